@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs what the build and the test suites need and is not on the machine yet.
+# Debian packages through apt-get (as root, or through sudo), then the npm workspaces from their lockfiles.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  build-essential cmake ninja-build pkg-config clang clang-format clang-tidy libclang-rt-14-dev
+  sqlite3 libsqlite3-dev libsqlitecpp-dev nlohmann-json3-dev
+  libcurl4-openssl-dev libbrotli-dev brotli libsodium-dev ca-certificates
+  libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  chromium webkit2gtk-driver xvfb xauth dbus dbus-x11 minisign openssl
+)
+
+missing=()
+# Node.js 20 with npm comes with the machine or from the distribution; take Debian's only when absent.
+command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
+  [ "$status" = "installed" ] || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "bootstrap: installing ${missing[*]}"
+  sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -q
+  "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# npm workspaces: install from the lockfile when node_modules is missing or older than the lockfile.
+for dir in ui tests/*/; do
+  dir=${dir%/}
+  [ -f "$dir/package-lock.json" ] || continue
+  stamp="$dir/node_modules/.package-lock.json"
+  if [ ! -f "$stamp" ] || [ "$dir/package-lock.json" -nt "$stamp" ]; then
+    echo "bootstrap: npm ci in $dir"
+    (cd "$dir" && npm ci --no-audit --no-fund)
+  fi
+done

@@ -1,0 +1,3 @@
+#include "lib/desktop.hpp"
+
+int main(int argc, char** argv) { return quillmark::app::run_desktop(argc, argv); }
