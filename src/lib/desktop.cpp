@@ -1,14 +1,13 @@
 #include "lib/desktop.hpp"
 
-#include <cstdio>
+#include "lib/app_config.hpp"
+#include "shell/app.hpp"
 
 namespace quillmark::app {
 
-int run_desktop(int, char**) {
-    // The window arrives with the desktop shell; until then say so plainly instead of pretending.
-    std::fputs("Quillmark: the desktop window is not built yet; run with --mcp for the protocol server.\n",
-               stderr);
-    return 1;
+int run_desktop(int argc, char** argv) {
+    shell::AppConfig config = build_app_context_on_startup_thread();
+    shell::run(std::move(config), nullptr, nullptr, argc, argv);
 }
 
 }  // namespace quillmark::app
