@@ -11,9 +11,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/clock.hpp"
 #include "common/error.hpp"
+#include "plan/activity.hpp"
 #include "plan/database.hpp"
 
 namespace quillmark::plan::testing {
@@ -84,7 +86,14 @@ class StoreTest : public ::testing::Test {
         return query.getColumn(0).isNull();
     }
 
-  private:
+      // The activity log's sentences, newest first.
+    std::vector<std::string> sentences() {
+        std::vector<std::string> out;
+        for (const ActivityEntry& entry : list_activity(db(), 5000)) out.push_back(entry.summary);
+        return out;
+    }
+
+private:
     TempFolder folder_;
     std::optional<SQLite::Database> db_;
 };
