@@ -1,12 +1,10 @@
 #include "assistant/relay_call.hpp"
 
-#include <curl/curl.h>
-
-#include <memory>
 #include <string_view>
 #include <utility>
 
 #include "assistant/utf8_text.hpp"
+#include "common/curl_handles.hpp"
 #include "common/error.hpp"
 
 namespace quillmark::assistant {
@@ -20,20 +18,6 @@ constexpr std::string_view kBuilderError = "builder error";
 constexpr std::string_view kSendError = "error sending request";
 constexpr std::string_view kDecodeError = "error decoding response body";
 
-struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-struct CurlTextDeleter {
-    void operator()(char* text) const { curl_free(text); }
-};
-using CurlText = std::unique_ptr<char, CurlTextDeleter>;
-
 [[noreturn]] void fail(std::string_view prefix, std::string_view description) {
     throw Error(std::string(prefix) + std::string(description));
 }
@@ -42,32 +26,15 @@ std::string for_url(std::string_view kind, std::string_view address) {
     return std::string(kind) + " for url (" + std::string(address) + ")";
 }
 
-void init_curl_once() {
-    // curl_global_init is not safe to race; a failure here shows up as curl_easy_init failing.
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    (void)initialised;
-}
-
-std::string part_of(CURLU* url, CURLUPart part) {
-    char* raw = nullptr;
-    if (curl_url_get(url, part, &raw, 0) != CURLUE_OK) return {};
-    const CurlText text(raw);
-    return text ? std::string(text.get()) : std::string();
-}
-
 // The relay's full address, normalised; anything but an absolute http or https address is refused
 // before a connection is made.
 std::string relay_address(const std::string& base_url) {
     const std::string address = base_url + "/ai/plan/assistant";
-    const std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
-    if (!url ||
-        curl_url_set(url.get(), CURLUPART_URL, address.c_str(),
-                     CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE | CURLU_ALLOW_SPACE) != CURLUE_OK)
-        fail(kReachPrefix, kBuilderError);
-    const std::string normalised = part_of(url.get(), CURLUPART_URL);
-    const std::string scheme = part_of(url.get(), CURLUPART_SCHEME);
-    if (scheme != "http" && scheme != "https") fail(kReachPrefix, for_url(kBuilderError, address));
-    return normalised.empty() ? address : normalised;
+    const auto url = curl::parse_url(address);
+    if (!url) fail(kReachPrefix, kBuilderError);
+    if (url->scheme != "http" && url->scheme != "https")
+        fail(kReachPrefix, for_url(kBuilderError, address));
+    return url->normalised;
 }
 
 // A header value may hold tabs but no other control character (no header splitting).
@@ -75,13 +42,6 @@ bool has_control_character(std::string_view text) {
     for (const unsigned char c : text)
         if ((c < 0x20 && c != '\t') || c == 0x7F) return true;
     return false;
-}
-
-void append(std::unique_ptr<curl_slist, ListDeleter>& list, const std::string& line) {
-    curl_slist* grown = curl_slist_append(list.get(), line.c_str());
-    if (grown == nullptr) throw Error(std::string(kBuilderError));
-    (void)list.release();
-    list.reset(grown);
 }
 
 // One exchange's progress: the relay has one time-out for its head and a fresh one for its body.
@@ -189,18 +149,19 @@ RelayReply check_ai_reply(RelayReply reply) {
 
 nlohmann::json request_ai_plan(BackendEndpoint endpoint, nlohmann::json request,
                                std::chrono::milliseconds timeout) {
-    init_curl_once();
-    const std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
+    const curl::Easy curl = curl::new_easy();
     if (!curl) throw Error(std::string(kBuilderError));
     CURL* const handle = curl.get();
 
     const std::string address = relay_address(endpoint.base_url);
     if (endpoint.token && has_control_character(*endpoint.token)) fail(kReachPrefix, kBuilderError);
 
-    std::unique_ptr<curl_slist, ListDeleter> headers;
-    append(headers, "Content-Type: application/json");
-    append(headers, "Expect:");  // send the body at once instead of waiting for "100 Continue"
-    if (endpoint.token) append(headers, "Authorization: Bearer " + *endpoint.token);
+    curl::List headers;
+    // "Expect:" sends the body at once instead of waiting for "100 Continue".
+    if (!curl::append(headers, "Content-Type: application/json") ||
+        !curl::append(headers, "Expect:") ||
+        (endpoint.token && !curl::append(headers, "Authorization: Bearer " + *endpoint.token)))
+        throw Error(std::string(kBuilderError));
     const std::string body = request.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 
     Exchange exchange{handle, timeout, Clock::now() + timeout, false, {}};
