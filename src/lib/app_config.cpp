@@ -80,7 +80,7 @@ shell::AppConfig build_app_context() {
     shell::AppConfig config;
     config.product_name = kProductName;
     config.version = kVersion;
-    config.identifier = kIdentifier;
+    config.identifier = std::string(kIdentifier);
     config.window = {.label = "main",
                      .page = "index.html",
                      .title = kProductName,

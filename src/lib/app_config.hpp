@@ -1,13 +1,15 @@
 #pragma once
 // The application's compiled-in configuration: identity, the one window, the updater section and
 // the framework commands the page may call.
+#include "common/app_paths.hpp"
 #include "shell/config.hpp"
 
 namespace quillmark::app {
 
 inline constexpr const char* kProductName = "Quillmark";
 inline constexpr const char* kVersion = "0.2.1";
-inline constexpr const char* kIdentifier = "com.brindlex.quillmark";
+// The identifier is the one the data-folder path code uses.
+inline constexpr std::string_view kIdentifier = APP_IDENTIFIER;
 
 // Builds the whole context (configuration, permission table, embedded page).
 shell::AppConfig build_app_context();

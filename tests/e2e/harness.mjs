@@ -86,6 +86,16 @@ if (!window.__qmTest) {
   };
 }`;
 
+// Starts Xvfb on a free display number; the child goes to `track` so that its owner stops it.
+export async function startDisplay(track) {
+  const xvfb = track(
+    spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp"], {
+      stdio: ["ignore", "ignore", "ignore", "pipe"],
+    }),
+  );
+  return ":" + (await firstLine(xvfb.stdio[3]));
+}
+
 export async function startDesktop({ dialogAnswers } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "quillmark-e2e-"));
   const dirs = {};
@@ -105,12 +115,7 @@ export async function startDesktop({ dialogAnswers } = {}) {
   };
 
   try {
-    const xvfb = track(
-      spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp"], {
-        stdio: ["ignore", "ignore", "ignore", "pipe"],
-      }),
-    );
-    const display = ":" + (await firstLine(xvfb.stdio[3]));
+    const display = await startDisplay(track);
 
     const dbus = track(
       spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], {
