@@ -18,6 +18,10 @@ describe("page and origin", () => {
       "return { href: location.href, title: document.title, root: !!document.getElementById('root') }",
     );
     assert.deepEqual(page, { href: "quillmark://localhost/index.html", title: "Quillmark", root: true });
+    await waitFor("the page to render", () =>
+      desktop.driver.executeScript("return document.getElementById('root').childElementCount > 0"),
+    );
+    await sleep(500);
     const png = await desktop.driver.takeScreenshot();
     fs.writeFileSync("window.png", png, "base64");
   });
@@ -109,13 +113,16 @@ describe("bridge", () => {
       const done = arguments[arguments.length - 1];
       const seen = [];
       const previous = window.__quillmarkReceive;
-      window.__quillmarkReceive = (t) => seen.push(JSON.parse(t));
+      // The page's own traffic passes on; ids this high are never the page's.
+      window.__quillmarkReceive = (t) => (JSON.parse(t).id >= 999999990 ? seen.push(JSON.parse(t)) : previous(t));
       window.__QUILLMARK_HOST__.post("not json");
       window.__QUILLMARK_HOST__.post(JSON.stringify({ kind: "invoke", cmd: "app.version", args: {} }));
-      window.__QUILLMARK_HOST__.post(JSON.stringify({ kind: "invoke", id: 5, cmd: "app.version", args: [] }));
+      window.__QUILLMARK_HOST__.post(JSON.stringify({ kind: "invoke", id: 999999995, cmd: "app.version", args: [] }));
+      window.__QUILLMARK_HOST__.post(JSON.stringify({ kind: "event", id: 999999996 }));
       setTimeout(() => { window.__quillmarkReceive = previous; done(seen); }, 500);`);
     assert.deepEqual(got, [
-      { kind: "result", id: 5, ok: false, error: "The arguments of an invoke must be an object" },
+      { kind: "result", id: 999999995, ok: false, error: "The arguments of an invoke must be an object" },
+      { kind: "result", id: 999999996, ok: false, error: "The message is not an invoke" },
     ]);
   });
 
