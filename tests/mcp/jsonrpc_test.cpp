@@ -158,4 +158,25 @@ TEST_F(JsonRpc, ToolCallsWrapOutcomes) {
     });
 }
 
+TEST(ToolResult, ValuesThatAreNotObjectsAreWrapped) {
+    using nlohmann::json;
+    using quillmark::mcp::mcp_tool_result;
+    using quillmark::mcp::ToolOutcome;
+    const std::pair<json, std::string> cases[] = {
+        {json::array({1, "é"}),
+         R"({"content":[{"text":"[\n  1,\n  \"é\"\n]","type":"text"}],"structuredContent":{"result":[1,"é"]}})"},
+        {json::object(), R"({"content":[{"text":"{}","type":"text"}],"structuredContent":{}})"},
+        {json(nullptr),
+         R"({"content":[{"text":"null","type":"text"}],"structuredContent":{"result":null}})"},
+        {json("a\x7f\n"),
+         "{\"content\":[{\"text\":\"\\\"a\x7f\\\\n\\\"\",\"type\":\"text\"}],\"structuredContent\":"
+         "{\"result\":\"a\x7f\\n\"}}"},
+    };
+    for (const auto& [value, written] : cases) {
+        EXPECT_EQ(write_json(mcp_tool_result(ToolOutcome::success(value))), written);
+    }
+    EXPECT_EQ(write_json(mcp_tool_result(ToolOutcome::failure("No."))),
+              R"({"content":[{"text":"No.","type":"text"}],"isError":true})");
+}
+
 }  // namespace
