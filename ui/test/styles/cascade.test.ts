@@ -24,6 +24,7 @@ const markup = `
 <div class="qlm-scrim"></div><div class="qlm-dialog"></div><div class="qlm-positioner"></div><div class="qlm-toast-viewport"></div>
 <button class="qlm-button" data-variant="primary" data-size="md" id="primary">Go</button>
 <span class="qlm-spinner" data-size="md"></span>
+<button id="plain">plain</button><h3 id="plain-heading">Heading</h3><h2 class="qlm-overlay-title" id="overlay-title">Title</h2>
 <div id="probe" style="color: var(--qlm-accent)"></div>
 <section data-theme="amber"><div id="nested-probe" style="color: var(--qlm-accent)"></div></section>`;
 
@@ -89,6 +90,24 @@ describe("cascade order", () => {
     await setRoot("lagoon", "light");
     // lagoon neutral-50, not the plain white background of the design system's base
     expect(await style("body", "background-color")).toBe("rgb(240, 249, 249)");
+  });
+});
+
+describe("page resets and design-system controls", () => {
+  it.each([
+    // selector, property, value: the resets reach plain elements but not the design system's own
+    ["#primary", "color", "rgb(255, 255, 255)"],
+    ["#primary", "font-weight", "600"],
+    ["#primary", "line-height", "15px"],
+    ["#plain", "font-weight", "400"],
+    ["#plain", "line-height", "22.5px"],
+    ["#plain-heading", "font-size", "17px"],
+    ["#plain-heading", "margin-top", "0px"],
+    ["#overlay-title", "font-size", "22px"],
+    ["#overlay-title", "font-weight", "650"],
+  ])("%s has %s %s", async (selector, property, value) => {
+    await setRoot("lagoon", "light");
+    expect(await style(selector, property)).toBe(value);
   });
 });
 
