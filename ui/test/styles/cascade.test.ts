@@ -19,7 +19,7 @@ function builtSheet(): string {
 }
 
 const markup = `
-<div class="ws"><aside class="ws-side"></aside><main class="ws-main"><div class="ws-two"><div></div><div></div></div>
+<div class="ws"><aside class="ws-side"><div class="ws-side-top"><button class="brand">logo</button><button class="qlm-button" data-size="sm" id="collapse">c</button></div></aside><main class="ws-main"><div class="ws-two"><div></div><div></div></div>
 <div class="status-pills"></div><button class="ws-menu">m</button></main></div>
 <div class="qlm-scrim"></div><div class="qlm-dialog"></div><div class="qlm-positioner"></div><div class="qlm-toast-viewport"></div>
 <button class="qlm-button" data-variant="primary" data-size="md" id="primary">Go</button>
@@ -141,6 +141,9 @@ describe("layout and motion", () => {
     [860, ".ws-side", "position", (v: string) => v === "fixed"],
     [860, ".ws-menu", "display", (v: string) => v !== "none"],
     [1200, ".ws-menu", "display", (v: string) => v === "none"],
+    [1200, "#collapse", "display", (v: string) => v !== "none"],
+    [860, "#collapse", "display", (v: string) => v === "none"],
+    [860, ".brand", "display", (v: string) => v !== "none"],
     [600, ".status-pills", "grid-template-columns", (v: string) => v.split(" ").length === 4],
     [560, ".status-pills", "grid-template-columns", (v: string) => v.split(" ").length === 2],
   ])("at %i px wide %s has %s as expected", async (width, selector, property, ok) => {
