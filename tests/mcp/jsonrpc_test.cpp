@@ -10,8 +10,8 @@ namespace {
 
 using quillmark::mcp::handle_mcp_request;
 using quillmark::mcp::write_json;
-using quillmark::testing::PlanFile;
-using quillmark::testing::scalar;
+using quillmark::plan::testing::PlanFile;
+using quillmark::plan::testing::scalar;
 
 constexpr const char* NO_REPLY = "(no reply)";
 
