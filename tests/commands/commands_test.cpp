@@ -22,7 +22,7 @@ using testing::scalar;
 constexpr int64_t NOW = 1'700'000'000;
 
 class CommandsTest : public ::testing::Test {
-protected:
+  protected:
     PlanFile file;
     FixedClock clock{NOW};
     AppState state{file.open()};
@@ -42,13 +42,13 @@ protected:
 };
 
 TEST_F(CommandsTest, CreateTaskAnswersTheWholeRecordOrTheRefusal) {
-    EXPECT_EQ(ok(plan_create_task("  Call the bank ", std::nullopt, std::string(" Home "), state))
-                  .dump(),
-              R"({"id":1,"title":"Call the bank","notes":"","status":"todo","priority":"normal",)"
-              R"("bucket":"today","project":"Home","estimate_minutes":null,"tracked_seconds":0,)"
-              R"("timer_started_at":null,"due_at":null,"sort_order":1.0,"created_at":1700000000,)"
-              R"("updated_at":1700000000,"completed_at":null,"remind_at":null,"routine_id":null,)"
-              R"("files":[],"comments":[]})");
+    EXPECT_EQ(
+        ok(plan_create_task("  Call the bank ", std::nullopt, std::string(" Home "), state)).dump(),
+        R"({"id":1,"title":"Call the bank","notes":"","status":"todo","priority":"normal",)"
+        R"("bucket":"today","project":"Home","estimate_minutes":null,"tracked_seconds":0,)"
+        R"("timer_started_at":null,"due_at":null,"sort_order":1.0,"created_at":1700000000,)"
+        R"("updated_at":1700000000,"completed_at":null,"remind_at":null,"routine_id":null,)"
+        R"("files":[],"comments":[]})");
     EXPECT_EQ(error(plan_create_task("   ", std::nullopt, std::nullopt, state)),
               "Give the task a name.");
     EXPECT_EQ(error(plan_create_task("Pay", std::string("Today"), std::nullopt, state)),
@@ -184,8 +184,9 @@ TEST_F(CommandsTest, NoteToTaskRefusalsWriteNothing) {
 
 TEST_F(CommandsTest, ActivityLimitIsClampedAndNewestComesFirst) {
     probe.exec("BEGIN");
-    SQLite::Statement insert(probe, "INSERT INTO plan_activity (at, task_id, summary) "
-                                    "VALUES (?1, NULL, ?2)");
+    SQLite::Statement insert(probe,
+                             "INSERT INTO plan_activity (at, task_id, summary) "
+                             "VALUES (?1, NULL, ?2)");
     for (int i = 1; i <= 600; ++i) {
         insert.bind(1, NOW);
         insert.bind(2, "entry " + std::to_string(i));

@@ -38,6 +38,7 @@ TEST(Trim, RemovesUnicodeWhiteSpaceAtBothEnds) {
         {"   ", ""},
         {"", ""},
         {"a  b", "a  b"},
+        {" x\U0001F600\u3000", "x\U0001F600"},
         {"\u200Bx\u200B", "\u200Bx\u200B"},  // zero-width space is not white space
         {" \xFF ", "\xFF"},
         {"x\xC2", "x\xC2"},  // a cut sequence at the end stays

@@ -86,14 +86,14 @@ class StoreTest : public ::testing::Test {
         return query.getColumn(0).isNull();
     }
 
-      // The activity log's sentences, newest first.
+    // The activity log's sentences, newest first.
     std::vector<std::string> sentences() {
         std::vector<std::string> out;
         for (const ActivityEntry& entry : list_activity(db(), 5000)) out.push_back(entry.summary);
         return out;
     }
 
-private:
+  private:
     TempFolder folder_;
     std::optional<SQLite::Database> db_;
 };

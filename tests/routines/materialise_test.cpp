@@ -25,7 +25,7 @@ constexpr int64_t MONDAY_1000 = 1797242400;
 constexpr int64_t SUNDAY_NOON = 1797163200;  // 2026-12-13 12:00 UTC
 
 class MaterialiseTest : public ::testing::Test {
-protected:
+  protected:
     ZoneScope zone{"UTC0"};
     PlanFile file;
     FixedClock clock{MONDAY_0800};
@@ -47,12 +47,13 @@ protected:
         clock.set(now);
         return run_due_routines(db, local_today().date, now);
     }
-    int64_t add_task(const std::string& title, const std::string& status,
-                     const std::string& bucket, int64_t routine_id) {
-        SQLite::Statement insert(db,
-                                 "INSERT INTO tasks (title, status, bucket, routine_id, created_at, "
-                                 "updated_at, remind_at, reminded_at) VALUES (?1, ?2, ?3, ?4, 1, 1, "
-                                 "77, 88)");
+    int64_t add_task(const std::string& title, const std::string& status, const std::string& bucket,
+                     int64_t routine_id) {
+        SQLite::Statement insert(
+            db,
+            "INSERT INTO tasks (title, status, bucket, routine_id, created_at, "
+            "updated_at, remind_at, reminded_at) VALUES (?1, ?2, ?3, ?4, 1, 1, "
+            "77, 88)");
         insert.bind(1, title);
         insert.bind(2, status);
         insert.bind(3, bucket);
@@ -162,8 +163,8 @@ TEST_F(MaterialiseTest, ReminderIsSetOnlyWhileItIsAhead) {
               "77 88");
 }
 
-// Clock changes: the reminder is the chosen wall-clock time on the day, and a date with a skipped or
-// repeated midnight runs its routines once.
+// Clock changes: the reminder is the chosen wall-clock time on the day, and a date with a skipped
+// or repeated midnight runs its routines once.
 TEST_F(MaterialiseTest, ReminderKeepsItsWallClockTimeWhenTheClocksChange) {
     ZoneScope eastern("EST5EDT,M3.2.0,M11.1.0");
     struct Case {
@@ -174,8 +175,7 @@ TEST_F(MaterialiseTest, ReminderKeepsItsWallClockTimeWhenTheClocksChange) {
     const std::vector<Case> cases = {
         {"clocks forward at 02:00", 1772949600 /* 2026-03-08 01:00 EST */,
          1772974800 /* 09:00 EDT */},
-        {"clocks back at 02:00", 1793509200 /* 2026-11-01 01:00 EDT */,
-         1793541600 /* 09:00 EST */},
+        {"clocks back at 02:00", 1793509200 /* 2026-11-01 01:00 EDT */, 1793541600 /* 09:00 EST */},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.day);

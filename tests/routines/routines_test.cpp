@@ -22,7 +22,7 @@ using testing::ZoneScope;
 constexpr int64_t SUNDAY_NOON = 1797163200;  // 2026-12-13 12:00 UTC
 
 class RoutinesTest : public ::testing::Test {
-protected:
+  protected:
     ZoneScope zone{"UTC0"};
     PlanFile file;
     FixedClock clock{SUNDAY_NOON};
@@ -50,10 +50,14 @@ TEST_F(RoutinesTest, SaveChecksItsFieldsInOrder) {
         return routine;
     };
     const std::vector<Case> cases = {
-        {"days sorted, repeats and non-days dropped",
-         with([](Routine& r) { r.days = {3, 1, 3, 9}; }), nullptr, "1,3"},
-        {"no day left", with([](Routine& r) { r.days = {7, 8}; }), "Pick at least one day.",
-         nullptr},
+        {"days sorted, repeats and non-days dropped", with([](Routine& r) {
+             r.days = {3, 1, 3, 9};
+         }),
+         nullptr, "1,3"},
+        {"no day left", with([](Routine& r) {
+             r.days = {7, 8};
+         }),
+         "Pick at least one day.", nullptr},
         {"last minute of the day", with([](Routine& r) { r.remind_minute = 1439; }), nullptr,
          "1,2,3,4,5"},
         {"minute past the day", with([](Routine& r) { r.remind_minute = 1440; }),
@@ -160,8 +164,8 @@ TEST_F(RoutinesTest, StoredDaysTextIsReadLeniently) {
         SCOPED_TRACE(text);
         EXPECT_EQ(parse_days(text), days);
     }
-    SQLite::Statement insert(probe,
-                             "INSERT INTO routines (title, days, created_at) VALUES ('Old', ?1, 1)");
+    SQLite::Statement insert(
+        probe, "INSERT INTO routines (title, days, created_at) VALUES ('Old', ?1, 1)");
     insert.bind(1, " 1 , 3,1");
     insert.exec();
     const CommandResult listed = plan_list_routines(state);
