@@ -140,7 +140,8 @@ TEST_F(LegacyImportTest, TaskHistoryKeepsOnlyUsableEntries) {
                         {"minutes": " 30"}, {"minutes": -5}, {"minutes": 1e30},
                         {"minutes": "inf", "note": "forever"}, {"note": "none"}],
         "materials": [{"path": "docs/plan.pdf"}, {"path": "docs//plan.pdf", "addedAt": "2025-02-22T00:00:00Z"},
-                      {"path": "/abs/notes.txt", "addedAt": "2025-02-22T00:00:00Z"}, {"path": " "}]
+                      {"path": "/abs/notes.txt", "addedAt": "2025-02-22T00:00:00Z"}, {"path": " "},
+                      {"path": "docs/..", "addedAt": "2025-02-22T00:00:00Z"}]
       }],
       "files": [{"linkedTaskId": " h ", "workspacePath": "docs/plan.pdf"},
                 {"linkedTaskId": "h", "workspacePath": "shared/brief.md"},
@@ -148,7 +149,7 @@ TEST_F(LegacyImportTest, TaskHistoryKeepsOnlyUsableEntries) {
                 {"linkedTaskId": "h", "workspacePath": "  "},
                 {"linkedTaskId": "nobody", "workspacePath": "y.md"}]
     })");
-    EXPECT_THAT(counts(import(document)), ElementsAre(1, 0, 0, 0, 3, 0));
+    EXPECT_THAT(counts(import(document)), ElementsAre(1, 0, 0, 0, 4, 0));
     EXPECT_THAT(rows(db, "SELECT started_at, ended_at FROM time_entries ORDER BY id"),
                 ElementsAre("1740387600|1740389400", "1740391200|1740392100"));
     EXPECT_THAT(rows(db, "SELECT body, created_at FROM task_comments ORDER BY id"),
@@ -159,6 +160,8 @@ TEST_F(LegacyImportTest, TaskHistoryKeepsOnlyUsableEntries) {
     EXPECT_THAT(
         rows(db, "SELECT path, name, added_at FROM task_files ORDER BY id"),
         ElementsAre(r + "/docs/plan.pdf|plan.pdf|1740038400", "/abs/notes.txt|notes.txt|1740182400",
+                    // No last component: the whole path names the file.
+                    r + "/docs/..|" + r + "/docs/..|1740182400",
                     r + "/shared/brief.md|brief.md|" + std::to_string(NOW)));
     // The imported update takes its place among the task's updates by its time.
     EXPECT_EQ(rows(db, "SELECT body FROM task_comments ORDER BY created_at, id LIMIT 1").front(),
