@@ -1,6 +1,4 @@
 // The note, routine and time-report tools.
-#include <SQLiteCpp/Statement.h>
-
 #include "common/clock.hpp"
 #include "common/error.hpp"
 #include "common/text.hpp"
@@ -38,11 +36,9 @@ json add_note_tool(SQLite::Database& db, const json& args) {
     const auto body = get_string_arg(args, "body");
     const std::string trimmed = body ? trim(*body) : std::string();
     if (trimmed.empty()) throw Error("Write the note in body.");
-    // The protocol's note goes in with its own statement: no activity sentence, unlike the page's.
-    SQLite::Statement insert(db, "INSERT INTO quick_notes (body, created_at) VALUES (?1, ?2)");
-    insert.bind(1, trimmed);
-    insert.bind(2, static_cast<int64_t>(now_seconds()));
-    insert.exec();
+    // Same statement as the page's note, and no activity sentence either; the blank check above
+    // gives the protocol's own wording first.
+    plan::add_note(db, trimmed);
     return {{"added", trimmed}};
 }
 

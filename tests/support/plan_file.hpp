@@ -4,40 +4,34 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <ctime>
-#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "common/clock.hpp"
 #include "plan/database.hpp"
+#include "plan/store_fixture.hpp"
 
-namespace quillmark::testing {
+namespace quillmark::plan::testing {
 
+// A migrated plan file in its own temporary folder, for tests that need several connections.
 class PlanFile {
   public:
     PlanFile() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qlm-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        folder_ = pattern;
-        path_ = folder_ + "/quillmark.sqlite";
         SQLite::Database db = plan::open_database(path_);
         plan::ensure_schema(db);
     }
-    ~PlanFile() { std::filesystem::remove_all(folder_); }
-    PlanFile(const PlanFile&) = delete;
-    PlanFile& operator=(const PlanFile&) = delete;
 
     const std::string& path() const { return path_; }
-    const std::string& folder() const { return folder_; }
+    const std::string& folder() const { return folder_text_; }
     SQLite::Database open() const { return plan::open_database(path_); }
 
   private:
-    std::string folder_;
-    std::string path_;
+    TempFolder folder_;
+    std::string folder_text_ = folder_.path().string();
+    std::string path_ = (folder_.path() / "quillmark.sqlite").string();
 };
 
 // Fixes now_seconds() for the scope.
@@ -76,4 +70,4 @@ inline int64_t scalar(SQLite::Database& db, const std::string& sql) {
     return query.getColumn(0).getInt64();
 }
 
-}  // namespace quillmark::testing
+}  // namespace quillmark::plan::testing
