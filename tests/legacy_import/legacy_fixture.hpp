@@ -68,10 +68,10 @@ class LegacyImportTest : public ::testing::Test {
   protected:
     static constexpr int64_t NOW = 1741000000;  // Mon 3 Mar 2025 11:06:40 UTC
 
-    quillmark::testing::PlanFile plan;
+    quillmark::plan::testing::PlanFile plan;
     SQLite::Database db = plan.open();
-    quillmark::testing::FixedClock clock{NOW};
-    quillmark::testing::ZoneScope zone{"UTC0"};
+    quillmark::plan::testing::FixedClock clock{NOW};
+    quillmark::plan::testing::ZoneScope zone{"UTC0"};
     fs::path root = fs::path(plan.folder()) / "Quillmark Workspace";
     fs::path data_file = root / "metadata" / "workspace-db.json";
 
