@@ -18,6 +18,21 @@ json jsonrpc_error(json id, int64_t code, const std::string& message) {
             {"jsonrpc", "2.0"}};
 }
 
+json mcp_tool_result(const ToolOutcome& outcome) {
+    if (!outcome.value) {
+        return {{"content", {{{"text", outcome.error}, {"type", "text"}}}}, {"isError", true}};
+    }
+    const json& value = *outcome.value;
+    std::string text;
+    try {
+        text = write_json(value, 2);
+    } catch (const json::exception&) {
+        text.clear();  // writing cannot fail with replacement on; should it, the text stays empty
+    }
+    return {{"content", {{{"text", std::move(text)}, {"type", "text"}}}},
+            {"structuredContent", value.is_object() ? value : json{{"result", value}}}};
+}
+
 namespace {
 
 // A member of an object, or null for a missing member or a value that is not an object.
@@ -39,27 +54,13 @@ json initialize_result(const json& params) {
     };
 }
 
-json tool_result(const ToolOutcome& outcome) {
-    if (!outcome.value) {
-        return {{"content", {{{"text", outcome.error}, {"type", "text"}}}}, {"isError", true}};
-    }
-    const json& value = *outcome.value;
-    std::string text;
-    try {
-        text = write_json(value, 2);
-    } catch (const json::exception&) {
-        text.clear();  // writing cannot fail with replacement on; should it, the text stays empty
-    }
-    return {{"content", {{{"text", std::move(text)}, {"type", "text"}}}},
-            {"structuredContent", value.is_object() ? value : json{{"result", value}}}};
-}
-
 json call_tool(SQLite::Database& db, const json& params) {
     const json& name = member(params, "name");
     const json& arguments = member(params, "arguments");
     const bool has_arguments = params.is_object() && params.contains("arguments");
-    return tool_result(call_mcp_tool(db, name.is_string() ? name.get_ref<const std::string&>() : "",
-                                     has_arguments ? arguments : json::object()));
+    return mcp_tool_result(call_mcp_tool(db,
+                                         name.is_string() ? name.get_ref<const std::string&>() : "",
+                                         has_arguments ? arguments : json::object()));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "mcp/tools.hpp"
+
 namespace quillmark::mcp {
 
 inline constexpr std::string_view MCP_PROTOCOL_VERSION = "2025-06-18";
@@ -27,6 +29,10 @@ inline constexpr int64_t JSONRPC_METHOD_NOT_FOUND = -32601;
 
 // {"error": {"code", "message"}, "id", "jsonrpc": "2.0"}.
 nlohmann::json jsonrpc_error(nlohmann::json id, int64_t code, const std::string& message);
+
+// The result of "tools/call" for a tool's outcome: the value's indented text and the value itself
+// (wrapped under "result" when it is not an object), or the error text with "isError".
+nlohmann::json mcp_tool_result(const ToolOutcome& outcome);
 
 // The reply to one line, or nothing for a notification (no id) and for anything that is not an
 // object. Only "tools/call" touches the connection.

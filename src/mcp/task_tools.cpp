@@ -49,8 +49,7 @@ json list_tasks_tool(SQLite::Database& db, const json& args) {
         plan::load_tasks(db, done_cutoff(now, done_day_count(args)));
     std::vector<json> rows = collect_listed_tasks(tasks, args);
     const std::size_t count = rows.size();
-    return {
-        {"count", count}, {"tasks", std::move(rows)}, {"today", format_local_date(now_seconds())}};
+    return {{"count", count}, {"tasks", std::move(rows)}, {"today", format_local_date(now)}};
 }
 
 json get_task_tool(SQLite::Database& db, const json& args) {

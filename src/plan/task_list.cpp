@@ -1,6 +1,7 @@
 #include "plan/task_list.hpp"
 
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
 #include <unordered_map>
 
@@ -20,9 +21,12 @@ void load_details_together(SQLite::Database& db, std::vector<Task>& tasks) {
         task.comments.clear();
         by_id.emplace(task.id, &task);
     }
-    // Rows of tasks outside the list are passed over unread.
+    // Rows of tasks outside the list are passed over unread, as the per-task queries never see
+    // them.
     const auto listed = [&by_id](SQLite::Statement& row, int task_column) -> Task* {
-        const auto found = by_id.find(column_int(row, task_column));
+        const SQLite::Column task_id = row.getColumn(task_column);
+        if (task_id.getType() != SQLITE_INTEGER) return nullptr;
+        const auto found = by_id.find(task_id.getInt64());
         return found == by_id.end() ? nullptr : found->second;
     };
     while (files.executeStep()) {

@@ -11,7 +11,7 @@
 namespace {
 
 TEST(FuzzCorpus, EveryInputIsAnsweredAsSpecified) {
-    quillmark::testing::PlanFile plan;
+    quillmark::plan::testing::PlanFile plan;
     SQLite::Database db = plan.open();
     int replayed = 0;
     for (const auto& entry : std::filesystem::directory_iterator(FUZZ_CORPUS_DIR)) {

@@ -10,8 +10,8 @@ namespace {
 
 using quillmark::mcp::handle_mcp_request;
 using quillmark::mcp::write_json;
-using quillmark::testing::PlanFile;
-using quillmark::testing::scalar;
+using quillmark::plan::testing::PlanFile;
+using quillmark::plan::testing::scalar;
 
 constexpr const char* NO_REPLY = "(no reply)";
 
@@ -156,6 +156,27 @@ TEST_F(JsonRpc, ToolCallsWrapOutcomes) {
         {R"({"id":3,"method":"tools/call","params":{"name":"add_note","arguments":{"body":" a\"b\\c\u0001é "}}})",
          R"({"id":3,"jsonrpc":"2.0","result":{"content":[{"text":"{\n  \"added\": \"a\\\"b\\\\c\\u0001é\"\n}","type":"text"}],"structuredContent":{"added":"a\"b\\c\u0001é"}}})"},
     });
+}
+
+TEST(ToolResult, ValuesThatAreNotObjectsAreWrapped) {
+    using nlohmann::json;
+    using quillmark::mcp::mcp_tool_result;
+    using quillmark::mcp::ToolOutcome;
+    const std::pair<json, std::string> cases[] = {
+        {json::array({1, "é"}),
+         R"({"content":[{"text":"[\n  1,\n  \"é\"\n]","type":"text"}],"structuredContent":{"result":[1,"é"]}})"},
+        {json::object(), R"({"content":[{"text":"{}","type":"text"}],"structuredContent":{}})"},
+        {json(nullptr),
+         R"({"content":[{"text":"null","type":"text"}],"structuredContent":{"result":null}})"},
+        {json("a\x7f\n"),
+         "{\"content\":[{\"text\":\"\\\"a\x7f\\\\n\\\"\",\"type\":\"text\"}],\"structuredContent\":"
+         "{\"result\":\"a\x7f\\n\"}}"},
+    };
+    for (const auto& [value, written] : cases) {
+        EXPECT_EQ(write_json(mcp_tool_result(ToolOutcome::success(value))), written);
+    }
+    EXPECT_EQ(write_json(mcp_tool_result(ToolOutcome::failure("No."))),
+              R"({"content":[{"text":"No.","type":"text"}],"isError":true})");
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ using quillmark::mcp::format_local_date;
 using quillmark::mcp::format_local_datetime;
 using quillmark::mcp::parse_local_date;
 using quillmark::mcp::parse_local_datetime;
-using quillmark::testing::ZoneScope;
+using quillmark::plan::testing::ZoneScope;
 
 // Zones as POSIX rule strings (no time-zone database needed).
 constexpr const char* UTC = "UTC0";

@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace quillmark::testing;
+using namespace quillmark::plan::testing;
 using nlohmann::json;
 
 constexpr int64_t NOW = 1741348800;  // 2025-03-07 12:00:00 UTC

@@ -29,7 +29,7 @@ plan::Task plain_task() {
 }
 
 TEST(TaskRows, TrackedMinutesCountTheRunningTimerAndTruncate) {
-    quillmark::testing::FixedClock clock(NOW);
+    quillmark::plan::testing::FixedClock clock(NOW);
     struct Case {
         int64_t tracked;
         std::optional<int64_t> started;
@@ -51,7 +51,7 @@ TEST(TaskRows, TrackedMinutesCountTheRunningTimerAndTruncate) {
 }
 
 TEST(TaskRows, ListAndDetailForms) {
-    quillmark::testing::ZoneScope zone("UTC0");
+    quillmark::plan::testing::ZoneScope zone("UTC0");
     plan::Task task = plain_task();
     EXPECT_EQ(write_json(task_to_json(task, false)),
               R"({"bucket":"today","completed":null,"due_date":null,"estimate_minutes":null,)"

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-namespace quillmark::testing {
+namespace quillmark::plan::testing {
 
 struct ProcessResult {
     int exit_status = -1;  // -1 when it did not exit normally
@@ -83,4 +83,4 @@ inline ProcessResult run_process(const std::vector<std::string>& argv,
     return result;
 }
 
-}  // namespace quillmark::testing
+}  // namespace quillmark::plan::testing

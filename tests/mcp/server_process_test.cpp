@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace quillmark::testing;
+using namespace quillmark::plan::testing;
 namespace fs = std::filesystem;
 
 const std::string PING_1 = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";

@@ -42,7 +42,7 @@ std::string describe(const std::string& arguments) {
 }
 
 TEST(TaskFields, EachKeyFillsItsFieldOrIsPassedOver) {
-    quillmark::testing::ZoneScope zone("UTC0");
+    quillmark::plan::testing::ZoneScope zone("UTC0");
     const int64_t march_first = 1740787200;
     const std::pair<std::string, std::string> cases[] = {
         {R"({})", ""},
@@ -70,7 +70,7 @@ TEST(TaskFields, EachKeyFillsItsFieldOrIsPassedOver) {
 }
 
 TEST(TaskFields, OnlyTheFirstRefusalIsReported) {
-    quillmark::testing::ZoneScope zone("UTC0");
+    quillmark::plan::testing::ZoneScope zone("UTC0");
     const std::string whole = "error: estimate_minutes must be a whole number.";
     const std::pair<std::string, std::string> cases[] = {
         {R"({"estimate_minutes":45.0})", whole},

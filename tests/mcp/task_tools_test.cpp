@@ -6,7 +6,7 @@
 
 namespace {
 
-using namespace quillmark::testing;
+using namespace quillmark::plan::testing;
 using nlohmann::json;
 
 // 2025-03-07 12:00:00 UTC.

@@ -8,7 +8,7 @@
 #include "mcp/tools.hpp"
 #include "support/plan_file.hpp"
 
-namespace quillmark::testing {
+namespace quillmark::plan::testing {
 
 inline std::string call_tool(SQLite::Database& db, const std::string& name,
                              const std::string& arguments = "{}") {
@@ -24,4 +24,4 @@ inline nlohmann::json call_tool_json(SQLite::Database& db, const std::string& na
     return *outcome.value;
 }
 
-}  // namespace quillmark::testing
+}  // namespace quillmark::plan::testing
