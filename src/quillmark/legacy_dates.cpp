@@ -1,25 +1,11 @@
 #include "quillmark/legacy_dates.hpp"
 
-#include <chrono>
 #include <ctime>
 
 #include "common/local_time.hpp"
+#include "quillmark/legacy_values.hpp"
 
 namespace quillmark::legacy {
-
-namespace {
-
-bool read_digits(std::string_view s, int& out) {
-    int value = 0;
-    for (const char c : s) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    out = value;
-    return !s.empty();
-}
-
-}  // namespace
 
 std::optional<int64_t> legacy_due_instant(std::string_view text) {
     if (text.size() < 10) return std::nullopt;
@@ -27,19 +13,14 @@ std::optional<int64_t> legacy_due_instant(std::string_view text) {
     if (text.size() > 10 && (static_cast<unsigned char>(text[10]) & 0xC0) == 0x80) {
         return std::nullopt;
     }
-    const std::string_view day_text = text.substr(0, 10);
-    int year = 0, month = 0, day = 0;
-    if (day_text[4] != '-' || day_text[7] != '-' || !read_digits(day_text.substr(0, 4), year) ||
-        !read_digits(day_text.substr(5, 2), month) || !read_digits(day_text.substr(8, 2), day)) {
-        return std::nullopt;
-    }
-    const std::chrono::year_month_day date{std::chrono::year{year},
-                                           std::chrono::month{static_cast<unsigned>(month)},
-                                           std::chrono::day{static_cast<unsigned>(day)}};
-    if (!date.ok()) return std::nullopt;
-    const auto instants = quillmark::local_instants(
-        quillmark::LocalDate{year, month, day}, LEGACY_DUE_TIME_OF_DAY / 3600,
-        LEGACY_DUE_TIME_OF_DAY % 3600 / 60, LEGACY_DUE_TIME_OF_DAY % 60);
+    const auto date = parse_calendar_date(text.substr(0, 10));
+    if (!date) return std::nullopt;
+    const quillmark::LocalDate local{static_cast<int>(date->year()),
+                                     static_cast<int>(static_cast<unsigned>(date->month())),
+                                     static_cast<int>(static_cast<unsigned>(date->day()))};
+    const auto instants =
+        quillmark::local_instants(local, LEGACY_DUE_TIME_OF_DAY / 3600,
+                                  LEGACY_DUE_TIME_OF_DAY % 3600 / 60, LEGACY_DUE_TIME_OF_DAY % 60);
     if (instants.empty()) return std::nullopt;
     return instants.front();
 }

@@ -126,16 +126,23 @@ std::vector<const nlohmann::json*> get_array(const nlohmann::json& value, std::s
     return items;
 }
 
-std::optional<int64_t> parse_timestamp(std::string_view s) {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (!read_digits(s, 0, 4, year) || s.size() < 5 || s[4] != '-' ||
-        !read_digits(s, 5, 2, month) || s.size() < 8 || s[7] != '-' || !read_digits(s, 8, 2, day)) {
+std::optional<std::chrono::year_month_day> parse_calendar_date(std::string_view s) {
+    int year = 0, month = 0, day = 0;
+    if (s.size() != 10 || !read_digits(s, 0, 4, year) || s[4] != '-' ||
+        !read_digits(s, 5, 2, month) || s[7] != '-' || !read_digits(s, 8, 2, day)) {
         return std::nullopt;
     }
     const std::chrono::year_month_day date{std::chrono::year{year},
                                            std::chrono::month{static_cast<unsigned>(month)},
                                            std::chrono::day{static_cast<unsigned>(day)}};
     if (!date.ok()) return std::nullopt;
+    return date;
+}
+
+std::optional<int64_t> parse_timestamp(std::string_view s) {
+    const auto date = parse_calendar_date(s.substr(0, 10));
+    if (!date) return std::nullopt;
+    int hour = 0, minute = 0, second = 0;
     if (s.size() < 11 || (s[10] != 'T' && s[10] != 't' && s[10] != ' ')) return std::nullopt;
     if (!read_digits(s, 11, 2, hour) || s.size() < 14 || s[13] != ':' ||
         !read_digits(s, 14, 2, minute) || s.size() < 17 || s[16] != ':' ||
@@ -174,7 +181,7 @@ std::optional<int64_t> parse_timestamp(std::string_view s) {
         }
         offset = sign * (off_hour * 3600 + off_minute * 60);
     }
-    const int64_t days = std::chrono::sys_days{date}.time_since_epoch().count();
+    const int64_t days = std::chrono::sys_days{*date}.time_since_epoch().count();
     return days * 86400 + hour * 3600 + minute * 60 + second - offset;
 }
 

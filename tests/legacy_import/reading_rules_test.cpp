@@ -161,7 +161,7 @@ TEST(WorkspacePaths, InvalidUtf8BecomesReplacementCharacters) {
 }
 
 TEST(LegacyDates, DueDatesLandAt17LocalTime) {
-    quillmark::testing::ZoneScope zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    quillmark::plan::testing::ZoneScope zone("CET-1CEST,M3.5.0,M10.5.0/3");
     const struct {
         const char* text;
         std::optional<int64_t> due;
@@ -182,13 +182,13 @@ TEST(LegacyDates, DueDatesLandAt17LocalTime) {
 TEST(LegacyDates, SeventeenHundredSkippedOrRepeatedByTheClock) {
     // A zone that moves its clocks at 17:00: forward on 1 March (17:00 never shows), back on
     // 1 November (17:00 shows twice; the earlier one counts).
-    quillmark::testing::ZoneScope zone("AAA0BBB,J60/17,J305/18");
+    quillmark::plan::testing::ZoneScope zone("AAA0BBB,J60/17,J305/18");
     EXPECT_EQ(legacy_due_instant("2025-03-01"), std::nullopt);
     EXPECT_EQ(legacy_due_instant("2025-11-01"), std::optional<int64_t>(1762012800));
 }
 
 TEST(LegacyDates, EventStartTextIsEnglishTwelveHourClock) {
-    quillmark::testing::ZoneScope zone("EST5EDT,M3.2.0,M11.1.0");
+    quillmark::plan::testing::ZoneScope zone("EST5EDT,M3.2.0,M11.1.0");
     EXPECT_EQ(event_start_text(1741115100), "Tue 4 Mar, 2:05 PM");  // 19:05 UTC
     EXPECT_EQ(event_start_text(1741064400), "Tue 4 Mar, 12:00 AM");
     EXPECT_EQ(event_start_text(1741107600), "Tue 4 Mar, 12:00 PM");
