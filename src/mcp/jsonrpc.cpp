@@ -18,19 +18,24 @@ json jsonrpc_error(json id, int64_t code, const std::string& message) {
             {"jsonrpc", "2.0"}};
 }
 
-json mcp_tool_result(const ToolOutcome& outcome) {
+json mcp_tool_result(ToolOutcome outcome) {
     if (!outcome.value) {
-        return {{"content", {{{"text", outcome.error}, {"type", "text"}}}}, {"isError", true}};
+        return {{"content", {{{"text", std::move(outcome.error)}, {"type", "text"}}}},
+                {"isError", true}};
     }
-    const json& value = *outcome.value;
+    json value = std::move(*outcome.value);
     std::string text;
     try {
         text = write_json(value, 2);
     } catch (const json::exception&) {
         text.clear();  // writing cannot fail with replacement on; should it, the text stays empty
     }
-    return {{"content", {{{"text", std::move(text)}, {"type", "text"}}}},
-            {"structuredContent", value.is_object() ? value : json{{"result", value}}}};
+    // The value is moved, not copied: a long task list would otherwise be held twice more.
+    json structured = value.is_object() ? std::move(value) : json{{"result", std::move(value)}};
+    json result = json::object();
+    result["content"] = json::array({{{"text", std::move(text)}, {"type", "text"}}});
+    result["structuredContent"] = std::move(structured);
+    return result;
 }
 
 namespace {

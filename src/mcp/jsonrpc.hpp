@@ -32,7 +32,7 @@ nlohmann::json jsonrpc_error(nlohmann::json id, int64_t code, const std::string&
 
 // The result of "tools/call" for a tool's outcome: the value's indented text and the value itself
 // (wrapped under "result" when it is not an object), or the error text with "isError".
-nlohmann::json mcp_tool_result(const ToolOutcome& outcome);
+nlohmann::json mcp_tool_result(ToolOutcome outcome);
 
 // The reply to one line, or nothing for a notification (no id) and for anything that is not an
 // object. Only "tools/call" touches the connection.

@@ -7,7 +7,7 @@
 #include "assistant/assistant_command.hpp"
 #include "assistant/endpoint.hpp"
 #include "assistant/relay_call.hpp"
-#include "common/error.hpp"
+#include "support/error_text.hpp"
 #include "fake_relay.hpp"
 
 namespace quillmark::assistant {
@@ -42,16 +42,7 @@ class ScopedEnv {
     std::optional<std::string> old_;
 };
 
-// Whatever the call threw, as the page would see it.
-template <typename Call>
-std::string error_of(Call call) {
-    try {
-        call();
-    } catch (const Error& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
+using quillmark::testing::error_of;
 
 class RelayTest : public ::testing::Test {
   protected:

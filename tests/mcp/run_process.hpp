@@ -31,17 +31,28 @@ inline std::string read_file(const std::string& path) {
     return text.str();
 }
 
-// `close_output` hands the child a standard output whose reader has gone away already.
+enum class Streams {
+    Normal,
+    OutputUnread,  // standard output is a pipe whose reader has gone away already
+    NoInput,       // started without any standard input
+};
+
 inline ProcessResult run_process(const std::vector<std::string>& argv,
                                  const std::vector<std::string>& env, const std::string& input,
-                                 const std::string& scratch_folder, bool close_output = false) {
+                                 const std::string& scratch_folder,
+                                 Streams streams = Streams::Normal) {
+    const bool close_output = streams == Streams::OutputUnread;
     const std::string in_path = scratch_folder + "/stdin", out_path = scratch_folder + "/stdout",
                       err_path = scratch_folder + "/stderr";
     std::ofstream(in_path, std::ios::binary) << input;
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
+    if (streams == Streams::NoInput) {
+        posix_spawn_file_actions_addclose(&actions, 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
+    }
     int pipe_fds[2] = {-1, -1};
     if (close_output) {
         if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");

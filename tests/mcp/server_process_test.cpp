@@ -56,6 +56,15 @@ TEST_F(ServerProcess, EmptyInputCreatesThePlanAndExitsQuietly) {
     EXPECT_EQ(tasks_in_plan(), 0);
 }
 
+TEST_F(ServerProcess, NoStandardInputAtAllIsTheEndOfInput) {
+    const ProcessResult result =
+        run_process({"quillmark", "--mcp"}, env, "", scratch.folder(), Streams::NoInput);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(tasks_in_plan(), 0);
+}
+
 TEST_F(ServerProcess, FallsBackToHomeWhenXdgDataHomeIsNotAbsolute) {
     env = {"HOME=" + home, "XDG_DATA_HOME=relative/dir"};
     EXPECT_EQ(serve(PING_1 + "\n").out, PONG_1 + "\n");
@@ -94,7 +103,7 @@ TEST_F(ServerProcess, InvalidUtf8EndsTheServerBeforeLaterLines) {
 TEST_F(ServerProcess, GoesOnWhenTheClientStopsReading) {
     const std::string input = create("a", 1) + "\n" + create("b", 2) + "\n" + create("c", 3) + "\n";
     const ProcessResult result =
-        run_process({"quillmark", "--mcp"}, env, input, scratch.folder(), /*close_output=*/true);
+        run_process({"quillmark", "--mcp"}, env, input, scratch.folder(), Streams::OutputUnread);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(tasks_in_plan(), 3);
 }
