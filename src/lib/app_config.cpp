@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <string_view>
 
+#ifdef QUILLMARK_HAS_UPDATER
+#include "shell/updater/updater.hpp"
+#endif
+
 const quillmark::shell::AssetTable& quillmark_page_assets();
 
 namespace quillmark::app {
@@ -88,10 +92,11 @@ shell::AppConfig build_app_context() {
                      .height = 820,
                      .min_width = 860,
                      .min_height = 620};
-#ifdef QUILLMARK_UPDATER_ENDPOINT
-    config.plugins["updater"] = {{"endpoints", {QUILLMARK_UPDATER_ENDPOINT}},
-                                 {"pubkey", QUILLMARK_UPDATER_PUBKEY},
-                                 {"requireSignedVersion", true}};
+#ifdef QUILLMARK_HAS_UPDATER
+    if (const auto updater = shell::updater::compiled_in_settings())
+        config.plugins["updater"] = {{"endpoints", updater->endpoints},
+                                     {"pubkey", updater->pubkey},
+                                     {"requireSignedVersion", updater->require_signed_version}};
 #endif
     for (const auto& service : kPermissions)
         for (auto command : service.commands)

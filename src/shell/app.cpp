@@ -159,8 +159,9 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
     const std::string requested = path ? path.get() : "";
     const auto key = core->assets.resolve(requested);
     if (!key) return fail("The page is missing from this build");
-    if (*key != requested && *key != requested + "index.html")
-        g_debug("asset %s not found, answering with %s", requested.c_str(), key->c_str());
+    if (*key == "/index.html" && requested != "/index.html" && requested != "/" &&
+        !requested.empty())
+        g_debug("no asset %s: answering with the HTML shell", requested.c_str());
     auto body = core->assets.asset_get(*key);
     if (!body) return fail("The embedded asset " + *key + " does not decode");
     const gsize size = body->size();

@@ -42,7 +42,9 @@ struct Core {
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
     bool automation = false;
-    std::deque<nlohmann::json> canned_dialog_answers;  // test builds only
+#ifdef QUILLMARK_TEST_HOOKS
+    std::deque<nlohmann::json> canned_dialog_answers;
+#endif
 
     // Bumped when a new page commits; answers meant for an older page are dropped.
     std::atomic<std::uint64_t> generation{0};
@@ -51,7 +53,9 @@ struct Core {
     std::vector<Listener> listeners;
     std::int64_t next_event_id = 1;
 
-    App handle() { return App(self.lock()); }
+    App handle() {
+        return App(self.lock());
+    }
     // Hands one JSON text to the page's receiver, on the main thread, if the page is still the
     // one of that generation.
     void send_to_page(std::uint64_t page_generation, std::string text);

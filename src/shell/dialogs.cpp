@@ -63,11 +63,13 @@ void add_filters(GtkFileChooser* chooser, const json& options) {
 }  // namespace
 
 void open_dialog(Core& core, bool save, const json& options, const Responder& responder) {
-    if (!core.canned_dialog_answers.empty()) {  // test builds: the suite chose the answer
+#ifdef QUILLMARK_TEST_HOOKS
+    if (!core.canned_dialog_answers.empty()) {  // the suite chose the answer
         json answer = core.canned_dialog_answers.front();
         core.canned_dialog_answers.pop_front();
         return responder.resolve(answer);
     }
+#endif
     const bool directory = flag_option(options, "directory");
     const bool multiple = !save && flag_option(options, "multiple");
     const GtkFileChooserAction action = save        ? GTK_FILE_CHOOSER_ACTION_SAVE

@@ -79,7 +79,7 @@ static void on_call(GDBusConnection *c, const char *sender, const char *path, co
                     const char *method, GVariant *params, GDBusMethodInvocation *inv, gpointer d) {
     (void)c; (void)sender; (void)path; (void)iface; (void)d;
     if (g_strcmp0(method, "GetCapabilities") == 0) {
-        const char *caps[] = {"body", NULL};
+        const char *caps[] = {"body", "body-markup", NULL};
         g_dbus_method_invocation_return_value(inv, g_variant_new("(^as)", caps));
         return;
     }

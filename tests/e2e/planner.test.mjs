@@ -18,7 +18,7 @@ before(async () => {
   database = path.join(desktop.dataDir, "quillmark.sqlite");
   // Two reminders fall due at once; the watcher shows them on its next routine-and-reminder pass.
   const past = Math.floor(Date.now() / 1000) - 60;
-  for (const [title, project] of [["Call the bank", "Errands"], ["Stretch", null]]) {
+  for (const [title, project] of [["Call the bank <now>", "Errands & <home>"], ["Stretch", null]]) {
     const created = await desktop.invoke("plan_create_task", project ? { title, project } : { title });
     assert.equal(created.ok, true, JSON.stringify(created));
     const updated = await desktop.invoke("plan_update_task", { id: created.value.id, patch: { remind_at: past } });
@@ -50,7 +50,10 @@ describe("commands", () => {
 
   test("system commands answer from the running executable and the configuration", async () => {
     assert.deepEqual(await desktop.invoke("mcp_command"), { ok: true, value: fs.realpathSync(BIN) });
-    assert.deepEqual(await desktop.invoke("updates_enabled"), { ok: true, value: true });
+    assert.deepEqual(await desktop.invoke("updates_enabled"), {
+      ok: true,
+      value: process.env.QUILLMARK_EXPECT_UPDATES === "true",
+    });
   });
 });
 
@@ -98,7 +101,8 @@ describe("reminders", () => {
     assert.deepEqual(
       shown.map((n) => [n.summary, n.body, n.icon]),
       [
-        ["Call the bank", "Errands", ""],
+        // The server renders markup in bodies, so the project's text arrives escaped.
+        ["Call the bank <now>", "Errands &amp; &lt;home&gt;", ""],
         ["Stretch", "Reminder", ""],
       ],
     );
@@ -142,6 +146,34 @@ describe("set-up failures", () => {
       assert.deepEqual(made, [], "no data folder or database file is created");
     } finally {
       fs.rmSync(dir, { recursive: true, force: true });
+    }
+  });
+});
+
+describe("protocol-server mode", () => {
+  test("--mcp answers on standard input and output without a display", async () => {
+    const home = fs.mkdtempSync(path.join(os.tmpdir(), "quillmark-mcp-"));
+    try {
+      const child = spawn(BIN, ["--mcp"], { env: { PATH: process.env.PATH, HOME: home } });
+      let out = "";
+      child.stdout.on("data", (d) => (out += d));
+      child.stdin.write(
+        JSON.stringify({
+          jsonrpc: "2.0",
+          id: 1,
+          method: "initialize",
+          params: { protocolVersion: "2025-06-18", capabilities: {}, clientInfo: { name: "e2e", version: "1" } },
+        }) + "\n",
+      );
+      child.stdin.end();
+      const code = await new Promise((resolve) => child.on("exit", resolve));
+      assert.equal(code, 0);
+      const answer = JSON.parse(out.split("\n")[0]);
+      assert.equal(answer.id, 1);
+      assert.equal(answer.result.serverInfo.version, "0.2.0");
+      assert.ok(fs.existsSync(path.join(home, ".local/share/com.brindlex.quillmark/quillmark.sqlite")));
+    } finally {
+      fs.rmSync(home, { recursive: true, force: true });
     }
   });
 });

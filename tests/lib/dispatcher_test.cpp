@@ -38,7 +38,7 @@ class Dispatcher : public ::testing::Test {
         return r && r->ok() ? json::parse(r->value.dump()) : json();
     }
 
-    testing::PlanFile file_;
+    plan::testing::PlanFile file_;
     std::shared_ptr<plan::AppState> state_;
     shell::AppConfig config_;
     DispatchContext context_;
