@@ -44,6 +44,9 @@ describe("commands", () => {
       ["plan_create_task", { title: " " }, "Give the task a name."],
       ["Plan_list_tasks", {}, "Command Plan_list_tasks not found"],
       ["open_file", { path: "/nowhere/gone.pdf" }, "This file was moved or deleted since it was attached."],
+      // The assistant's command answers from a worker thread.
+      ["ai_plan_assistant", {}, "invalid args `request` for command `ai_plan_assistant`: command ai_plan_assistant missing required key request"],
+      ["ai_plan_assistant", { request: null }, "Tell Quillmark AI what you'd like to plan."],
     ];
     for (const [cmd, args, error] of cases) assert.deepEqual(await desktop.invoke(cmd, args), { ok: false, error }, cmd);
   });
