@@ -131,19 +131,21 @@ describe("set-up failures", () => {
       child.on("exit", (code) => (clearTimeout(timer), resolve({ code, stderr })));
     });
 
-  test("an unusable data folder ends the process with status 101 and the wrapped text", async () => {
+  test("a failed start ends the process with status 101 and the text on standard error", async () => {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), "quillmark-setup-"));
     const blocker = path.join(dir, "not-a-folder");
     fs.writeFileSync(blocker, "");
     try {
+      const setup = "Failed to setup app: error encountered during setup hook: ";
       const cases = [
-        [{ HOME: "relative/home" }, "Could not resolve app data directory: neither XDG_DATA_HOME nor HOME is set to an absolute path"],
-        [{ HOME: dir, XDG_DATA_HOME: blocker }, "Not a directory"],
+        [{ HOME: "relative/home" }, `${setup}Could not resolve app data directory: neither XDG_DATA_HOME nor HOME is set to an absolute path`],
+        [{ HOME: dir, XDG_DATA_HOME: blocker }, `${setup}Not a directory`],
+        [{ HOME: dir, DISPLAY: "" }, "The application failed while running: cannot open the display"],
       ];
       for (const [env, text] of cases) {
         const { code, stderr } = await run(env);
         assert.equal(code, 101, stderr);
-        assert.ok(stderr.includes(`Failed to setup app: error encountered during setup hook: ${text}\n`), stderr);
+        assert.ok(stderr.includes(`${text}\n`), stderr);
       }
       const made = fs.readdirSync(dir, { recursive: true }).filter((f) => f.includes("quillmark"));
       assert.deepEqual(made, [], "no data folder or database file is created");
