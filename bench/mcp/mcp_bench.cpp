@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,13 +95,17 @@ class LineProcess {
         return 0;
     }
 
-    void finish() {
-        if (pid_ <= 0) return;
+    // Closes the pipes, waits for the exit and gives the CPU time the process used, in ms.
+    double finish() {
+        if (pid_ <= 0) return 0;
         close(in_);
         close(out_);
         int status = 0;
-        waitpid(pid_, &status, 0);
+        struct rusage usage {};
+        wait4(pid_, &status, 0, &usage);
         pid_ = -1;
+        const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+        return ms(usage.ru_utime) + ms(usage.ru_stime);
     }
 
   private:
@@ -132,18 +137,22 @@ Spread time_requests(LineProcess& process, const std::string& line, int count,
     return {percentile(samples, 50), percentile(samples, 99)};
 }
 
-// Median time from starting a process to its answer to one line (a fresh process each time).
-double median_start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                    const std::string& line, int runs) {
-    std::vector<double> samples;
+struct StartFigures {
+    double wall_ms;  // median time from starting the process to its answer to one line
+    double cpu_ms;   // median CPU time of the whole short run; far less sensitive to machine load
+};
+
+StartFigures median_start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                          const std::string& line, int runs) {
+    std::vector<double> wall, cpu;
     for (int i = 0; i < runs; ++i) {
         const auto start = Clock::now();
         LineProcess process(argv, env);
         process.request(line);
-        samples.push_back(ms_since(start));
-        process.finish();
+        wall.push_back(ms_since(start));
+        cpu.push_back(process.finish());
     }
-    return percentile(samples, 50);
+    return {percentile(wall, 50), percentile(cpu, 50)};
 }
 
 void expect(bool ok, const std::string& what) {
@@ -201,12 +210,17 @@ int main(int argc, char** argv) {
                    "bad initialize answer");
         }
         const int runs = 41;
-        const double server_start = median_start({exe, "--mcp"}, env, initialize, runs);
-        const double cat_start = median_start({"cat"}, env, initialize, runs);
-        const double sqlite_start = median_start({"sqlite3", db_path}, env, "SELECT 1;", runs);
-        row("start to initialize reply (median)", server_start, "ms",
-            "cat echo " + fixed(cat_start, "ms") + ", sqlite3 start " + fixed(sqlite_start, "ms"),
+        const StartFigures server_start = median_start({exe, "--mcp"}, env, initialize, runs);
+        const StartFigures cat_start = median_start({"cat"}, env, initialize, runs);
+        const StartFigures sqlite_start =
+            median_start({"sqlite3", db_path}, env, "SELECT 1;", runs);
+        row("start to initialize reply (median)", server_start.wall_ms, "ms",
+            "cat echo " + fixed(cat_start.wall_ms, "ms") + ", sqlite3 start " +
+                fixed(sqlite_start.wall_ms, "ms"),
             TARGET_START_MS);
+        row("start CPU time, whole run (median)", server_start.cpu_ms, "ms",
+            "cat " + fixed(cat_start.cpu_ms, "ms") + ", sqlite3 " +
+                fixed(sqlite_start.cpu_ms, "ms"));
 
         LineProcess server({exe, "--mcp"}, env);
         server.request(initialize);

@@ -4,8 +4,8 @@
 
 #include "assistant/endpoint.hpp"
 #include "assistant/relay_call.hpp"
-#include "assistant/utf8_text.hpp"
 #include "common/error.hpp"
+#include "common/text.hpp"
 
 namespace quillmark::assistant {
 namespace {
@@ -14,7 +14,7 @@ bool has_message(const nlohmann::json& request) {
     if (!request.is_object()) return false;
     const auto message = request.find("message");
     return message != request.end() && message->is_string() &&
-           !trim_white_space(message->get_ref<const std::string&>()).empty();
+           !trim(message->get_ref<const std::string&>()).empty();
 }
 
 }  // namespace

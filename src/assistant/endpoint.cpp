@@ -1,8 +1,9 @@
 #include "assistant/endpoint.hpp"
 
 #include <cstdlib>
+#include <utility>
 
-#include "assistant/utf8_text.hpp"
+#include "common/text.hpp"
 
 namespace quillmark::assistant {
 namespace {
@@ -21,16 +22,15 @@ std::string_view default_base_url() {
 }
 
 std::optional<BackendEndpoint> backend_endpoint() {
-    std::string_view base =
-        trim_white_space(read_variable("BRINVEL_API_BASE_URL").value_or(default_base_url()));
+    std::string base = trim(read_variable("BRINVEL_API_BASE_URL").value_or(default_base_url()));
     // Only the slashes go: white space that stood before them stays.
-    while (!base.empty() && base.back() == '/') base.remove_suffix(1);
+    while (!base.empty() && base.back() == '/') base.pop_back();
     if (base.empty()) return std::nullopt;
 
-    BackendEndpoint endpoint{std::string(base), std::nullopt};
+    BackendEndpoint endpoint{std::move(base), std::nullopt};
     if (const auto token = read_variable("BRINVEL_APP_TOKEN")) {
-        const std::string_view trimmed = trim_white_space(*token);
-        if (!trimmed.empty()) endpoint.token = std::string(trimmed);
+        std::string trimmed = trim(*token);
+        if (!trimmed.empty()) endpoint.token = std::move(trimmed);
     }
     return endpoint;
 }

@@ -3,9 +3,9 @@
 #include <string_view>
 #include <utility>
 
-#include "assistant/utf8_text.hpp"
 #include "common/curl_handles.hpp"
 #include "common/error.hpp"
+#include "common/text.hpp"
 
 namespace quillmark::assistant {
 namespace {
@@ -142,8 +142,8 @@ std::string status_with_reason(long status) {
 
 RelayReply check_ai_reply(RelayReply reply) {
     if (reply.status >= 200 && reply.status <= 299) return reply;
-    const std::string body =
-        reply.body_complete ? repair_utf8(reply.body) : "OpenAI did not return an error body.";
+    const std::string body = reply.body_complete ? replace_invalid_utf8(reply.body)
+                                                 : "OpenAI did not return an error body.";
     throw Error("AI request failed with " + status_with_reason(reply.status) + ": " + body);
 }
 
