@@ -289,6 +289,11 @@ void automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpo
 void load_test_hooks(Core& core) {
     for (const auto& a : core.argv)
         if (a == "--automation") core.automation = true;
+    // A suite may give the build an updater section of its own (endpoint and key).
+    if (const char* section = std::getenv("QUILLMARK_TEST_UPDATER")) {
+        json updater = json::parse(section, nullptr, false);
+        if (updater.is_object()) core.config.plugins["updater"] = std::move(updater);
+    }
     if (const char* canned = std::getenv("QUILLMARK_TEST_DIALOG_ANSWERS")) {
         const json answers = json::parse(canned, nullptr, false);
         if (answers.is_array())

@@ -84,6 +84,11 @@ bool is_app_uri(std::string_view uri);
 // The framework's own services ("service.command" names).
 void handle_service(Core& core, const std::string& cmd, const nlohmann::json& args,
                     const Responder& responder);
+#ifdef QUILLMARK_HAS_UPDATER
+// "updater.*" commands; false when this build has no updater or the command is not one of them.
+bool handle_updater(Core& core, const std::string& cmd, const nlohmann::json& args,
+                    const Responder& responder);
+#endif
 // File dialogs; answer later through the responder.
 void open_dialog(Core& core, bool save, const nlohmann::json& options, const Responder& responder);
 // Starts the same executable again with the same arguments, then ends this process; throws when

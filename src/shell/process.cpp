@@ -14,12 +14,22 @@
 
 namespace quillmark::shell {
 
-std::string executable_path() {
+std::string executable_path_of(const std::string& exe_link) {
     GErrorOut error;
-    GCharPtr target(g_file_read_link("/proc/self/exe", &error));
+    GCharPtr target(g_file_read_link(exe_link.c_str(), &error));
     if (!target) throw Error(error.message());
-    GCharPtr valid(g_utf8_make_valid(target.get(), -1));
+    std::string path = target.get();
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (path.ends_with(kDeleted)) {
+        const std::string original = path.substr(0, path.size() - kDeleted.size());
+        if (g_file_test(original.c_str(), G_FILE_TEST_EXISTS)) path = original;
+    }
+    GCharPtr valid(g_utf8_make_valid(path.c_str(), -1));
     return valid.get();
+}
+
+std::string executable_path() {
+    return executable_path_of("/proc/self/exe");
 }
 
 namespace detail {

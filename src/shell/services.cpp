@@ -63,6 +63,9 @@ void handle_service(Core& core, const std::string& cmd, const json& args,
             options == args.end() || !options->is_object() ? json::object() : *options, responder);
     }
     if (cmd == "process.restart") restart_process(core);
+#ifdef QUILLMARK_HAS_UPDATER
+    if (cmd.starts_with("updater.") && handle_updater(core, cmd, args, responder)) return;
+#endif
     if (cmd == "resources.close") {
         const std::int64_t rid = arg_integer(args, cmd, "rid");
         if (!core.resources.close(rid))

@@ -96,7 +96,7 @@ export async function startDisplay(track) {
   return ":" + (await firstLine(xvfb.stdio[3]));
 }
 
-export async function startDesktop({ dialogAnswers } = {}) {
+export async function startDesktop({ dialogAnswers, env: extraEnv = {} } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "quillmark-e2e-"));
   const dirs = {};
   for (const name of ["home", "data", "config", "cache", "runtime"]) {
@@ -138,6 +138,7 @@ export async function startDesktop({ dialogAnswers } = {}) {
       LANG: "C.UTF-8",
       QUILLMARK_TEST_LAUNCH_LOG: launchLog,
     };
+    Object.assign(env, extraEnv);
     if (dialogAnswers) env.QUILLMARK_TEST_DIALOG_ANSWERS = JSON.stringify(dialogAnswers);
 
     track(spawn(FAKE_BUS, [busLog], { env, stdio: "ignore" }));
