@@ -1,18 +1,18 @@
 // @vitest-environment node
 // The style sheet as built, in a real browser engine: jsdom knows neither cascade layers nor
 // light-dark(), so these checks run in the system's Chromium.
-import { execSync } from "node:child_process";
-import { existsSync, readdirSync, readFileSync } from "node:fs";
+import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium, type Browser, type Page } from "playwright-core";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { ensureFreshBuild } from "../../scripts/fresh-build.mjs";
 
 const root = fileURLToPath(new URL("../..", import.meta.url));
 const assets = join(root, "dist", "assets");
 
 function builtSheet(): string {
-  if (!existsSync(assets)) execSync("npm run build", { cwd: root, stdio: "inherit" });
+  ensureFreshBuild(root);
   const name = readdirSync(assets).find((f) => f.endsWith(".css"));
   if (!name) throw new Error("the build has no style sheet");
   return readFileSync(join(assets, name), "utf8");
