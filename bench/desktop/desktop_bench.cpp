@@ -211,32 +211,36 @@ std::vector<pid_t> process_tree(pid_t root) {
 struct ProcessMemory {
     std::string name;
     double pss_mb;
+    // Pages no other process maps; unlike PSS, it does not move with what else runs on the machine.
+    double private_mb;
 };
 
-// PSS from smaps_rollup, in MB (10^6 bytes); the kernel counts in KiB.
+// PSS and private memory from smaps_rollup, in MB (10^6 bytes); the kernel counts in KiB.
 std::vector<ProcessMemory> tree_memory(const std::vector<pid_t>& tree) {
     std::vector<ProcessMemory> out;
     for (pid_t pid : tree) {
         const fs::path dir = "/proc/" + std::to_string(pid);
         std::istringstream rollup(read_text(dir / "smaps_rollup"));
         std::string key;
-        double kib = -1;
+        double kib = -1, private_kib = 0, value = 0;
         while (rollup >> key)
             if (key == "Pss:") {
                 rollup >> kib;
-                break;
+            } else if (key == "Private_Clean:" || key == "Private_Dirty:") {
+                rollup >> value;
+                private_kib += value;
             }
         if (kib < 0) continue;  // gone, or a zombie waiting to be reaped
         std::string name = read_text(dir / "comm");
         if (!name.empty() && name.back() == '\n') name.pop_back();
-        out.push_back({name, kib * 1024 / 1e6});
+        out.push_back({name, kib * 1024 / 1e6, private_kib * 1024 / 1e6});
     }
     return out;
 }
 
-double sum(const std::vector<ProcessMemory>& memory) {
+double sum(const std::vector<ProcessMemory>& memory, double ProcessMemory::*field) {
     double total = 0;
-    for (const auto& m : memory) total += m.pss_mb;
+    for (const auto& m : memory) total += m.*field;
     return total;
 }
 
@@ -379,7 +383,8 @@ int main(int argc, char** argv) {
                                 : "embedded page: does not list the tasks itself; the test probe "
                                   "lists once when the page has loaded, timed to that answer");
 
-        std::vector<double> app_start, app_load, app_pss, blank_start, blank_pss;
+        std::vector<double> app_start, app_load, app_pss, app_private, blank_start, blank_pss,
+            blank_private;
         Run app_last, blank_last;
         for (int i = 0; i < runs; ++i) {
             // Alternating which goes first spreads any drift of the machine over both.
@@ -390,9 +395,11 @@ int main(int argc, char** argv) {
             if (!app_first) a = measure(app);
             app_start.push_back(a.start_ms);
             if (a.load_ms) app_load.push_back(*a.load_ms);
-            app_pss.push_back(sum(a.memory));
+            app_pss.push_back(sum(a.memory, &ProcessMemory::pss_mb));
+            app_private.push_back(sum(a.memory, &ProcessMemory::private_mb));
             blank_start.push_back(b.start_ms);
-            blank_pss.push_back(sum(b.memory));
+            blank_pss.push_back(sum(b.memory, &ProcessMemory::pss_mb));
+            blank_private.push_back(sum(b.memory, &ProcessMemory::private_mb));
             app_last = std::move(a);
             blank_last = std::move(b);
         }
@@ -416,7 +423,12 @@ int main(int argc, char** argv) {
             "PSS of the process tree at idle (median)        %8.1f MB   bare window %.1f "
             "MB   target <= %.0f MB: %s\n",
             pss, base_pss, TARGET_PSS_MB, pss_met ? "met" : "MISSED");
-        std::printf("  quillmark, last run (MB): %s\n  bare window, last run (MB): %s\n",
+        std::printf("  quillmark runs (MB): %s\n  bare window runs (MB): %s\n",
+                    series(app_pss).c_str(), series(blank_pss).c_str());
+        std::printf(
+            "  private memory of the tree (median)           %8.1f MB   bare window %.1f MB\n",
+            median(app_private), median(blank_private));
+        std::printf("  PSS by process, last run (MB): quillmark: %s\n    bare window: %s\n",
                     breakdown(app_last.memory).c_str(), breakdown(blank_last.memory).c_str());
         status = start_met && pss_met ? 0 : 1;
     } catch (const std::exception& e) {
