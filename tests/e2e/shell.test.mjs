@@ -1,5 +1,6 @@
 // The shell in its real window: the app origin, the bridge, events, permissions, navigation.
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import { after, before, describe, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -70,6 +71,30 @@ describe("page and origin", () => {
       return r.width === 1500 ? r : null;
     });
     assert.equal(large.height, 1000);
+  });
+});
+
+describe("desktop identity", () => {
+  test("the window carries the page icon as its own", () => {
+    const out = execFileSync("xprop", ["-display", desktop.env.DISPLAY, "-name", "Quillmark", "-f", "_NET_WM_ICON", "32c", " = $0+", "_NET_WM_ICON"], {
+      encoding: "utf8",
+      maxBuffer: 64 << 20,
+    });
+    const values = out.slice(out.indexOf("=") + 1).split(",").map(Number);
+    const [width, height] = values;
+    assert.deepEqual([width, height], [256, 256], out.slice(0, 300));
+    const pixel = (x, y) => (values[2 + y * width + x] >>> 0).toString(16);
+    // A rounded corner is clear; the middle of the sheet is its paper colour, fully opaque.
+    assert.equal(pixel(2, 2), "0");
+    assert.equal(pixel(128, 180), "fff7f4ec");
+  });
+
+  test("the desktop entry names the window's class", () => {
+    const entry = fs.readFileSync(new URL("../../packaging/com.brindlex.quillmark.desktop.in", import.meta.url), "utf8");
+    const wanted = entry.match(/^StartupWMClass=(.*)$/m)[1];
+    const out = execFileSync("xprop", ["-display", desktop.env.DISPLAY, "-name", "Quillmark", "WM_CLASS"], { encoding: "utf8" });
+    const [, className] = out.match(/"[^"]*", "([^"]*)"/);
+    assert.equal(className, wanted);
   });
 });
 
