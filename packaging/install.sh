@@ -25,7 +25,16 @@ install -Dm755 "$build/quillmark" "$dest$PREFIX/bin/quillmark"
 
 apps=$dest$PREFIX/share/applications
 install -d "$apps"
-sed "s|@BINDIR@|$PREFIX/bin|" "$here/$id.desktop.in" >"$apps/$id.desktop"
+# The program path as one Exec argument: quoted, with the characters the entry format reserves
+# escaped, when it holds anything beyond plain path characters (a space in the home folder).
+program=$(printf '%s' "$PREFIX/bin/quillmark" | sed 's/%/%%/g')
+if [[ ! $program =~ ^[A-Za-z0-9/._+%-]+$ ]]; then
+  program="\"$(printf '%s' "$program" | sed 's/[\\"`$]/\\\\&/g')\""
+fi
+while IFS= read -r line; do
+  [[ $line == Exec=* ]] && line="Exec=$program"
+  printf '%s\n' "$line"
+done <"$here/$id.desktop.in" >"$apps/$id.desktop"
 chmod 644 "$apps/$id.desktop"
 if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$apps/$id.desktop"; fi
 

@@ -34,6 +34,20 @@ done
 cmp -s "$root/ui/public/favicon.svg" "$top/share/icons/hicolor/scalable/apps/$id.svg" ||
   fail "the scalable icon is not the page icon"
 
+# A prefix with characters the entry format reserves still gives one valid Exec argument.
+while IFS='|' read -r prefix exec_line; do
+  DESTDIR=$stage/odd PREFIX=$prefix bash "$root/packaging/install.sh" "$build" >/dev/null
+  odd=$stage/odd$prefix/share/applications/$id.desktop
+  desktop-file-validate "$odd" || fail "the entry for prefix '$prefix' does not validate"
+  got=$(grep '^Exec=' "$odd")
+  [ "$got" = "$exec_line" ] || fail "prefix '$prefix': $got instead of $exec_line"
+  rm -rf "$stage/odd"
+done <<'CASES'
+/home/ann smith/.local|Exec="/home/ann smith/.local/bin/quillmark"
+/opt/q$HOME`x`|Exec="/opt/q\\$HOME\\`x\\`/bin/quillmark"
+/opt/50%|Exec=/opt/50%%/bin/quillmark
+CASES
+
 # A relative PREFIX would scatter files relative to wherever make runs; it is refused.
 if DESTDIR=$stage/rel PREFIX=opt bash "$root/packaging/install.sh" "$build" 2>/dev/null; then
   fail "a relative PREFIX was accepted"
