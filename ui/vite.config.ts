@@ -5,6 +5,9 @@ import react from "@vitejs/plugin-react";
 export default defineConfig({
   plugins: [react()],
   build: {
+    // The page runs in a current WebKit: keep light-dark(), color-mix() and cascade layers as written.
+    target: ["safari18", "chrome123"],
+    cssTarget: ["safari18", "chrome123"],
     // The executable embeds every built file; one sheet, no split CSS.
     cssCodeSplit: false,
     assetsInlineLimit: 0,

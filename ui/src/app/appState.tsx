@@ -49,32 +49,29 @@ export function useTasks(): TaskActions {
     }
   }, []);
 
-  const update = useCallback(
-    async (id: number, patch: TaskPatch) => {
+  // Puts the task a command answers with into the list; a failure shows its toast instead.
+  const putAnswer = useCallback(
+    async (call: Promise<Task>, failure: string) => {
       try {
-        const task = await planCommands.update(id, patch);
+        const task = await call;
         put(task);
         return task;
       } catch (error) {
-        errorToast("Couldn't save the change")(error);
+        errorToast(failure)(error);
         return undefined;
       }
     },
     [put],
   );
 
+  const update = useCallback(
+    (id: number, patch: TaskPatch) => putAnswer(planCommands.update(id, patch), "Couldn't save the change"),
+    [putAnswer],
+  );
+
   const toggleTimer = useCallback(
-    async (id: number) => {
-      try {
-        const task = await planCommands.toggleTimer(id);
-        put(task);
-        return task;
-      } catch (error) {
-        errorToast("Couldn't change the timer")(error);
-        return undefined;
-      }
-    },
-    [put],
+    (id: number) => putAnswer(planCommands.toggleTimer(id), "Couldn't change the timer"),
+    [putAnswer],
   );
 
   const complete = useCallback(
