@@ -1,5 +1,5 @@
 // Loaded on first use: the shell's updater.
-import { Channel, Resource, invoke } from "./bridge";
+import { Channel, Resource, invoke, unregisterCallback } from "./bridge";
 
 interface UpdateRecord {
   rid: number;
@@ -30,7 +30,13 @@ export class Update extends Resource {
   /** Resolves once the installer has run; progress arrives on the channel. */
   async downloadAndInstall(onEvent?: (progress: unknown) => void): Promise<void> {
     const channel = new Channel<unknown>(onEvent);
-    await invoke<void>("updater.download_and_install", { rid: this.rid, onEvent: channel });
+    try {
+      await invoke<void>("updater.download_and_install", { rid: this.rid, onEvent: channel });
+    } catch (error) {
+      // A failed install sends no end marker; drop the channel's callback here.
+      unregisterCallback(channel.id);
+      throw error;
+    }
   }
 }
 
