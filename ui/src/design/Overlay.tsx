@@ -1,0 +1,97 @@
+import { Dialog as BaseDialog } from "@base-ui/react/dialog";
+import { Drawer } from "@base-ui/react/drawer";
+import type { ReactElement, ReactNode } from "react";
+import { joinClasses } from "./classes";
+import { CloseIcon } from "./icons";
+
+interface OverlayProps {
+  title: ReactNode;
+  description?: ReactNode;
+  trigger?: ReactElement;
+  open?: boolean;
+  onOpenChange?: (open: boolean) => void;
+  footer?: ReactNode;
+  children?: ReactNode;
+  className?: string;
+}
+
+const present = (node: ReactNode) => node !== undefined && node !== null && node !== false;
+
+// Header, description, body and footer are the same for dialogs and sheets; only the widget differs.
+function OverlayParts({
+  parts,
+  title,
+  description,
+  footer,
+  children,
+}: Pick<OverlayProps, "title" | "description" | "footer" | "children"> & {
+  parts: typeof BaseDialog | typeof Drawer;
+}) {
+  const { Title, Close, Description } = parts;
+  return (
+    <>
+      <div className="qlm-overlay-header">
+        <Title className="qlm-overlay-title">{title}</Title>
+        <Close className="qlm-overlay-close" aria-label="Close">
+          <CloseIcon />
+        </Close>
+      </div>
+      {present(description) && <Description className="qlm-overlay-description">{description}</Description>}
+      {present(children) && <div className="qlm-overlay-body">{children}</div>}
+      {present(footer) && <footer className="qlm-overlay-footer">{footer}</footer>}
+    </>
+  );
+}
+
+export type DialogSize = "sm" | "md" | "lg";
+
+export interface DialogProps extends OverlayProps {
+  size?: DialogSize;
+}
+
+export function Dialog({ title, description, trigger, open, onOpenChange, footer, children, size = "md", className }: DialogProps) {
+  return (
+    <BaseDialog.Root open={open} onOpenChange={(next) => onOpenChange?.(next)}>
+      {trigger && <BaseDialog.Trigger render={trigger} />}
+      <BaseDialog.Portal>
+        <BaseDialog.Backdrop className="qlm-scrim" />
+        <BaseDialog.Popup className={joinClasses("qlm-dialog", className)} data-size={size}>
+          <OverlayParts parts={BaseDialog} title={title} description={description} footer={footer}>
+            {children}
+          </OverlayParts>
+        </BaseDialog.Popup>
+      </BaseDialog.Portal>
+    </BaseDialog.Root>
+  );
+}
+
+export type SheetSide = "bottom" | "right";
+
+export interface SheetProps extends OverlayProps {
+  side?: SheetSide;
+}
+
+export function Sheet({ title, description, trigger, open, onOpenChange, footer, children, side = "bottom", className }: SheetProps) {
+  return (
+    <Drawer.Root
+      open={open}
+      onOpenChange={(next) => onOpenChange?.(next)}
+      swipeDirection={side === "right" ? "right" : "down"}
+    >
+      {trigger && <Drawer.Trigger render={trigger} />}
+      <Drawer.Portal>
+        <Drawer.Backdrop className="qlm-scrim" />
+        <Drawer.Viewport className="qlm-sheet-viewport" data-side={side}>
+          <Drawer.Popup className={joinClasses("qlm-sheet", className)} data-side={side}>
+            {side === "bottom" && <div className="qlm-sheet-handle" aria-hidden="true" />}
+            <Drawer.Content className="qlm-sheet-content">
+              <OverlayParts parts={Drawer} title={title} description={description} footer={footer}>
+                {children}
+              </OverlayParts>
+            </Drawer.Content>
+          </Drawer.Popup>
+        </Drawer.Viewport>
+      </Drawer.Portal>
+    </Drawer.Root>
+  );
+}

@@ -1,0 +1,12 @@
+export { joinClasses } from "./classes";
+export { CheckIcon, ChevronDownIcon, CloseIcon, MinusIcon } from "./icons";
+export { Spinner, type SpinnerProps, type SpinnerSize } from "./Spinner";
+export { Button, IconButton, type ButtonProps, type ButtonSize, type ButtonVariant, type IconButtonProps } from "./Button";
+export { Field, FieldFrame, TextArea, type FieldFrameProps, type FieldProps, type TextAreaProps } from "./Field";
+export { Select, type SelectOption, type SelectProps } from "./Select";
+export { Checkbox, Switch, type CheckboxProps, type SwitchProps } from "./Choice";
+export { Dialog, Sheet, type DialogProps, type DialogSize, type SheetProps, type SheetSide } from "./Overlay";
+export { toast, ToastProvider, TOAST_LIMIT, TOAST_TIMEOUT_MS, type ToastAction, type ToastOptions, type ToastTone } from "./toast";
+export { Chip, type ChipProps, type ChipTone, type ChipVariant } from "./Chip";
+export { EmptyState, type EmptyStateProps } from "./EmptyState";
+export { SegmentedControl, type SegmentedControlProps, type SegmentOption, type SegmentTone } from "./SegmentedControl";

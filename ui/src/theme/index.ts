@@ -1,0 +1,3 @@
+export * from "./theme";
+export { safeStorage } from "./storage";
+export { ThemeProvider, useTheme, type ThemeProviderProps } from "./ThemeProvider";

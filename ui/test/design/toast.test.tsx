@@ -1,0 +1,118 @@
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { toast, ToastProvider } from "../../src/design";
+
+function shown() {
+  return [...document.querySelectorAll<HTMLElement>(".qlm-toast")].filter((t) => !t.hasAttribute("data-limited"));
+}
+function titles(toasts: HTMLElement[]) {
+  return toasts.map((t) => t.querySelector(".qlm-toast-title")?.textContent);
+}
+async function flush(ms = 0) {
+  await act(async () => {
+    vi.advanceTimersByTime(ms);
+  });
+}
+
+describe("toast queue", () => {
+  const ids: string[] = [];
+  const add = (options: Parameters<typeof toast.add>[0]) => {
+    let id = "";
+    act(() => {
+      id = toast.add(options);
+    });
+    ids.push(id);
+    return id;
+  };
+
+  beforeEach(() => {
+    vi.useFakeTimers();
+    render(<ToastProvider />);
+  });
+
+  afterEach(async () => {
+    // The queue lives for the whole page: empty it between cases.
+    act(() => ids.splice(0).forEach((id) => toast.close(id)));
+    await flush(1000);
+    vi.useRealTimers();
+  });
+
+  it("renders a toast's parts with its tone, and the action only when given", () => {
+    const onClick = vi.fn();
+    add({ title: "Saved", description: "All good", tone: "success", action: { label: "Undo", onClick } });
+    add({ title: "Plain" });
+    const [plain, saved] = shown();
+    expect(plain.closest(".qlm-toast-viewport")).not.toBeNull();
+    expect(saved).toHaveAttribute("data-tone", "success");
+    expect(plain).toHaveAttribute("data-tone", "neutral");
+    const content = saved.querySelector(".qlm-toast-content")!;
+    expect(content.querySelector(".qlm-toast-title")).toHaveTextContent("Saved");
+    expect(content.querySelector(".qlm-toast-description")).toHaveTextContent("All good");
+    expect(content.querySelector(".qlm-toast-action")).toHaveTextContent("Undo");
+    expect(plain.querySelector(".qlm-toast-action")).toBeNull();
+    const dismiss = plain.querySelector(".qlm-overlay-close")!;
+    expect(dismiss.tagName).toBe("BUTTON");
+    expect(dismiss).toHaveAttribute("aria-label", "Dismiss");
+
+    act(() => fireEvent.click(content.querySelector(".qlm-toast-action")!));
+    expect(onClick).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    ["danger", "alertdialog"],
+    ["warning", "dialog"],
+    ["neutral", "dialog"],
+  ] as const)("a %s toast has the priority that makes it a %s", (tone, role) => {
+    add({ title: `t-${tone}`, tone });
+    expect(shown()[0]).toHaveAttribute("role", role);
+  });
+
+  it("shows the three newest and holds older ones back until newer ones leave", async () => {
+    for (const title of ["one", "two", "three"]) add({ title, timeout: 0 });
+    expect(titles(shown())).toEqual(["three", "two", "one"]);
+    const four = add({ title: "four", timeout: 0 });
+    expect(titles(shown())).toEqual(["four", "three", "two"]);
+    const held = [...document.querySelectorAll(".qlm-toast[data-limited]")];
+    expect(titles(held as HTMLElement[])).toEqual(["one"]);
+
+    act(() => toast.close(four));
+    await flush(1000);
+    expect(titles(shown())).toEqual(["three", "two", "one"]);
+  });
+
+  it("leaves after the default 5000 ms unless given its own timeout; 0 stays until closed", async () => {
+    add({ title: "default" });
+    add({ title: "short", timeout: 1000 });
+    const sticky = add({ title: "sticky", timeout: 0 });
+    await flush(999);
+    expect(titles(shown())).toEqual(["sticky", "short", "default"]);
+    await flush(1001);
+    expect(titles(shown())).toEqual(["sticky", "default"]);
+    await flush(3000);
+    expect(titles(shown())).toEqual(["sticky"]);
+    await flush(60_000);
+    expect(titles(shown())).toEqual(["sticky"]);
+    act(() => toast.close(sticky));
+    await flush(1000);
+    expect(shown()).toHaveLength(0);
+  });
+
+  it("times a held-back toast from when it was added", async () => {
+    add({ title: "held", timeout: 2000 });
+    for (const title of ["a", "b", "c"]) add({ title, timeout: 0 });
+    expect(titles(shown())).not.toContain("held");
+    await flush(2100);
+    expect(screen.queryByText("held")).toBeNull();
+  });
+
+  it("outlives the view that added it", async () => {
+    function View() {
+      return null;
+    }
+    const view = render(<View />);
+    add({ title: "from a view", timeout: 0 });
+    view.unmount();
+    await flush(100);
+    expect(titles(shown())).toEqual(["from a view"]);
+  });
+});

@@ -1,0 +1,155 @@
+// @vitest-environment node
+// The style sheet as built, in a real browser engine: jsdom knows neither cascade layers nor
+// light-dark(), so these checks run in the system's Chromium.
+import { execSync } from "node:child_process";
+import { existsSync, readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium, type Browser, type Page } from "playwright-core";
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+
+const root = fileURLToPath(new URL("../..", import.meta.url));
+const assets = join(root, "dist", "assets");
+
+function builtSheet(): string {
+  if (!existsSync(assets)) execSync("npm run build", { cwd: root, stdio: "inherit" });
+  const name = readdirSync(assets).find((f) => f.endsWith(".css"));
+  if (!name) throw new Error("the build has no style sheet");
+  return readFileSync(join(assets, name), "utf8");
+}
+
+const markup = `
+<div class="ws"><aside class="ws-side"></aside><main class="ws-main"><div class="ws-two"><div></div><div></div></div>
+<div class="status-pills"></div><button class="ws-menu">m</button></main></div>
+<div class="qlm-scrim"></div><div class="qlm-dialog"></div><div class="qlm-positioner"></div><div class="qlm-toast-viewport"></div>
+<button class="qlm-button" data-variant="primary" data-size="md" id="primary">Go</button>
+<span class="qlm-spinner" data-size="md"></span>
+<div id="probe" style="color: var(--qlm-accent)"></div>
+<section data-theme="amber"><div id="nested-probe" style="color: var(--qlm-accent)"></div></section>`;
+
+let browser: Browser;
+let page: Page;
+let css: string;
+
+beforeAll(async () => {
+  css = builtSheet();
+  browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
+    args: [
+      "--headless",
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
+  });
+  page = await browser.newPage({ viewport: { width: 1200, height: 820 } });
+}, 60_000);
+
+afterAll(async () => {
+  await browser?.close();
+});
+
+beforeEach(async () => {
+  await page.emulateMedia({ colorScheme: "light", reducedMotion: "no-preference" });
+  await page.setViewportSize({ width: 1200, height: 820 });
+  await page.setContent(`<!doctype html><html><head><style>${css}</style></head><body>${markup}</body></html>`);
+});
+
+async function setRoot(theme: string | null, mode: string | null) {
+  await page.evaluate(
+    ([t, m]) => {
+      const html = document.documentElement;
+      if (t === null) html.removeAttribute("data-theme");
+      else html.setAttribute("data-theme", t);
+      if (m === null) html.removeAttribute("data-mode");
+      else html.setAttribute("data-mode", m);
+    },
+    [theme, mode],
+  );
+}
+
+const style = (selector: string, property: string) =>
+  page.$eval(selector, (el, p) => getComputedStyle(el).getPropertyValue(p), property);
+
+describe("cascade order", () => {
+  it.each([
+    [".qlm-scrim", "100"],
+    [".qlm-dialog", "101"],
+    [".qlm-positioner", "110"],
+    [".qlm-toast-viewport", "120"],
+  ])("the page's stacking of %s beats the component layer's", async (selector, z) => {
+    expect(await style(selector, "z-index")).toBe(z);
+  });
+
+  it("the page's base layer beats the design system's base: the body sits on the surface colour", async () => {
+    await setRoot("lagoon", "light");
+    // lagoon neutral-50, not the plain white background of the design system's base
+    expect(await style("body", "background-color")).toBe("rgb(240, 249, 249)");
+  });
+});
+
+describe("themes and modes", () => {
+  it.each([
+    // theme, mode, system preference, primary button fill
+    [null, null, "light", "rgb(45, 100, 209)"], // cobalt accent-600
+    ["iris", "light", "dark", "rgb(113, 80, 200)"], // iris accent-600, fixed light wins over the system
+    ["iris", "dark", "light", "rgb(165, 140, 251)"], // iris accent-400
+    ["lagoon", "system", "dark", "rgb(69, 183, 161)"], // lagoon accent-400, following the system
+    ["lagoon", "system", "light", "rgb(0, 126, 108)"], // lagoon accent-600
+    ["amber", "dark", "dark", "rgb(216, 144, 28)"], // amber accent-400
+  ] as const)("theme %s, mode %s, system %s", async (theme, mode, scheme, fill) => {
+    await page.emulateMedia({ colorScheme: scheme });
+    await setRoot(theme, mode);
+    expect(await style("#probe", "color")).toBe(fill);
+  });
+
+  it("an element carrying its own theme recomputes the semantic colours from its own ramps", async () => {
+    await setRoot("cobalt", "light");
+    expect(await style("#nested-probe", "color")).toBe("rgb(151, 93, 4)"); // amber accent-600
+    expect(await style("#probe", "color")).toBe("rgb(45, 100, 209)");
+  });
+});
+
+describe("layout and motion", () => {
+  it.each([
+    [1200, ".ws-two", "grid-template-columns", (v: string) => v.split(" ").length === 2],
+    [1080, ".ws-two", "grid-template-columns", (v: string) => v.split(" ").length === 1],
+    [1200, ".ws-side", "position", (v: string) => v === "sticky"],
+    [860, ".ws-side", "position", (v: string) => v === "fixed"],
+    [860, ".ws-menu", "display", (v: string) => v !== "none"],
+    [1200, ".ws-menu", "display", (v: string) => v === "none"],
+    [600, ".status-pills", "grid-template-columns", (v: string) => v.split(" ").length === 4],
+    [560, ".status-pills", "grid-template-columns", (v: string) => v.split(" ").length === 2],
+  ])("at %i px wide %s has %s as expected", async (width, selector, property, ok) => {
+    await page.setViewportSize({ width, height: 820 });
+    const value = await style(selector, property);
+    expect(ok(value), `${selector} ${property}: ${value}`).toBe(true);
+  });
+
+  it.each([
+    ["sm", 32, 6],
+    ["md", 40, 2],
+    ["lg", 48, 0],
+  ])("a %s button (%i px) takes presses %i px beyond its box", async (size, height, reach) => {
+    await page.setContent(
+      `<style>${css}</style><button class="qlm-button" data-size="${size}" id="b" style="position:absolute;top:200px;left:200px">B</button>`,
+    );
+    const box = (await page.locator("#b").boundingBox())!;
+    expect(box.height).toBe(height);
+    const hit = (y: number) =>
+      page.evaluate(([x, yy]) => document.elementFromPoint(x, yy)?.id ?? "", [box.x + box.width / 2, y]);
+    expect([await hit(box.y - reach + 0.5), await hit(box.y + box.height + reach - 0.5)]).toEqual(["b", "b"]);
+    expect([await hit(box.y - reach - 1), await hit(box.y + box.height + reach + 1)]).toEqual(["", ""]);
+  });
+
+  it("with reduced motion preferred, the spinner's turn and transitions take 1 ms", async () => {
+    expect(await style(".qlm-spinner", "animation-duration")).toBe("0.7s");
+    await page.emulateMedia({ reducedMotion: "reduce" });
+    expect(await style(".qlm-spinner", "animation-duration")).toBe("0.001s");
+    expect(await style("#primary", "transition-duration")).toBe("0.001s");
+  });
+});
