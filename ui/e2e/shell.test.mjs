@@ -50,8 +50,13 @@ async function open(search, { width = 1200, height = 820, colorScheme = "light",
   const page = await context.newPage();
   const failures = [];
   page.on("pageerror", (error) => failures.push(error.message));
-  if (paused) await page.clock.install({ time: START }).then(() => page.clock.pauseAt(START));
-  else await page.clock.install({ time: START });
+  if (paused) {
+    // Installed a little earlier, since pausing may only move the clock forward.
+    await page.clock.install({ time: START.getTime() - 5000 });
+    await page.clock.pauseAt(START);
+  } else {
+    await page.clock.install({ time: START });
+  }
   await page.goto(`${server.url}/${search}`);
   return { page, context, failures };
 }
