@@ -255,9 +255,9 @@ describe("Dialog and Sheet", () => {
   });
 
   it.each([
-    ["bottom", true],
-    ["right", false],
-  ] as const)("a %s sheet marks its side and has a handle: %s", (side, handle) => {
+    ["bottom", true, "down"],
+    ["right", false, "right"],
+  ] as const)("a %s sheet marks its side, has a handle: %s, and is swiped away %s", (side, handle, swipe) => {
     render(
       <Sheet open side={side} title="Task" className="task-sheet">
         <p>Body</p>
@@ -268,6 +268,7 @@ describe("Dialog and Sheet", () => {
     const sheet = viewport.querySelector(".qlm-sheet")!;
     expect(sheet).toHaveClass("task-sheet");
     expect(sheet).toHaveAttribute("data-side", side);
+    expect(sheet).toHaveAttribute("data-swipe-direction", swipe);
     expect(sheet.querySelector(".qlm-sheet-handle") !== null).toBe(handle);
     if (handle) expect(sheet.firstElementChild).toHaveClass("qlm-sheet-handle");
     const content = sheet.querySelector(".qlm-sheet-content")!;

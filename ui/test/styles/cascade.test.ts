@@ -19,11 +19,12 @@ function builtSheet(): string {
 }
 
 const markup = `
-<div class="ws"><aside class="ws-side"></aside><main class="ws-main"><div class="ws-two"><div></div><div></div></div>
+<div class="ws"><aside class="ws-side"><div class="ws-side-top"><button class="brand">logo</button><button class="qlm-button" data-size="sm" id="collapse">c</button></div></aside><main class="ws-main"><div class="ws-two"><div></div><div></div></div>
 <div class="status-pills"></div><button class="ws-menu">m</button></main></div>
 <div class="qlm-scrim"></div><div class="qlm-dialog"></div><div class="qlm-positioner"></div><div class="qlm-toast-viewport"></div>
 <button class="qlm-button" data-variant="primary" data-size="md" id="primary">Go</button>
 <span class="qlm-spinner" data-size="md"></span>
+<button id="plain">plain</button><h3 id="plain-heading">Heading</h3><h2 class="qlm-overlay-title" id="overlay-title">Title</h2>
 <div id="probe" style="color: var(--qlm-accent)"></div>
 <section data-theme="amber"><div id="nested-probe" style="color: var(--qlm-accent)"></div></section>`;
 
@@ -92,6 +93,24 @@ describe("cascade order", () => {
   });
 });
 
+describe("page resets and design-system controls", () => {
+  it.each([
+    // selector, property, value: the resets reach plain elements but not the design system's own
+    ["#primary", "color", "rgb(255, 255, 255)"],
+    ["#primary", "font-weight", "600"],
+    ["#primary", "line-height", "15px"],
+    ["#plain", "font-weight", "400"],
+    ["#plain", "line-height", "22.5px"],
+    ["#plain-heading", "font-size", "17px"],
+    ["#plain-heading", "margin-top", "0px"],
+    ["#overlay-title", "font-size", "22px"],
+    ["#overlay-title", "font-weight", "650"],
+  ])("%s has %s %s", async (selector, property, value) => {
+    await setRoot("lagoon", "light");
+    expect(await style(selector, property)).toBe(value);
+  });
+});
+
 describe("themes and modes", () => {
   it.each([
     // theme, mode, system preference, primary button fill
@@ -122,6 +141,9 @@ describe("layout and motion", () => {
     [860, ".ws-side", "position", (v: string) => v === "fixed"],
     [860, ".ws-menu", "display", (v: string) => v !== "none"],
     [1200, ".ws-menu", "display", (v: string) => v === "none"],
+    [1200, "#collapse", "display", (v: string) => v !== "none"],
+    [860, "#collapse", "display", (v: string) => v === "none"],
+    [860, ".brand", "display", (v: string) => v !== "none"],
     [600, ".status-pills", "grid-template-columns", (v: string) => v.split(" ").length === 4],
     [560, ".status-pills", "grid-template-columns", (v: string) => v.split(" ").length === 2],
   ])("at %i px wide %s has %s as expected", async (width, selector, property, ok) => {

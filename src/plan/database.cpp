@@ -1,0 +1,140 @@
+#include "plan/database.hpp"
+
+#include "common/error.hpp"
+
+namespace quillmark::plan {
+
+namespace {
+
+// The sixteen original columns of `tasks`; remind_at, reminded_at and routine_id are always added
+// afterwards by ensure_column, so they stand last in new and older files alike.
+constexpr const char* kCoreTables = R"sql(
+CREATE TABLE IF NOT EXISTS tasks (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    title TEXT NOT NULL,
+    notes TEXT NOT NULL DEFAULT '',
+    status TEXT NOT NULL DEFAULT 'todo',
+    priority TEXT NOT NULL DEFAULT 'normal',
+    bucket TEXT NOT NULL DEFAULT 'today',
+    project TEXT NOT NULL DEFAULT '',
+    estimate_minutes INTEGER,
+    tracked_seconds INTEGER NOT NULL DEFAULT 0,
+    timer_started_at INTEGER,
+    due_at INTEGER,
+    sort_order REAL NOT NULL DEFAULT 0,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL,
+    completed_at INTEGER,
+    external_id TEXT UNIQUE
+);
+CREATE INDEX IF NOT EXISTS idx_tasks_status ON tasks(status);
+CREATE TABLE IF NOT EXISTS task_files (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    task_id INTEGER NOT NULL REFERENCES tasks(id) ON DELETE CASCADE,
+    path TEXT NOT NULL,
+    name TEXT NOT NULL,
+    added_at INTEGER NOT NULL,
+    UNIQUE(task_id, path)
+);
+CREATE TABLE IF NOT EXISTS task_comments (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    task_id INTEGER NOT NULL REFERENCES tasks(id) ON DELETE CASCADE,
+    body TEXT NOT NULL,
+    created_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS quick_notes (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    body TEXT NOT NULL,
+    created_at INTEGER NOT NULL,
+    done_at INTEGER,
+    external_id TEXT UNIQUE
+);
+CREATE TABLE IF NOT EXISTS plan_activity (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    at INTEGER NOT NULL,
+    task_id INTEGER,
+    summary TEXT NOT NULL
+);
+)sql";
+
+constexpr const char* kTimeTables = R"sql(
+CREATE TABLE IF NOT EXISTS time_entries (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    task_id INTEGER NOT NULL,
+    started_at INTEGER NOT NULL,
+    ended_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS idx_time_entries_ended ON time_entries(ended_at);
+CREATE TABLE IF NOT EXISTS plan_meta (
+    key TEXT PRIMARY KEY,
+    value TEXT NOT NULL
+);
+)sql";
+
+constexpr const char* kRoutineTables = R"sql(
+CREATE TABLE IF NOT EXISTS routines (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    title TEXT NOT NULL,
+    project TEXT NOT NULL DEFAULT '',
+    priority TEXT NOT NULL DEFAULT 'normal',
+    estimate_minutes INTEGER,
+    days TEXT NOT NULL DEFAULT '1,2,3,4,5',
+    remind_minute INTEGER,
+    active INTEGER NOT NULL DEFAULT 1,
+    last_run_on TEXT,
+    created_at INTEGER NOT NULL,
+    external_id TEXT UNIQUE
+);
+)sql";
+
+bool is_plain_identifier(std::string_view name) {
+    if (name.empty()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        const bool digit = c >= '0' && c <= '9';
+        if (!letter && !(digit && i > 0)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+SQLite::Database open_database(const std::string& path) {
+    // The SQLiteCpp constructor closes the handle itself when opening fails; a later failing step
+    // destroys `db`, which closes it.
+    SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_URI |
+                                  SQLite::OPEN_NOMUTEX);
+    db.exec("PRAGMA foreign_keys = ON");
+    db.setBusyTimeout(DB_BUSY_TIMEOUT_MS);
+    db.exec("PRAGMA journal_mode = WAL");
+    db.exec("PRAGMA synchronous = NORMAL");
+    return db;
+}
+
+void ensure_schema(SQLite::Database& db) {
+    db.exec(kCoreTables);
+    ensure_column(db, "remind_at");
+    ensure_column(db, "reminded_at");
+    ensure_column(db, "routine_id");
+    db.exec(kTimeTables);
+    db.exec(kRoutineTables);
+}
+
+void ensure_column(SQLite::Database& db, std::string_view column) {
+    if (!is_plain_identifier(column)) {
+        throw Error("Invalid column name: " + std::string(column));
+    }
+    SQLite::Statement query(
+        db, "SELECT EXISTS (SELECT 1 FROM pragma_table_info('tasks') WHERE name = ?1)");
+    query.bind(1, std::string(column));
+    require_row(query);
+    if (query.getColumn(0).getInt64() != 0) return;
+    db.exec("ALTER TABLE tasks ADD COLUMN " + std::string(column) + " INTEGER");
+}
+
+void require_row(SQLite::Statement& query) {
+    if (!query.executeStep()) throw Error("Query returned no rows");
+}
+
+}  // namespace quillmark::plan

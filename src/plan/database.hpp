@@ -1,0 +1,32 @@
+#pragma once
+// Opening connections on the plan file and creating or migrating its schema. Every connection is
+// opened the same way, whichever mode or thread owns it.
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <string>
+#include <string_view>
+
+namespace quillmark::plan {
+
+// How long a statement waits for another connection's lock before failing with "database is
+// locked".
+inline constexpr int DB_BUSY_TIMEOUT_MS = 10000;
+
+// Opens (creating when missing) the database file: read-write, URI names, no per-connection mutex,
+// foreign keys on, busy time-out, WAL journal, synchronous NORMAL. The folder must exist.
+// Throws SQLite::Exception with SQLite's message when a step fails.
+SQLite::Database open_database(const std::string& path);
+
+// Creates the missing tables and indexes and adds the later columns of `tasks`; idempotent.
+void ensure_schema(SQLite::Database& db);
+
+// Adds the INTEGER column of that name to `tasks` when it is missing. Only plain identifiers
+// (ASCII letters, digits, underscore) are accepted, because the name becomes part of the statement.
+void ensure_column(SQLite::Database& db, std::string_view column);
+
+// Steps a single-row query to its first row; throws quillmark::Error("Query returned no rows") when
+// the statement yields none.
+void require_row(SQLite::Statement& query);
+
+}  // namespace quillmark::plan

@@ -1,0 +1,176 @@
+#include "plan/tasks.hpp"
+
+#include <SQLiteCpp/Statement.h>
+
+#include "common/clock.hpp"
+#include "common/error.hpp"
+#include "common/text.hpp"
+#include "plan/activity.hpp"
+#include "plan/database.hpp"
+#include "plan/timer.hpp"
+
+namespace quillmark::plan {
+
+namespace {
+
+constexpr const char* kNoTask = "That task no longer exists.";
+constexpr const char* kNoTitle = "Give the task a name.";
+
+void bind_clearable(SQLite::Statement& statement, int index, const Cleared& value) {
+    if (value) {
+        statement.bind(index, static_cast<int64_t>(*value));
+    } else {
+        statement.bind(index);
+    }
+}
+
+// Runs one "UPDATE tasks SET ... = ?1 WHERE id = ?2" with a text value.
+void update_text(SQLite::Database& db, const char* sql, const std::string& value, int64_t id) {
+    SQLite::Statement update(db, sql);
+    update.bind(1, value);
+    update.bind(2, static_cast<int64_t>(id));
+    update.exec();
+}
+
+void update_clearable(SQLite::Database& db, const char* sql, const Cleared& value, int64_t id) {
+    SQLite::Statement update(db, sql);
+    bind_clearable(update, 1, value);
+    update.bind(2, static_cast<int64_t>(id));
+    update.exec();
+}
+
+void apply_status(SQLite::Database& db, const Task& loaded, const std::string& value, int64_t now) {
+    const TaskStatus next = parse_status(value);
+    if (value == loaded.status) return;
+    if (loaded.status == to_text(TaskStatus::InProgress)) stop_timer(db, loaded, now);
+    // A timer already running (started with the toggle) keeps its start, so the time since then
+    // is still counted when it stops.
+    if (next == TaskStatus::InProgress && !loaded.timer_started_at) start_timer(db, loaded.id, now);
+    SQLite::Statement update(db, "UPDATE tasks SET status = ?1, completed_at = ?2 WHERE id = ?3");
+    update.bind(1, value);
+    bind_clearable(update, 2, next == TaskStatus::Done ? Cleared(now) : std::nullopt);
+    update.bind(3, static_cast<int64_t>(loaded.id));
+    update.exec();
+    log_activity(db, loaded.id, moved_sentence(loaded.title, status_label(next)));
+}
+
+}  // namespace
+
+Task load_task(SQLite::Database& db, int64_t id) {
+    std::vector<Task> tasks;
+    {
+        SQLite::Statement query(db, "SELECT * FROM tasks WHERE id = ?1");
+        query.bind(1, static_cast<int64_t>(id));
+        if (!query.executeStep()) throw Error(kNoTask);
+        tasks.push_back(read_task_row(query));
+    }
+    load_task_details(db, tasks);
+    return std::move(tasks.front());
+}
+
+std::vector<Task> load_tasks(SQLite::Database& db, int64_t cutoff) {
+    std::vector<Task> tasks;
+    {
+        SQLite::Statement query(db,
+                                "SELECT * FROM tasks WHERE status != 'done' OR completed_at >= ?1 "
+                                "ORDER BY sort_order ASC, id ASC");
+        query.bind(1, static_cast<int64_t>(cutoff));
+        while (query.executeStep()) tasks.push_back(read_task_row(query));
+    }
+    load_task_details(db, tasks);
+    return tasks;
+}
+
+void load_task_details(SQLite::Database& db, std::vector<Task>& tasks) {
+    SQLite::Statement files(
+        db, "SELECT id, path, name, added_at FROM task_files WHERE task_id = ?1 ORDER BY added_at");
+    SQLite::Statement comments(db,
+                               "SELECT id, body, created_at FROM task_comments WHERE task_id = ?1 "
+                               "ORDER BY created_at");
+    for (Task& task : tasks) {
+        files.reset();
+        files.bind(1, static_cast<int64_t>(task.id));
+        task.files.clear();
+        while (files.executeStep()) task.files.push_back(read_task_file_row(files));
+        comments.reset();
+        comments.bind(1, static_cast<int64_t>(task.id));
+        task.comments.clear();
+        while (comments.executeStep()) task.comments.push_back(read_task_comment_row(comments));
+    }
+}
+
+Task insert_task(SQLite::Database& db, std::string_view title, std::optional<std::string> bucket,
+                 std::optional<std::string> project) {
+    const std::string clean_title = trim(title);
+    if (clean_title.empty()) throw Error(kNoTitle);
+    const std::string bucket_value = bucket.value_or(std::string(to_text(Bucket::Today)));
+    parse_bucket(bucket_value);
+    const int64_t now = now_seconds();
+    double sort_order = 0;
+    {
+        SQLite::Statement next(db, "SELECT COALESCE(MAX(sort_order), 0) + 1 FROM tasks");
+        require_row(next);
+        sort_order = next.getColumn(0).getDouble();
+    }
+    const std::string clean_project = trim(project.value_or(""));
+    SQLite::Statement insert(db,
+                             "INSERT INTO tasks (title, bucket, project, sort_order, created_at, "
+                             "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?5)");
+    insert.bind(1, clean_title);
+    insert.bind(2, bucket_value);
+    insert.bind(3, clean_project);
+    insert.bind(4, sort_order);
+    insert.bind(5, static_cast<int64_t>(now));
+    insert.exec();
+    const int64_t id = db.getLastInsertRowid();
+    log_activity(db, id, added_sentence(clean_title));
+    return load_task(db, id);
+}
+
+Task apply_task_patch(SQLite::Database& db, int64_t id, const TaskPatch& patch) {
+    const Task loaded = load_task(db, id);
+    const int64_t now = now_seconds();
+    if (patch.title) {
+        const std::string clean_title = trim(*patch.title);
+        if (clean_title.empty()) throw Error(kNoTitle);
+        update_text(db, "UPDATE tasks SET title = ?1 WHERE id = ?2", clean_title, id);
+    }
+    if (patch.notes) update_text(db, "UPDATE tasks SET notes = ?1 WHERE id = ?2", *patch.notes, id);
+    if (patch.priority) {
+        parse_priority(*patch.priority);
+        update_text(db, "UPDATE tasks SET priority = ?1 WHERE id = ?2", *patch.priority, id);
+    }
+    if (patch.bucket) {
+        parse_bucket(*patch.bucket);
+        update_text(db, "UPDATE tasks SET bucket = ?1 WHERE id = ?2", *patch.bucket, id);
+    }
+    if (patch.project) {
+        update_text(db, "UPDATE tasks SET project = ?1 WHERE id = ?2", trim(*patch.project), id);
+    }
+    if (patch.estimate_minutes) {
+        update_clearable(db, "UPDATE tasks SET estimate_minutes = ?1 WHERE id = ?2",
+                         *patch.estimate_minutes, id);
+    }
+    if (patch.due_at) {
+        update_clearable(db, "UPDATE tasks SET due_at = ?1 WHERE id = ?2", *patch.due_at, id);
+    }
+    if (patch.remind_at) {
+        // Clearing reminded_at lets the reminder be raised again, also for the same instant.
+        update_clearable(db, "UPDATE tasks SET remind_at = ?1, reminded_at = NULL WHERE id = ?2",
+                         *patch.remind_at, id);
+    }
+    if (patch.sort_order) {
+        SQLite::Statement update(db, "UPDATE tasks SET sort_order = ?1 WHERE id = ?2");
+        update.bind(1, *patch.sort_order);
+        update.bind(2, static_cast<int64_t>(id));
+        update.exec();
+    }
+    if (patch.status) apply_status(db, loaded, *patch.status, now);
+    SQLite::Statement touch(db, "UPDATE tasks SET updated_at = ?1 WHERE id = ?2");
+    touch.bind(1, static_cast<int64_t>(now));
+    touch.bind(2, static_cast<int64_t>(id));
+    touch.exec();
+    return load_task(db, id);
+}
+
+}  // namespace quillmark::plan

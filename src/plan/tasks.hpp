@@ -1,0 +1,37 @@
+#pragma once
+// Loading, creating and editing tasks. Every operation runs its statements one by one (no
+// transaction) on the caller's connection and throws quillmark::Error with its own sentence, or
+// lets SQLite::Exception through with SQLite's message.
+#include <SQLiteCpp/Database.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plan/records.hpp"
+#include "plan/task_patch.hpp"
+
+namespace quillmark::plan {
+
+// One task with its files and comments; "That task no longer exists." when no row has the id.
+Task load_task(SQLite::Database& db, int64_t id);
+
+// Every task not done, plus the done tasks completed at or after the cut-off, by sort order then
+// id, each with its files and comments.
+std::vector<Task> load_tasks(SQLite::Database& db, int64_t cutoff);
+
+// Replaces the files and comments of every task in the list with what the database holds.
+void load_task_details(SQLite::Database& db, std::vector<Task>& tasks);
+
+// Makes a task at the end of the plan ("Give the task a name." for a blank title; bucket defaults
+// to "today") and logs its "Added" sentence. Returns the task as read back.
+Task insert_task(SQLite::Database& db, std::string_view title, std::optional<std::string> bucket,
+                 std::optional<std::string> project);
+
+// Applies the fields present in the patch in a fixed order, stopping at the first refused one, then
+// stamps updated_at. Returns the task as read back.
+Task apply_task_patch(SQLite::Database& db, int64_t id, const TaskPatch& patch);
+
+}  // namespace quillmark::plan

@@ -1,0 +1,49 @@
+#include "plan/timer.hpp"
+
+#include <SQLiteCpp/Statement.h>
+
+#include "common/clock.hpp"
+#include "plan/tasks.hpp"
+
+namespace quillmark::plan {
+
+void stop_timer(SQLite::Database& db, const Task& task, int64_t now) {
+    if (!task.timer_started_at) return;
+    const int64_t start = *task.timer_started_at;
+    // A start in the future (the clock was set back) counts as no time at all.
+    const int64_t elapsed = now > start ? now - start : 0;
+    SQLite::Statement stop(db,
+                           "UPDATE tasks SET tracked_seconds = tracked_seconds + ?1, "
+                           "timer_started_at = NULL WHERE id = ?2");
+    stop.bind(1, static_cast<int64_t>(elapsed));
+    stop.bind(2, static_cast<int64_t>(task.id));
+    stop.exec();
+    if (start < now) {
+        SQLite::Statement entry(
+            db, "INSERT INTO time_entries (task_id, started_at, ended_at) VALUES (?1, ?2, ?3)");
+        entry.bind(1, static_cast<int64_t>(task.id));
+        entry.bind(2, static_cast<int64_t>(start));
+        entry.bind(3, static_cast<int64_t>(now));
+        entry.exec();
+    }
+}
+
+void start_timer(SQLite::Database& db, int64_t id, int64_t now) {
+    SQLite::Statement start(db, "UPDATE tasks SET timer_started_at = ?1 WHERE id = ?2");
+    start.bind(1, static_cast<int64_t>(now));
+    start.bind(2, static_cast<int64_t>(id));
+    start.exec();
+}
+
+Task toggle_timer(SQLite::Database& db, int64_t id) {
+    const Task loaded = load_task(db, id);
+    const int64_t now = now_seconds();
+    if (loaded.timer_started_at) {
+        stop_timer(db, loaded, now);
+    } else {
+        start_timer(db, id, now);
+    }
+    return load_task(db, id);
+}
+
+}  // namespace quillmark::plan

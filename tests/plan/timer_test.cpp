@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "plan/tasks.hpp"
+#include "plan/timer.hpp"
+#include "store_fixture.hpp"
+
+namespace quillmark::plan {
+namespace {
+
+using testing::error_of;
+using testing::kNow;
+using testing::StoreTest;
+
+class TimerTest : public StoreTest {
+  protected:
+    // A task with the given status, tracked time and timer start (nullopt: not running).
+    void reset(const char* status, std::optional<int64_t> started) {
+        db().exec("DELETE FROM tasks; DELETE FROM time_entries; DELETE FROM plan_activity");
+        SQLite::Statement insert(
+            db(),
+            "INSERT INTO tasks (id, title, status, tracked_seconds, timer_started_at, created_at, "
+            "updated_at) VALUES (1, 't', ?1, 40, ?2, 1, 1)");
+        insert.bind(1, status);
+        if (started) {
+            insert.bind(2, static_cast<int64_t>(*started));
+        } else {
+            insert.bind(2);
+        }
+        insert.exec();
+    }
+    std::string entries() {
+        return text(
+            "SELECT ifnull(group_concat(task_id || ':' || started_at || '-' || ended_at), "
+            "'') FROM time_entries");
+    }
+};
+
+TEST_F(TimerTest, ToggleStartsAndStops) {
+    const struct {
+        std::optional<int64_t> started;
+        std::optional<int64_t> timer_after;
+        int64_t tracked_after;
+        std::string entries;
+    } cases[] = {
+        {std::nullopt, kNow, 40, ""},
+        {kNow - 125, std::nullopt, 165,
+         "1:" + std::to_string(kNow - 125) + "-" + std::to_string(kNow)},
+        {kNow, std::nullopt, 40, ""},       // started and stopped within the second
+        {kNow + 30, std::nullopt, 40, ""},  // start in the future: the clock was set back
+    };
+    for (const auto& c : cases) {
+        reset("done", c.started);
+        const Task task = toggle_timer(db(), 1);
+        EXPECT_EQ(task.timer_started_at, c.timer_after);
+        EXPECT_EQ(task.tracked_seconds, c.tracked_after);
+        EXPECT_EQ(task.status, "done");
+        EXPECT_EQ(task.updated_at, 1);
+        EXPECT_EQ(entries(), c.entries);
+        EXPECT_EQ(number("SELECT count(*) FROM plan_activity"), 0);
+    }
+}
+
+TEST_F(TimerTest, TimersOfTwoTasksRunSideBySide) {
+    reset("todo", kNow - 10);
+    db().exec("INSERT INTO tasks (id, title, created_at, updated_at) VALUES (2, 'u', 1, 1)");
+    toggle_timer(db(), 2);
+    EXPECT_EQ(load_task(db(), 1).timer_started_at, kNow - 10);
+    EXPECT_EQ(load_task(db(), 2).timer_started_at, kNow);
+}
+
+TEST_F(TimerTest, ToggleOfAMissingTaskWritesNothing) {
+    reset("todo", std::nullopt);
+    EXPECT_EQ(error_of([&] { toggle_timer(db(), 9); }), "That task no longer exists.");
+    EXPECT_EQ(entries(), "");
+}
+
+TEST_F(TimerTest, StatusChangesDriveTheTimer) {
+    const int64_t start = kNow - 90;
+    const std::string entry = "1:" + std::to_string(start) + "-" + std::to_string(kNow);
+    const struct {
+        const char* from;
+        std::optional<int64_t> started;
+        const char* to;
+        std::optional<int64_t> timer_after;
+        int64_t tracked_after;
+        std::string entries;
+    } cases[] = {
+        {"in_progress", start, "done", std::nullopt, 130, entry},
+        {"in_progress", start, "waiting", std::nullopt, 130, entry},
+        {"in_progress", std::nullopt, "todo", std::nullopt, 40, ""},
+        {"todo", std::nullopt, "in_progress", kNow, 40, ""},
+        // A timer already running from the toggle keeps its start: no tracked time is lost.
+        {"todo", start, "in_progress", start, 40, ""},
+        {"done", start, "in_progress", start, 40, ""},
+        {"todo", start, "done", start, 40, ""},                // leaves the toggle's timer running
+        {"in_progress", start, "in_progress", start, 40, ""},  // same status: untouched
+    };
+    for (const auto& c : cases) {
+        reset(c.from, c.started);
+        TaskPatch patch;
+        patch.status = c.to;
+        const Task task = apply_task_patch(db(), 1, patch);
+        EXPECT_EQ(task.timer_started_at, c.timer_after) << c.from << " -> " << c.to;
+        EXPECT_EQ(task.tracked_seconds, c.tracked_after) << c.from << " -> " << c.to;
+        EXPECT_EQ(entries(), c.entries) << c.from << " -> " << c.to;
+    }
+}
+
+TEST_F(TimerTest, KeptStartCountsItsWholeStretchWhenStopped) {
+    reset("todo", kNow - 600);
+    TaskPatch to_in_progress;
+    to_in_progress.status = "in_progress";
+    apply_task_patch(db(), 1, to_in_progress);
+    set_now_override(kNow + 60);
+    TaskPatch to_done;
+    to_done.status = "done";
+    const Task task = apply_task_patch(db(), 1, to_done);
+    EXPECT_EQ(task.tracked_seconds, 40 + 660);
+    EXPECT_EQ(task.completed_at, kNow + 60);
+    EXPECT_EQ(entries(), "1:" + std::to_string(kNow - 600) + "-" + std::to_string(kNow + 60));
+}
+
+}  // namespace
+}  // namespace quillmark::plan
