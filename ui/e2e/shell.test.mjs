@@ -204,6 +204,18 @@ describe("narrow windows", () => {
     await context.close();
   });
 
+  test("the drawer shows its labels even when the sidebar was collapsed", async () => {
+    const { page, context } = await open("?demo");
+    await page.getByRole("button", { name: "Collapse sidebar" }).click();
+    await page.getByRole("button", { name: "Expand sidebar" }).waitFor();
+    await page.setViewportSize({ width: 860, height: 820 });
+    await page.getByRole("button", { name: "Open menu" }).click();
+    await page.waitForFunction(() => document.querySelector(".ws-side").getBoundingClientRect().left >= 0);
+    assert.equal(await page.locator(".ws-nav .ws-label").first().isVisible(), true);
+    assert.equal(await page.locator(".ws-nav .ws-count").innerText(), "5");
+    await context.close();
+  });
+
   test("at 861 px the two-column layout stays", async () => {
     const { page, context } = await open("?demo", { width: 861 });
     await page.getByRole("heading", { level: 1, name: "Today" }).waitFor();
