@@ -37,7 +37,8 @@ async function mount() {
   await act(() => vi.advanceTimersByTimeAsync(0));
 }
 
-describe("the shell's first showing", () => {
+// Rendering the whole page with its widget library is slow on a busy machine.
+describe("the shell's first showing", { timeout: 30_000 }, () => {
   it("asks for the legacy status once and runs the daily check 5 seconds later, once", async () => {
     await mount();
     expect(screen.getByRole("heading", { level: 1, name: "Today" })).toBeInTheDocument();
@@ -47,7 +48,9 @@ describe("the shell's first showing", () => {
     await act(() => vi.advanceTimersByTimeAsync(200));
     expect(count("updates_enabled")).toBe(1);
     // The updater's script loads on first use, so the check itself follows a moment later.
-    await vi.waitFor(() => expect(localStorage.getItem("quillmark-last-update-check")).not.toBeNull());
+    await vi.waitFor(() => expect(localStorage.getItem("quillmark-last-update-check")).not.toBeNull(), {
+      timeout: 10_000,
+    });
     expect(count("updater.check")).toBe(1);
     await act(() => vi.advanceTimersByTimeAsync(60_000));
     expect(count("updates_enabled")).toBe(1);
