@@ -21,7 +21,7 @@ vi.mock("../commands", async (original) => ({
   planCommands: plan,
 }));
 
-const { AppProvider, useApp, describeImport, runFirstImport, projectsOf, sheetTask } = await import("./appState");
+const { AppProvider, useApp, useNow, describeImport, runFirstImport, projectsOf, sheetTask } = await import("./appState");
 
 const task = (id: number, fields: Partial<Task> = {}): Task =>
   ({ id, title: `Task ${id}`, status: "todo", project: "", timer_started_at: null, ...fields }) as Task;
@@ -216,5 +216,26 @@ describe("the first-start import", () => {
       tone: "success",
       timeout: 12000,
     });
+  });
+});
+
+describe("useNow", () => {
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  it.each([
+    [true, 3],
+    [false, 0],
+  ])("renders again every second only while running (%s)", (running, extra) => {
+    vi.useFakeTimers();
+    let renders = 0;
+    renderHook(() => {
+      renders += 1;
+      return useNow(running);
+    });
+    const first = renders;
+    for (let second = 0; second < 3; second++) act(() => vi.advanceTimersByTime(1000));
+    expect(renders - first).toBe(extra);
   });
 });
