@@ -69,6 +69,7 @@ describe("boot", () => {
     const spinner = page.getByRole("status", { name: "Opening Quillmark" });
     await spinner.waitFor();
     assert.equal(await page.locator(".ws").count(), 0);
+    await page.screenshot({ path: `${shots}boot.png` });
     await page.clock.runFor(60);
     await page.getByRole("heading", { level: 1, name: "Today" }).waitFor();
     assert.equal(await spinner.count(), 0);
@@ -100,6 +101,63 @@ describe("boot", () => {
     // Background reads that fail show nothing.
     assert.equal(await page.locator(".qlm-toast").count(), 0);
     assert.deepEqual(failures, []);
+    await context.close();
+  });
+});
+
+describe("inside the desktop shell", () => {
+  // A stand-in for the shell's primitive, put in place before the page's scripts run.
+  function fakeHost() {
+    const task = (id, title) => ({
+      id, title, notes: "", status: "todo", priority: "normal", bucket: "today", project: "",
+      estimate_minutes: null, tracked_seconds: 0, timer_started_at: null, due_at: null, sort_order: id,
+      created_at: 0, updated_at: 0, completed_at: null, remind_at: null, routine_id: null, files: [], comments: [],
+    });
+    const host = { posted: [], tasks: [task(1, "From the desktop")], handlers: [] };
+    window.__fakeHost = host;
+    const answers = {
+      plan_list_tasks: () => host.tasks,
+      "event.listen": (args) => (host.handlers.push(args.handler), host.handlers.length),
+      quillmark_status: () => ({ path: null, imported_at: null }),
+      updates_enabled: () => false,
+    };
+    window.__QUILLMARK_HOST__ = Object.freeze({
+      post(text) {
+        const message = JSON.parse(text);
+        host.posted.push(message.cmd);
+        const answer = answers[message.cmd];
+        const reply = answer
+          ? { kind: "result", id: message.id, ok: true, value: answer(message.args) }
+          : { kind: "result", id: message.id, ok: false, error: `Command ${message.cmd} not found` };
+        setTimeout(() => window.__quillmarkReceive(JSON.stringify(reply)), 5);
+      },
+    });
+    host.emit = () => {
+      for (const callback of host.handlers) {
+        const payload = { event: "plan-updated", id: 1, payload: null };
+        window.__quillmarkReceive(JSON.stringify({ kind: "callback", callback, payload }));
+      }
+    };
+  }
+
+  test("every call goes through the bridge, also with demo in the address, and plan-updated lists again", async () => {
+    const context = await browser.newContext({ viewport: { width: 1200, height: 820 }, locale: "en-US" });
+    await context.addInitScript(fakeHost);
+    const page = await context.newPage();
+    await page.goto(`${server.url}/?demo`);
+    await page.getByRole("heading", { level: 1, name: "Today" }).waitFor();
+    assert.equal(await page.locator(".ws-count").innerText(), "1");
+    await page.waitForFunction(() => window.__fakeHost.handlers.length > 0);
+    await page.evaluate(() => {
+      const host = window.__fakeHost;
+      host.tasks = [...host.tasks, { ...host.tasks[0], id: 2, title: "Added elsewhere" }];
+      host.emit();
+    });
+    await page.waitForFunction(() => document.querySelector(".ws-count")?.textContent === "2");
+    const posted = await page.evaluate(() => window.__fakeHost.posted);
+    assert.deepEqual(posted.filter((c) => c === "plan_list_tasks").length, 2);
+    assert.ok(posted.includes("event.listen"));
+    assert.ok(posted.includes("quillmark_status"));
     await context.close();
   });
 });
