@@ -105,6 +105,26 @@ describe("checkForUpdates", () => {
   });
 });
 
+describe("a missing updater script", () => {
+  afterEach(() => {
+    vi.doUnmock("./native/lazy");
+  });
+
+  it("rejects the check without a toast, and the daily check ignores it", async () => {
+    vi.doMock("./native/lazy", () => ({
+      loadDialog: vi.fn(),
+      loadProcess: vi.fn(),
+      loadUpdater: () => Promise.reject(new TypeError("Failed to fetch dynamically imported module")),
+    }));
+    await load();
+    host.answer("updates_enabled", () => ({ ok: true }));
+    await expect(updates.checkForUpdates(false)).rejects.toThrow("Failed to fetch dynamically imported module");
+    await expect(updates.dailyUpdateCheck()).resolves.toBeUndefined();
+    expect(toastAdd).not.toHaveBeenCalled();
+    expect(localStorage.getItem(KEY)).toBeNull();
+  });
+});
+
 describe("Update and restart", () => {
   async function press() {
     host.answer("updater.check", () => offer("Notes"));
@@ -120,6 +140,15 @@ describe("Update and restart", () => {
     await vi.waitFor(() => expect(host.last("process.restart")).toBeDefined());
     expect(host.last("updater.download_and_install")!.args.rid).toBe(4);
     expect(titles()).toEqual(["Quillmark 0.3.0 is available", "Downloading the update…"]);
+  });
+
+  it("ignores a second press while the update is installing", async () => {
+    host.answer("updater.download_and_install", () => undefined); // still running
+    await press();
+    const { action } = toastAdd.mock.calls[0][0] as { action: { onClick: () => void } };
+    action.onClick();
+    await Promise.resolve();
+    expect(host.posted.filter((p) => p.cmd === "updater.download_and_install")).toHaveLength(1);
   });
 
   it("tells when the update didn't install and does not restart", async () => {
