@@ -1,0 +1,126 @@
+#include "plan/commands.hpp"
+
+#include <algorithm>
+
+#include "common/clock.hpp"
+#include "common/error.hpp"
+#include "common/local_time.hpp"
+#include "plan/activity.hpp"
+#include "plan/quick_notes.hpp"
+#include "plan/task_list.hpp"
+#include "plan/task_files.hpp"
+#include "plan/tasks.hpp"
+#include "plan/timer.hpp"
+#include "reports/report.hpp"
+#include "reports/text_file.hpp"
+#include "routines/materialise.hpp"
+
+namespace quillmark::plan {
+
+using nlohmann::ordered_json;
+using SQLite::Database;
+
+CommandResult plan_list_tasks(AppState& state) {
+    return state.run_locked([](Database& db) {
+        return ordered_json(load_task_list(db, now_seconds() - RECENT_DONE_SECONDS));
+    });
+}
+
+CommandResult plan_create_task(const std::string& title, const std::optional<std::string>& bucket,
+                               const std::optional<std::string>& project, AppState& state) {
+    return state.run_locked(
+        [&](Database& db) { return ordered_json(insert_task(db, title, bucket, project)); });
+}
+
+CommandResult plan_update_task(int64_t id, const TaskPatch& patch, AppState& state) {
+    return state.run_locked(
+        [&](Database& db) { return ordered_json(apply_task_patch(db, id, patch)); });
+}
+
+CommandResult plan_delete_task(int64_t id, AppState& state) {
+    return state.run_locked([&](Database& db) {
+        delete_task(db, id);
+        return ordered_json(nullptr);
+    });
+}
+
+CommandResult plan_toggle_timer(int64_t id, AppState& state) {
+    return state.run_locked([&](Database& db) { return ordered_json(toggle_timer(db, id)); });
+}
+
+CommandResult plan_attach_file(int64_t id, const std::string& path, AppState& state) {
+    return state.run_locked([&](Database& db) { return ordered_json(attach_file(db, id, path)); });
+}
+
+CommandResult plan_detach_file(int64_t id, int64_t file_id, AppState& state) {
+    return state.run_locked(
+        [&](Database& db) { return ordered_json(detach_file(db, id, file_id)); });
+}
+
+CommandResult plan_add_comment(int64_t id, const std::string& body, AppState& state) {
+    return state.run_locked([&](Database& db) { return ordered_json(add_comment(db, id, body)); });
+}
+
+CommandResult plan_list_notes(AppState& state) {
+    return state.run_locked([](Database& db) { return ordered_json(list_open_notes(db)); });
+}
+
+CommandResult plan_add_note(const std::string& body, AppState& state) {
+    return state.run_locked([&](Database& db) {
+        add_note(db, body);
+        return ordered_json(list_open_notes(db));
+    });
+}
+
+CommandResult plan_finish_note(int64_t id, AppState& state) {
+    return state.run_locked([&](Database& db) {
+        finish_note(db, id);
+        return ordered_json(list_open_notes(db));
+    });
+}
+
+CommandResult plan_note_to_task(int64_t id, AppState& state) {
+    return state.run_locked([&](Database& db) { return ordered_json(note_to_task(db, id)); });
+}
+
+CommandResult plan_activity(const std::optional<int64_t>& limit, AppState& state) {
+    const int64_t clamped =
+        std::clamp<int64_t>(limit.value_or(ACTIVITY_DEFAULT_LIMIT), 1, ACTIVITY_MAX_LIMIT);
+    return state.run_locked([&](Database& db) { return ordered_json(list_activity(db, clamped)); });
+}
+
+CommandResult plan_report(int64_t from, int64_t to, AppState& state) {
+    return state.run_locked(
+        [&](Database& db) { return ordered_json(build_report(db, from, to, now_seconds())); });
+}
+
+CommandResult save_text_file(const std::string& path, const std::string& contents) {
+    try {
+        replace_file_contents(path, contents);
+    } catch (const Error& error) {
+        return CommandResult::failure(error.what());
+    }
+    return CommandResult::success(nullptr);
+}
+
+CommandResult plan_list_routines(AppState& state) {
+    return state.run_locked([](Database& db) { return ordered_json(load_routines(db)); });
+}
+
+CommandResult plan_save_routine(const Routine& routine, AppState& state) {
+    return state.run_locked([&](Database& db) {
+        const Routine saved = save_routine(db, routine);
+        const LocalToday today = local_today();
+        run_due_routines(db, today.date, now_seconds());
+        return ordered_json(saved);
+    });
+}
+
+CommandResult plan_delete_routine(int64_t id, AppState& state) {
+    return state.run_locked([&](Database& db) {
+        delete_routine(db, id);
+        return ordered_json(nullptr);
+    });
+}
+
+}  // namespace quillmark::plan

@@ -1,0 +1,70 @@
+#include "plan/quick_notes.hpp"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <string>
+
+#include "common/clock.hpp"
+#include "common/error.hpp"
+#include "common/text.hpp"
+#include "plan/database.hpp"
+#include "plan/tasks.hpp"
+
+namespace quillmark::plan {
+namespace {
+
+// The body up to its first line feed, without a carriage return just before it.
+std::string_view first_line(std::string_view body) {
+    std::string_view line = body.substr(0, body.find('\n'));
+    if (line.size() < body.size() && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
+}  // namespace
+
+std::vector<QuickNote> list_open_notes(SQLite::Database& db) {
+    SQLite::Statement query(db,
+                            "SELECT id, body, created_at, done_at FROM quick_notes "
+                            "WHERE done_at IS NULL ORDER BY created_at DESC LIMIT ?1");
+    query.bind(1, OPEN_NOTES_LIMIT);
+    std::vector<QuickNote> notes;
+    while (query.executeStep()) notes.push_back(read_quick_note_row(query));
+    return notes;
+}
+
+void add_note(SQLite::Database& db, std::string_view body) {
+    const std::string trimmed = trim(body);
+    if (trimmed.empty()) throw Error("Write something first.");
+    SQLite::Statement insert(db, "INSERT INTO quick_notes (body, created_at) VALUES (?1, ?2)");
+    insert.bind(1, trimmed);
+    insert.bind(2, now_seconds());
+    insert.exec();
+}
+
+void finish_note(SQLite::Database& db, int64_t id) {
+    SQLite::Statement update(db, "UPDATE quick_notes SET done_at = ?1 WHERE id = ?2");
+    update.bind(1, now_seconds());
+    update.bind(2, id);
+    update.exec();
+}
+
+Task note_to_task(SQLite::Database& db, int64_t id) {
+    SQLite::Statement query(db, "SELECT body FROM quick_notes WHERE id = ?1");
+    query.bind(1, id);
+    require_row(query);
+    const std::string body = column_text(query, 0);
+    query.reset();
+
+    const std::string title = take_chars(first_line(body), NOTE_TITLE_MAX_CHARS);
+    const Task task = insert_task(db, title, std::string("today"), std::nullopt);
+    if (trim(body) != trim(title)) {
+        SQLite::Statement notes(db, "UPDATE tasks SET notes = ?1 WHERE id = ?2");
+        notes.bind(1, body);
+        notes.bind(2, task.id);
+        notes.exec();
+    }
+    finish_note(db, id);
+    return load_task(db, task.id);
+}
+
+}  // namespace quillmark::plan

@@ -1,0 +1,16 @@
+#pragma once
+// Due reminders: tasks whose reminder instant has come and that were not reminded of it yet.
+#include <SQLiteCpp/Database.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "plan/records.hpp"
+
+namespace quillmark::plan {
+
+// Marks every due reminder as handed out at `now` and returns those tasks, each read whole. A task
+// is returned once per remind_at: only a fresh write of remind_at makes it due again.
+std::vector<Task> due_reminders(SQLite::Database& db, int64_t now);
+
+}  // namespace quillmark::plan

@@ -1,0 +1,50 @@
+#pragma once
+// Routines: recurring task templates that put a task on Today on chosen weekdays.
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmark::plan {
+
+struct Routine {
+    std::optional<int64_t> id;
+    std::string title;
+    std::string project;
+    std::string priority = "normal";
+    std::optional<int64_t> estimate_minutes;
+    std::vector<uint8_t> days;             // 0 = Sunday ... 6 = Saturday
+    std::optional<int64_t> remind_minute;  // minute of the local day
+    bool active = true;
+    std::optional<std::string> last_run_on;  // "%Y-%m-%d" of the last materialisation
+};
+
+// Reads a stored days text ("1,2,3"): pieces that are not a whole number 0..255 (optional "+") are
+// skipped; order and repeats are kept.
+std::vector<uint8_t> parse_days(std::string_view text);
+
+// Reads the current row of a "SELECT * FROM routines" query, by column name.
+Routine read_routine_row(SQLite::Statement& row);
+
+// The nine keys in declaration order, every key present (absent optionals are null).
+void to_json(nlohmann::ordered_json& out, const Routine& routine);
+
+// Reads the page's routine argument (an object, or an array of the fields in order). Throws
+// quillmark::Error with the reader's reason for a value of the wrong shape.
+Routine routine_from_json(const nlohmann::json& value);
+
+// Every routine, by title ignoring ASCII case.
+std::vector<Routine> load_routines(SQLite::Database& db);
+
+// Checks, stores (insert or update by id) and reads back a routine. Throws quillmark::Error with
+// the refusal ("Give the routine a name.", "Pick at least one day.", ...).
+Routine save_routine(SQLite::Database& db, const Routine& routine);
+
+void delete_routine(SQLite::Database& db, int64_t id);
+
+}  // namespace quillmark::plan
