@@ -1,7 +1,7 @@
 // The page's only road to the native side: the command table and the two calling
 // functions that decide, per call, whether it goes to the desktop shell, to the
 // in-page demo or nowhere.
-import { invoke, isDesktopShell } from "./native/bridge";
+import { invoke, isDesktopShell } from "./native/invoke";
 import { listen, type NativeEvent } from "./native/event";
 import { loadDialog } from "./native/lazy";
 import { mockCommand } from "./demo";

@@ -1,7 +1,7 @@
 // The page decides when to look for a new version: quietly at most once a day, and
 // whenever the user asks from Settings. The shell's updater does the rest.
 import { errorMessage, isDesktop } from "./commands";
-import { invoke } from "./native/bridge";
+import { invoke } from "./native/invoke";
 import { loadProcess, loadUpdater } from "./native/lazy";
 import type { Update } from "./native/updater";
 import { toast } from "./design/toast";

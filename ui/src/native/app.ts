@@ -1,4 +1,4 @@
-import { invoke } from "./bridge";
+import { invoke } from "./invoke";
 
 /** The application's version text, from the desktop shell. */
 export function getVersion(): Promise<string> {

@@ -1,5 +1,5 @@
 // Loaded on first use: the shell's file dialogs.
-import { invoke } from "./bridge";
+import { invoke } from "./invoke";
 
 export interface DialogFilter {
   name: string;

@@ -1,4 +1,4 @@
-import { invoke, transformCallback, unregisterCallback } from "./bridge";
+import { invoke, transformCallback, unregisterCallback } from "./invoke";
 
 export interface NativeEvent<T = unknown> {
   event: string;

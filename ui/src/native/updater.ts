@@ -1,5 +1,5 @@
 // Loaded on first use: the shell's updater.
-import { Channel, Resource, invoke, unregisterCallback } from "./bridge";
+import { Channel, Resource, invoke, unregisterCallback } from "./invoke";
 
 interface UpdateRecord {
   rid: number;

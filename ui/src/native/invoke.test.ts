@@ -2,13 +2,13 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeHost, removeFakeHost, type FakeHost } from "../../test/fakeHost";
 
 let host: FakeHost;
-let bridge: typeof import("./bridge");
+let bridge: typeof import("./invoke");
 let events: typeof import("./event");
 
 beforeEach(async () => {
   vi.resetModules();
   host = installFakeHost();
-  bridge = await import("./bridge");
+  bridge = await import("./invoke");
   events = await import("./event");
 });
 
@@ -52,7 +52,7 @@ describe("invoke", () => {
     expect(bridge.isDesktopShell).toBe(true);
     removeFakeHost();
     vi.resetModules();
-    const plain = await import("./bridge");
+    const plain = await import("./invoke");
     expect(plain.isDesktopShell).toBe(false);
     await expect(plain.invoke("x")).rejects.toBeTypeOf("string");
   });
