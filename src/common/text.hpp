@@ -16,4 +16,7 @@ std::string trim(std::string_view text);
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
 bool is_valid_utf8(std::string_view text);
 
+// The text with every byte that is not part of well-formed UTF-8 replaced by U+FFFD.
+std::string replace_invalid_utf8(std::string_view text);
+
 }  // namespace quillmark

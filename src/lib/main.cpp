@@ -1,3 +1,16 @@
-#include "lib/desktop.hpp"
+#include <cstring>
 
-int main(int argc, char** argv) { return quillmark::app::run_desktop(argc, argv); }
+#include "lib/desktop.hpp"
+#include "mcp/server.hpp"
+
+int main(int argc, char** argv) {
+    // The mode is chosen before anything touches a display: the protocol server needs none. Every
+    // argument counts, the program's own name included, and only an exact "--mcp" matches.
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--mcp") == 0) {
+            quillmark::mcp::run_mcp_server();
+            return 0;
+        }
+    }
+    return quillmark::app::run_desktop(argc, argv);
+}

@@ -7,7 +7,6 @@
 #include "common/local_time.hpp"
 #include "plan/activity.hpp"
 #include "plan/quick_notes.hpp"
-#include "plan/task_list.hpp"
 #include "plan/task_files.hpp"
 #include "plan/tasks.hpp"
 #include "plan/timer.hpp"
@@ -22,7 +21,7 @@ using SQLite::Database;
 
 CommandResult plan_list_tasks(AppState& state) {
     return state.run_locked([](Database& db) {
-        return ordered_json(load_task_list(db, now_seconds() - RECENT_DONE_SECONDS));
+        return ordered_json(load_tasks(db, now_seconds() - RECENT_DONE_SECONDS));
     });
 }
 

@@ -1,5 +1,7 @@
 #include "plan/task_patch.hpp"
 
+#include "plan/json_fields.hpp"
+
 #include <array>
 
 #include "common/error.hpp"
@@ -15,91 +17,46 @@ constexpr std::array<std::string_view, 10> kFieldNames = {
 constexpr int kFirstClearable = 6;  // estimate_minutes, due_at, remind_at
 constexpr int kSortOrder = 9;
 
-constexpr const char* kExpectInteger = "a 64-bit whole number";
 constexpr const char* kExpectDouble = "a number";
-
-// How a refusal describes the value it met.
-std::string describe(const nlohmann::json& value) {
-    switch (value.type()) {
-        case nlohmann::json::value_t::null:
-            return "null";
-        case nlohmann::json::value_t::boolean:
-            return std::string("boolean ") + (value.get<bool>() ? "true" : "false");
-        case nlohmann::json::value_t::string:
-            return "string " + value.dump();
-        case nlohmann::json::value_t::number_integer:
-        case nlohmann::json::value_t::number_unsigned:
-            return "integer " + value.dump();
-        case nlohmann::json::value_t::number_float:
-            return "floating point " + value.dump();
-        case nlohmann::json::value_t::array:
-            return "array";
-        default:
-            return "object";
-    }
-}
-
-[[noreturn]] void invalid_type(const nlohmann::json& value, std::string_view expected) {
-    throw Error("invalid type: " + describe(value) + ", expected " + std::string(expected));
-}
 
 [[noreturn]] void invalid_length(std::size_t length, std::string_view expected) {
     throw Error("invalid length " + std::to_string(length) + ", expected " + std::string(expected));
 }
 
-std::optional<std::string> read_text(const nlohmann::json& value) {
-    if (value.is_null()) return std::nullopt;
-    if (!value.is_string()) invalid_type(value, "a string");
-    return value.get<std::string>();
-}
-
-Cleared read_clearable(const nlohmann::json& value) {
-    if (value.is_null()) return std::nullopt;
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<uint64_t>();
-        if (number > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
-            throw Error("invalid value: " + describe(value) + ", expected " + kExpectInteger);
-        }
-        return static_cast<int64_t>(number);
-    }
-    if (value.is_number_integer()) return value.get<int64_t>();
-    invalid_type(value, kExpectInteger);
-}
-
 std::optional<double> read_double(const nlohmann::json& value) {
     if (value.is_null()) return std::nullopt;
-    if (!value.is_number()) invalid_type(value, kExpectDouble);
+    if (!value.is_number()) refuse_type(value, kExpectDouble);
     return value.get<double>();
 }
 
 void read_field(TaskPatch& patch, int field, const nlohmann::json& value) {
     switch (field) {
         case 0:
-            patch.title = read_text(value);
+            patch.title = read_optional_string(value);
             break;
         case 1:
-            patch.notes = read_text(value);
+            patch.notes = read_optional_string(value);
             break;
         case 2:
-            patch.status = read_text(value);
+            patch.status = read_optional_string(value);
             break;
         case 3:
-            patch.priority = read_text(value);
+            patch.priority = read_optional_string(value);
             break;
         case 4:
-            patch.bucket = read_text(value);
+            patch.bucket = read_optional_string(value);
             break;
         case 5:
-            patch.project = read_text(value);
+            patch.project = read_optional_string(value);
             break;
         case 6:
-            patch.estimate_minutes = read_clearable(value);
+            patch.estimate_minutes = read_optional_i64(value);
             break;
         case 7:
-            patch.due_at = read_clearable(value);
+            patch.due_at = read_optional_i64(value);
             break;
         case 8:
-            patch.remind_at = read_clearable(value);
+            patch.remind_at = read_optional_i64(value);
             break;
         default:
             patch.sort_order = read_double(value);
@@ -145,7 +102,7 @@ std::optional<int> match_task_patch_field(std::string_view key) {
 TaskPatch deserialize_task_patch_arg(const nlohmann::json& value) {
     if (value.is_object()) return visit_task_patch_map(value);
     if (value.is_array()) return visit_task_patch_seq(value);
-    invalid_type(value, "struct TaskPatch");
+    refuse_type(value, "struct TaskPatch");
 }
 
 }  // namespace quillmark::plan

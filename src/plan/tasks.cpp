@@ -1,6 +1,9 @@
 #include "plan/tasks.hpp"
 
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
+#include <unordered_map>
 
 #include "common/clock.hpp"
 #include "common/error.hpp"
@@ -57,15 +60,23 @@ void apply_status(SQLite::Database& db, const Task& loaded, const std::string& v
 }  // namespace
 
 Task load_task(SQLite::Database& db, int64_t id) {
-    std::vector<Task> tasks;
+    Task task;
     {
         SQLite::Statement query(db, "SELECT * FROM tasks WHERE id = ?1");
         query.bind(1, static_cast<int64_t>(id));
         if (!query.executeStep()) throw Error(kNoTask);
-        tasks.push_back(read_task_row(query));
+        task = read_task_row(query);
     }
-    load_task_details(db, tasks);
-    return std::move(tasks.front());
+    SQLite::Statement files(
+        db, "SELECT id, path, name, added_at FROM task_files WHERE task_id = ?1 ORDER BY added_at");
+    files.bind(1, static_cast<int64_t>(id));
+    while (files.executeStep()) task.files.push_back(read_task_file_row(files));
+    SQLite::Statement comments(db,
+                               "SELECT id, body, created_at FROM task_comments WHERE task_id = ?1 "
+                               "ORDER BY created_at");
+    comments.bind(1, static_cast<int64_t>(id));
+    while (comments.executeStep()) task.comments.push_back(read_task_comment_row(comments));
+    return task;
 }
 
 std::vector<Task> load_tasks(SQLite::Database& db, int64_t cutoff) {
@@ -82,20 +93,34 @@ std::vector<Task> load_tasks(SQLite::Database& db, int64_t cutoff) {
 }
 
 void load_task_details(SQLite::Database& db, std::vector<Task>& tasks) {
-    SQLite::Statement files(
-        db, "SELECT id, path, name, added_at FROM task_files WHERE task_id = ?1 ORDER BY added_at");
+    // One scan per detail table however many tasks are listed: the updates table has no index on
+    // its task, so a query per task would read it once for every task.
+    SQLite::Statement files(db,
+                            "SELECT id, path, name, added_at, task_id FROM task_files "
+                            "ORDER BY task_id, added_at");
     SQLite::Statement comments(db,
-                               "SELECT id, body, created_at FROM task_comments WHERE task_id = ?1 "
-                               "ORDER BY created_at");
+                               "SELECT id, body, created_at, task_id FROM task_comments "
+                               "ORDER BY task_id, created_at");
+    std::unordered_map<int64_t, Task*> by_id;
+    by_id.reserve(tasks.size());
     for (Task& task : tasks) {
-        files.reset();
-        files.bind(1, static_cast<int64_t>(task.id));
         task.files.clear();
-        while (files.executeStep()) task.files.push_back(read_task_file_row(files));
-        comments.reset();
-        comments.bind(1, static_cast<int64_t>(task.id));
         task.comments.clear();
-        while (comments.executeStep()) task.comments.push_back(read_task_comment_row(comments));
+        by_id.emplace(task.id, &task);
+    }
+    // Rows of tasks outside the list are passed over unread.
+    const auto listed = [&by_id](SQLite::Statement& row, int task_column) -> Task* {
+        const SQLite::Column task_id = row.getColumn(task_column);
+        if (task_id.getType() != SQLITE_INTEGER) return nullptr;
+        const auto found = by_id.find(task_id.getInt64());
+        return found == by_id.end() ? nullptr : found->second;
+    };
+    while (files.executeStep()) {
+        if (Task* task = listed(files, 4)) task->files.push_back(read_task_file_row(files));
+    }
+    while (comments.executeStep()) {
+        if (Task* task = listed(comments, 3))
+            task->comments.push_back(read_task_comment_row(comments));
     }
 }
 

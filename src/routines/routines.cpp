@@ -9,62 +9,13 @@
 #include "common/text.hpp"
 #include "plan/activity.hpp"
 #include "plan/database.hpp"
+#include "plan/json_fields.hpp"
 #include "plan/records.hpp"
 
 namespace quillmark::plan {
 namespace {
 
-// The reader's words for a JSON value that was not what a field expects (the same words as the task
-// patch reader's).
-std::string describe(const nlohmann::json& value) {
-    switch (value.type()) {
-        case nlohmann::json::value_t::null:
-            return "null";
-        case nlohmann::json::value_t::boolean:
-            return std::string("boolean ") + (value.get<bool>() ? "true" : "false");
-        case nlohmann::json::value_t::string:
-            return "string " + value.dump();
-        case nlohmann::json::value_t::number_integer:
-        case nlohmann::json::value_t::number_unsigned:
-            return "integer " + value.dump();
-        case nlohmann::json::value_t::number_float:
-            return "floating point " + value.dump();
-        case nlohmann::json::value_t::array:
-            return "array";
-        default:
-            return "object";
-    }
-}
-
-constexpr const char* EXPECT_INTEGER = "a 64-bit whole number";
 constexpr const char* EXPECT_DAY = "a whole number from 0 to 255";
-
-[[noreturn]] void refuse_type(const nlohmann::json& value, std::string_view expected) {
-    throw Error("invalid type: " + describe(value) + ", expected " + std::string(expected));
-}
-
-std::string read_string(const nlohmann::json& value) {
-    if (!value.is_string()) refuse_type(value, "a string");
-    return value.get<std::string>();
-}
-
-std::optional<std::string> read_optional_string(const nlohmann::json& value) {
-    if (value.is_null()) return std::nullopt;
-    return read_string(value);
-}
-
-std::optional<int64_t> read_optional_i64(const nlohmann::json& value) {
-    if (value.is_null()) return std::nullopt;
-    if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<int64_t>();
-    if (value.is_number_unsigned()) {
-        const uint64_t number = value.get<uint64_t>();
-        if (number <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
-            return static_cast<int64_t>(number);
-        }
-        throw Error("invalid value: " + describe(value) + ", expected " + EXPECT_INTEGER);
-    }
-    refuse_type(value, EXPECT_INTEGER);
-}
 
 std::vector<uint8_t> read_days(const nlohmann::json& value) {
     if (!value.is_array()) refuse_type(value, "an array of days");
@@ -73,7 +24,7 @@ std::vector<uint8_t> read_days(const nlohmann::json& value) {
         if (!day.is_number_integer()) refuse_type(day, EXPECT_DAY);
         if (day.is_number_unsigned() ? day.get<uint64_t>() > 255
                                      : (day.get<int64_t>() < 0 || day.get<int64_t>() > 255)) {
-            throw Error("invalid value: " + describe(day) + ", expected " + EXPECT_DAY);
+            throw Error("invalid value: " + describe_json_value(day) + ", expected " + EXPECT_DAY);
         }
         days.push_back(static_cast<uint8_t>(day.get<int64_t>()));
     }

@@ -1,9 +1,8 @@
-// The task list read with one scan per detail table answers exactly what per-task loading answers.
+// The task list, read with one scan per detail table, answers exactly what loading each task does.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "plan/task_list.hpp"
 #include "plan/tasks.hpp"
 #include "support/plan_file.hpp"
 
@@ -32,10 +31,12 @@ TEST(TaskList, SameTasksAndDetailsAsLoadingEachTask) {
     db.exec("UPDATE task_files SET path = '" + file.folder() + "' WHERE name = 'early.txt'");
     for (const int64_t cutoff : {int64_t{0}, int64_t{100}, INT64_MAX}) {
         SCOPED_TRACE(cutoff);
-        EXPECT_EQ(ordered_json(load_task_list(db, cutoff)).dump(),
-                  ordered_json(load_tasks(db, cutoff)).dump());
+        const std::vector<Task> listed = load_tasks(db, cutoff);
+        std::vector<Task> one_by_one;
+        for (const Task& task : listed) one_by_one.push_back(load_task(db, task.id));
+        EXPECT_EQ(ordered_json(listed).dump(), ordered_json(one_by_one).dump());
     }
-    const std::vector<Task> listed = load_task_list(db, 100);
+    const std::vector<Task> listed = load_tasks(db, 100);
     ASSERT_EQ(listed.size(), 4u);
     EXPECT_EQ(listed[1].title, "Second by order");
     ASSERT_EQ(listed[1].files.size(), 2u);

@@ -64,5 +64,19 @@ TEST(Utf8, ChecksWellFormedness) {
     for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.text), c.valid) << c.text;
 }
 
+TEST(Utf8, ReplacesEveryInvalidByte) {
+    const struct {
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"a\u00F1\U0001F600", "a\u00F1\U0001F600"},
+        {"\xFF tea", "\uFFFD tea"},
+        {"x\xE2\x82", "x\uFFFD\uFFFD"},  // a cut sequence: each byte
+        {"\xC0\xAF/", "\uFFFD\uFFFD/"},  // overlong
+        {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(replace_invalid_utf8(c.text), c.expected) << c.text;
+}
+
 }  // namespace
 }  // namespace quillmark

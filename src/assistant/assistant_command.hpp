@@ -1,0 +1,13 @@
+#pragma once
+// The body of the page command "ai_plan_assistant": checks the request's message, finds the relay
+// and hands back the relay's answer unchanged.
+#include <nlohmann/json.hpp>
+
+namespace quillmark::assistant {
+
+// Blocking for up to twice AI_REQUEST_TIMEOUT and safe to call from any thread; the dispatcher runs
+// it on a worker. Returns whatever JSON value the relay answered; throws quillmark::Error with the
+// text for the page.
+nlohmann::json ai_plan_assistant(nlohmann::json request);
+
+}  // namespace quillmark::assistant

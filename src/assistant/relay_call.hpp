@@ -1,0 +1,34 @@
+#pragma once
+// The one exchange with the assistant relay: POST the request, hand back its JSON answer. Every
+// failure is a quillmark::Error whose text the page shows as it comes.
+#include <chrono>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "assistant/endpoint.hpp"
+
+namespace quillmark::assistant {
+
+// How long the relay has for its status and headers, and again for its body.
+inline constexpr std::chrono::milliseconds AI_REQUEST_TIMEOUT{std::chrono::seconds(40)};
+
+// What came back from the relay, read whole.
+struct RelayReply {
+    long status = 0;
+    std::string body;
+    bool body_complete = false;  // false when the body broke off or did not arrive in time
+};
+
+// Blocking: run it off the window's event-loop thread. `timeout` is shortened only by tests.
+nlohmann::json request_ai_plan(BackendEndpoint endpoint, nlohmann::json request,
+                               std::chrono::milliseconds timeout = AI_REQUEST_TIMEOUT);
+
+// The reply unchanged when its status lies from 200 to 299; otherwise throws
+// "AI request failed with <status> <reason>: <body>".
+RelayReply check_ai_reply(RelayReply reply);
+
+// "404 Not Found"; a number without a standard phrase reads "306 <unknown status code>".
+std::string status_with_reason(long status);
+
+}  // namespace quillmark::assistant

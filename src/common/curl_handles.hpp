@@ -1,0 +1,69 @@
+#pragma once
+// Owners for libcurl's handles and the library's one-time set-up, shared by the network clients.
+// Header-only: only the targets that use it link libcurl.
+#include <curl/curl.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quillmark::curl {
+
+struct EasyDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct UrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct TextDeleter {
+    void operator()(char* text) const { curl_free(text); }
+};
+using Easy = std::unique_ptr<CURL, EasyDeleter>;
+using Url = std::unique_ptr<CURLU, UrlDeleter>;
+using List = std::unique_ptr<curl_slist, ListDeleter>;
+
+// A fresh transfer handle, or null when libcurl cannot make one.
+inline Easy new_easy() {
+    // The global set-up must not race; a failed one shows up as curl_easy_init failing.
+    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    (void)initialised;
+    return Easy(curl_easy_init());
+}
+
+// Appends one line; false (and the list unchanged) when memory runs out.
+inline bool append(List& list, const std::string& line) {
+    curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+    if (grown == nullptr) return false;
+    (void)list.release();
+    list.reset(grown);
+    return true;
+}
+
+// An absolute address taken apart by libcurl's parser.
+struct ParsedUrl {
+    std::string normalised;
+    std::string scheme;  // lower case
+};
+
+// None when `address` is no absolute URL; blanks in it are escaped.
+inline std::optional<ParsedUrl> parse_url(const std::string& address) {
+    const Url url(curl_url());
+    if (!url ||
+        curl_url_set(url.get(), CURLUPART_URL, address.c_str(),
+                     CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE | CURLU_ALLOW_SPACE) != CURLUE_OK)
+        return std::nullopt;
+    auto part = [&](CURLUPart which) {
+        char* raw = nullptr;
+        if (curl_url_get(url.get(), which, &raw, 0) != CURLUE_OK) return std::string();
+        const std::unique_ptr<char, TextDeleter> text(raw);
+        return text ? std::string(text.get()) : std::string();
+    };
+    ParsedUrl parsed{part(CURLUPART_URL), part(CURLUPART_SCHEME)};
+    if (parsed.normalised.empty()) parsed.normalised = address;
+    return parsed;
+}
+
+}  // namespace quillmark::curl

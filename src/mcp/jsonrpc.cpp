@@ -1,0 +1,104 @@
+#include "mcp/jsonrpc.hpp"
+
+#include "common/json_reader.hpp"
+#include "mcp/catalogue.hpp"
+#include "mcp/tools.hpp"
+
+namespace quillmark::mcp {
+
+using nlohmann::json;
+
+std::string write_json(const json& value, int indent) {
+    return value.dump(indent, ' ', false, json::error_handler_t::replace);
+}
+
+json jsonrpc_error(json id, int64_t code, const std::string& message) {
+    return {{"error", {{"code", code}, {"message", message}}},
+            {"id", std::move(id)},
+            {"jsonrpc", "2.0"}};
+}
+
+json mcp_tool_result(ToolOutcome outcome) {
+    if (!outcome.value) {
+        return {{"content", {{{"text", std::move(outcome.error)}, {"type", "text"}}}},
+                {"isError", true}};
+    }
+    json value = std::move(*outcome.value);
+    std::string text;
+    try {
+        text = write_json(value, 2);
+    } catch (const json::exception&) {
+        text.clear();  // writing cannot fail with replacement on; should it, the text stays empty
+    }
+    // The value is moved, not copied: a long task list would otherwise be held twice more.
+    json structured = value.is_object() ? std::move(value) : json{{"result", std::move(value)}};
+    json result = json::object();
+    result["content"] = json::array({{{"text", std::move(text)}, {"type", "text"}}});
+    result["structuredContent"] = std::move(structured);
+    return result;
+}
+
+namespace {
+
+// A member of an object, or null for a missing member or a value that is not an object.
+const json& member(const json& value, const char* key) {
+    static const json missing;
+    if (!value.is_object()) return missing;
+    const auto it = value.find(key);
+    return it == value.end() ? missing : *it;
+}
+
+json initialize_result(const json& params) {
+    const json& version = member(params, "protocolVersion");
+    return {
+        {"capabilities", {{"tools", json::object()}}},
+        {"instructions", MCP_INSTRUCTIONS},
+        {"protocolVersion", version.is_string() ? version : json(MCP_PROTOCOL_VERSION)},
+        {"serverInfo",
+         {{"name", MCP_SERVER_NAME}, {"title", MCP_SERVER_TITLE}, {"version", MCP_SERVER_VERSION}}},
+    };
+}
+
+json call_tool(SQLite::Database& db, const json& params) {
+    const json& name = member(params, "name");
+    const json& arguments = member(params, "arguments");
+    const bool has_arguments = params.is_object() && params.contains("arguments");
+    return mcp_tool_result(call_mcp_tool(db,
+                                         name.is_string() ? name.get_ref<const std::string&>() : "",
+                                         has_arguments ? arguments : json::object()));
+}
+
+}  // namespace
+
+std::optional<json> handle_mcp_request(SQLite::Database& db, std::string_view line) {
+    json message;
+    try {
+        message = read_json(line);
+    } catch (const JsonSyntaxError& e) {
+        return jsonrpc_error(nullptr, JSONRPC_PARSE_ERROR, std::string("Parse error: ") + e.what());
+    }
+    if (!message.is_object()) return std::nullopt;
+    const auto id_it = message.find("id");
+    if (id_it == message.end()) return std::nullopt;
+    json id = *id_it;
+
+    const json& method_value = member(message, "method");
+    const std::string method = method_value.is_string() ? method_value.get<std::string>() : "";
+    const json& params = member(message, "params");
+
+    json result;
+    if (method == "ping") {
+        result = json::object();
+    } else if (method == "initialize") {
+        result = initialize_result(params);
+    } else if (method == "tools/list") {
+        result = {{"tools", mcp_tool_list()}};
+    } else if (method == "tools/call") {
+        result = call_tool(db, params);
+    } else {
+        return jsonrpc_error(std::move(id), JSONRPC_METHOD_NOT_FOUND, "Unknown method " + method);
+    }
+    return json{{"id", std::move(id)}, {"jsonrpc", "2.0"}, {"result", std::move(result)}};
+}
+
+}  // namespace quillmark::mcp

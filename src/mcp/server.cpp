@@ -1,0 +1,134 @@
+#include "mcp/server.hpp"
+
+#include <SQLiteCpp/Exception.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+#include "common/app_paths.hpp"
+#include "common/error.hpp"
+#include "common/text.hpp"
+#include "mcp/jsonrpc.hpp"
+#include "plan/database.hpp"
+
+namespace quillmark::mcp {
+
+namespace {
+
+// Buffered reads of whole lines, line feed included; a line has no length limit.
+class LineReader {
+  public:
+    explicit LineReader(int fd) : fd_(fd) {}
+
+    // The next line (with its line feed when it has one); false at the end of input or on a failed
+    // read.
+    bool next(std::string& line) {
+        line.clear();
+        while (true) {
+            if (start_ < buffer_.size()) {
+                const std::size_t feed = buffer_.find('\n', start_);
+                const std::size_t end = feed == std::string::npos ? buffer_.size() : feed + 1;
+                line.append(buffer_, start_, end - start_);
+                start_ = end;
+                if (feed != std::string::npos) return true;
+            }
+            buffer_.resize(BLOCK);
+            start_ = 0;
+            ssize_t got;
+            do {
+                got = ::read(fd_, buffer_.data(), BLOCK);
+            } while (got < 0 && errno == EINTR);
+            if (got <= 0) {
+                buffer_.clear();
+                // A failed read ends the input; a last line without line feed still counts.
+                return got == 0 && !line.empty();
+            }
+            buffer_.resize(static_cast<std::size_t>(got));
+        }
+    }
+
+  private:
+    static constexpr std::size_t BLOCK = 64 * 1024;
+    int fd_;
+    std::string buffer_;
+    std::size_t start_ = 0;
+};
+
+// Writes all bytes; a failure is dropped, the loop goes on.
+void write_all(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return;
+        done += static_cast<std::size_t>(wrote);
+    }
+}
+
+[[noreturn]] void fail_start(const std::string& message) {
+    std::fputs(message.c_str(), stderr);
+    std::fflush(stderr);
+    std::exit(1);
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> mcp_db_path() {
+    try {
+        return database_path();
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
+void serve_lines(SQLite::Database& db, int input_fd, int output_fd) {
+    LineReader reader(input_fd);
+    std::string line;
+    while (reader.next(line)) {
+        if (!is_valid_utf8(line)) return;
+        if (!line.empty() && line.back() == '\n') {
+            line.pop_back();
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+        }
+        if (trim(line).empty()) continue;
+        if (auto reply = handle_mcp_request(db, line)) {
+            write_all(output_fd, write_json(*reply) + "\n");
+        }
+    }
+}
+
+void run_mcp_server() {
+    // A client that closes our output must not end the process; writes then fail quietly.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const auto path = mcp_db_path();
+    if (!path) fail_start("Quillmark MCP: could not find the app data folder.\n");
+    std::error_code ignored;
+    std::filesystem::create_directories(path->parent_path(), ignored);
+
+    const std::string path_text = path->string();
+    const auto open_failure = [&](const std::string& reason) {
+        fail_start("Quillmark MCP: could not open " + path_text + ": " + reason + "\n");
+    };
+    std::optional<SQLite::Database> db;
+    try {
+        db.emplace(plan::open_database(path_text));
+    } catch (const std::exception& e) {
+        open_failure(e.what());
+    }
+    try {
+        plan::ensure_schema(*db);
+    } catch (const std::exception& e) {
+        const std::string reason = e.what();
+        db.reset();  // close before reporting
+        open_failure(reason);
+    }
+    serve_lines(*db, STDIN_FILENO, STDOUT_FILENO);
+}
+
+}  // namespace quillmark::mcp

@@ -1,0 +1,81 @@
+#include "mcp/tools.hpp"
+
+#include <SQLiteCpp/Exception.h>
+
+#include <cstdint>
+#include <limits>
+
+#include "common/error.hpp"
+#include "mcp/tool_bodies.hpp"
+
+namespace quillmark::mcp {
+
+using nlohmann::json;
+
+std::optional<int64_t> as_int64(const json& value) {
+    if (value.type() == json::value_t::number_integer) return value.get<int64_t>();
+    if (value.type() == json::value_t::number_unsigned) {
+        const auto v = value.get<uint64_t>();
+        if (v <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+            return static_cast<int64_t>(v);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> get_string_arg(const json& args, std::string_view key) {
+    const auto it = args.find(key);
+    if (it == args.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+int64_t get_task_id(const json& args) {
+    const auto it = args.find("id");
+    if (it != args.end()) {
+        if (auto id = as_int64(*it)) return *id;
+    }
+    throw Error("id is needed.");
+}
+
+namespace {
+
+using Body = json (*)(SQLite::Database&, const json&);
+
+struct NamedTool {
+    std::string_view name;
+    Body body;
+};
+
+constexpr NamedTool TOOLS[] = {
+    {"get_task", get_task_tool},
+    {"add_note", add_note_tool},
+    {"list_tasks", list_tasks_tool},
+    {"list_notes", list_notes_tool},
+    {"create_task", create_task_tool},
+    {"update_task", update_task_tool},
+    {"time_report", time_report_tool},
+    {"complete_task", complete_task_tool},
+    {"list_routines", list_routines_tool},
+    {"add_task_update", add_task_update_tool},
+    {"start_or_stop_timer", start_or_stop_timer_tool},
+};
+
+}  // namespace
+
+ToolOutcome call_mcp_tool(SQLite::Database& db, std::string_view name, const json& arguments) {
+    static const json no_arguments = json::object();
+    const json& args = arguments.is_object() ? arguments : no_arguments;
+    for (const auto& tool : TOOLS) {
+        if (tool.name != name) continue;
+        try {
+            return ToolOutcome::success(tool.body(db, args));
+        } catch (const Error& e) {
+            return ToolOutcome::failure(e.what());
+        } catch (const SQLite::Exception& e) {
+            return ToolOutcome::failure(e.what());
+        }
+    }
+    return ToolOutcome::failure("Unknown tool " + std::string(name) + ".");
+}
+
+}  // namespace quillmark::mcp

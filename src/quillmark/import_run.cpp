@@ -1,0 +1,74 @@
+#include "quillmark/import_run.hpp"
+
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
+#include <string>
+
+#include "common/error.hpp"
+#include "common/json_reader.hpp"
+#include "quillmark/read_text_file.hpp"
+#include "quillmark/workspace_paths.hpp"
+#include "quillmark/workspace_walk.hpp"
+
+namespace quillmark::legacy {
+
+namespace {
+
+// Rolls back the open transaction unless the run committed. SQLite may already have ended the
+// transaction by itself, in which case there is nothing to undo.
+class TransactionGuard {
+  public:
+    explicit TransactionGuard(SQLite::Database& db) : db_(db) {}
+    TransactionGuard(const TransactionGuard&) = delete;
+    TransactionGuard& operator=(const TransactionGuard&) = delete;
+    ~TransactionGuard() {
+        if (armed_ && sqlite3_get_autocommit(db_.getHandle()) == 0) {
+            sqlite3_exec(db_.getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+    void disarm() { armed_ = false; }
+
+  private:
+    SQLite::Database& db_;
+    bool armed_ = true;
+};
+
+nlohmann::json read_workspace_document(const std::filesystem::path& data_file) {
+    std::string text;
+    try {
+        text = read_text_file(data_file);
+    } catch (const quillmark::Error& error) {
+        throw quillmark::Error(std::string("Couldn't read the Quillmark data: ") + error.what());
+    }
+    try {
+        return quillmark::read_json(text);
+    } catch (const quillmark::JsonSyntaxError& error) {
+        throw quillmark::Error(std::string("The Quillmark data file isn't valid: ") + error.what());
+    }
+}
+
+}  // namespace
+
+ImportSummary import_legacy_file(SQLite::Database& db, const std::filesystem::path& data_file,
+                                 int64_t now) {
+    const nlohmann::json document = read_workspace_document(data_file);
+    const std::filesystem::path root = workspace_root_of(data_file);
+
+    db.exec("BEGIN DEFERRED");
+    TransactionGuard guard(db);
+    const ImportSummary summary = import_workspace(db, document, root, now);
+    {
+        SQLite::Statement record(db,
+                                 "INSERT INTO plan_meta (key, value) VALUES "
+                                 "('quillmark_imported_at', ?1)\n"
+                                 "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+        record.bind(1, std::to_string(now));
+        record.exec();
+    }
+    db.exec("COMMIT");
+    guard.disarm();
+    return summary;
+}
+
+}  // namespace quillmark::legacy

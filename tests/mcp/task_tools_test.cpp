@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tool_call.hpp"
+
+namespace {
+
+using namespace quillmark::plan::testing;
+using nlohmann::json;
+
+// 2025-03-07 12:00:00 UTC.
+constexpr int64_t NOW = 1741348800;
+
+struct Case {
+    std::string tool;
+    std::string arguments;
+    std::string outcome;
+};
+
+class TaskTools : public ::testing::Test {
+  protected:
+    ZoneScope zone{"UTC0"};
+    FixedClock clock{NOW};
+    PlanFile plan;
+    SQLite::Database db = plan.open();
+
+    int64_t create(const std::string& arguments) {
+        return call_tool_json(db, "create_task", arguments)["id"].get<int64_t>();
+    }
+    int64_t count(const std::string& sql) { return scalar(db, sql); }
+    void expect_outcomes(const std::vector<Case>& cases) {
+        for (const auto& c : cases) {
+            EXPECT_EQ(call_tool(db, c.tool, c.arguments), c.outcome)
+                << c.tool << " " << c.arguments;
+        }
+    }
+};
+
+TEST_F(TaskTools, IdsMustBeWrittenAsSigned64BitIntegers) {
+    create(R"({"title":"Seven"})");
+    const std::string missing = "error: id is needed.";
+    const std::string gone = "error: That task no longer exists.";
+    std::vector<Case> cases;
+    for (const char* tool : {"get_task", "update_task", "complete_task", "start_or_stop_timer"}) {
+        for (const char* args :
+             {R"({"id":1.0})", R"({"id":1e0})", R"({"id":"1"})", R"({"id":true})", R"({"id":null})",
+              R"({"id":[1]})", R"({})", R"([1])", R"("id")", R"(null)",
+              R"({"id":9223372036854775808})", R"({"ID":1})"}) {
+            cases.push_back({tool, args, missing});
+        }
+        cases.push_back({tool, R"({"id":0})", gone});
+        cases.push_back({tool, R"({"id":-3})", gone});
+        cases.push_back({tool, R"({"id":-9223372036854775808})", gone});
+    }
+    cases.push_back({"add_task_update", R"({"body":"x","id":"1"})", missing});
+    cases.push_back(
+        {"add_task_update", R"({"body":"x","id":0})", "error: FOREIGN KEY constraint failed"});
+    expect_outcomes(cases);
+    EXPECT_EQ(call_tool_json(db, "get_task", R"({"id":1,"status":"done","zzz":1})")["title"],
+              "Seven");
+}
+
+TEST_F(TaskTools, CreateReadsTitleBucketProjectThenTheOtherFields) {
+    EXPECT_EQ(
+        call_tool(
+            db, "create_task",
+            R"({"title":"  Call the bank ","project":" Home ","notes":"Ask about fees","priority":"high",
+                      "estimate_minutes":30,"due_date":"2025-03-10","remind_at":"2025-03-10T09:00"})"),
+        R"({"bucket":"today","completed":null,"due_date":"2025-03-10","estimate_minutes":30,)"
+        R"("from_routine":false,"id":1,"notes":"Ask about fees","priority":"high","project":"Home",)"
+        R"("remind_at":"2025-03-10T09:00","status":"todo","timer_running":false,)"
+        R"("title":"Call the bank","tracked_minutes":0})");
+    EXPECT_EQ(count("SELECT due_at FROM tasks WHERE id = 1"), 1741564800 + 61200);
+
+    const std::vector<Case> refused_before_insert = {
+        {"create_task", R"({"title":42,"bucket":"nowhere"})", "error: A title is needed."},
+        {"create_task", R"({})", "error: A title is needed."},
+        {"create_task", R"({"title":"   "})", "error: Give the task a name."},
+        {"create_task", R"({"title":"x","bucket":"Today"})", "error: Unknown bucket \"Today\"."},
+    };
+    expect_outcomes(refused_before_insert);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tasks"), 1);
+
+    // Failures after the insert leave the new task in the plan.
+    const std::vector<Case> refused_after_insert = {
+        {"create_task", R"({"title":"a","estimate_minutes":"30"})",
+         "error: estimate_minutes must be a whole number."},
+        {"create_task", R"({"title":"b","priority":"High"})", "error: Unknown priority \"High\"."},
+        {"create_task", R"({"title":"c","due_date":"2025-02-30"})",
+         "error: \"2025-02-30\" isn't a YYYY-MM-DD date."},
+    };
+    expect_outcomes(refused_after_insert);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tasks"), 4);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tasks WHERE title = 'b' AND priority = 'normal'"), 1);
+
+    EXPECT_EQ(call_tool_json(db, "create_task", R"({"title":"d","bucket":5})")["bucket"], "today");
+    // A status alone causes no follow-up; with notes it is applied and logged.
+    EXPECT_EQ(call_tool_json(db, "create_task", R"({"title":"e","status":"done"})")["status"],
+              "todo");
+    const json done =
+        call_tool_json(db, "create_task", R"({"title":"f","status":"done","notes":"n"})");
+    EXPECT_EQ(done["status"], "done");
+    EXPECT_EQ(done["completed"], "2025-03-07T12:00");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM plan_activity WHERE summary = 'Moved “f” to Done'"), 1);
+}
+
+TEST_F(TaskTools, ListingFiltersAndCounts) {
+    create(R"({"title":"a","bucket":"backlog","project":"Home"})");
+    create(R"({"title":"b","bucket":"backlog","project":"home","status":"waiting","notes":"x"})");
+    create(R"({"title":"c"})");
+    db.exec("UPDATE tasks SET project = ' home' WHERE title = 'c'");  // the store would trim it
+    create(R"({"title":"d","project":"CAFÉ"})");
+    create(R"({"title":"e","project":"CAFé"})");
+    create(R"({"title":"f"})");
+    const auto titles = [&](const std::string& arguments) {
+        const json answer = call_tool_json(db, "list_tasks", arguments);
+        std::string out;
+        for (const auto& row : answer["tasks"]) out += row["title"].get<std::string>();
+        EXPECT_EQ(answer["count"], answer["tasks"].size()) << arguments;
+        EXPECT_EQ(answer["today"], "2025-03-07");
+        return out;
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {"{}", "abcdef"},
+        {"[1]", "abcdef"},
+        {"null", "abcdef"},
+        {R"({"bucket":"backlog"})", "ab"},
+        {R"({"bucket":"Backlog"})", ""},
+        {R"({"bucket":null,"status":true,"project":3})", "abcdef"},
+        {R"({"project":"HOME"})", "ab"},
+        {R"({"project":"café"})", "e"},
+        {R"({"project":"Café"})", "e"},
+        {R"({"project":"cafÉ"})", "d"},
+        {R"({"project":""})", "f"},
+        {R"({"status":"waiting","bucket":"backlog"})", "b"},
+        {R"({"status":"done"})", ""},
+        {R"({"status":"finished"})", ""},
+    };
+    for (const auto& [arguments, expected] : cases)
+        EXPECT_EQ(titles(arguments), expected) << arguments;
+    const std::string text = call_tool(db, "list_tasks", R"({"bucket":"today"})");
+    EXPECT_EQ(text.substr(0, 10), R"({"count":4)");
+    EXPECT_NE(text.find(R"(],"today":"2025-03-07"})"), std::string::npos);
+}
+
+TEST_F(TaskTools, DoneTasksAreListedOnlyWithinTheDayCount) {
+    const int64_t recent = create(R"({"title":"recent"})");
+    const int64_t older = create(R"({"title":"older"})");
+    create(R"({"title":"open"})");
+    call_tool(db, "complete_task", "{\"id\":" + std::to_string(recent) + "}");
+    call_tool(db, "complete_task", "{\"id\":" + std::to_string(older) + "}");
+    db.exec("UPDATE tasks SET completed_at = " + std::to_string(NOW - 23 * 3600) +
+            " WHERE title = 'recent'");
+    db.exec("UPDATE tasks SET completed_at = " + std::to_string(NOW - 25 * 3600) +
+            " WHERE title = 'older'");
+    const std::pair<std::string, int> cases[] = {
+        {"{}", 1},
+        {R"({"include_done_days":0})", 1},
+        {R"({"include_done_days":-5})", 1},
+        {R"({"include_done_days":2.5})", 1},
+        {R"({"include_done_days":"3"})", 1},
+        {R"({"include_done_days":1})", 2},
+        {R"({"include_done_days":2})", 3},
+        {R"({"include_done_days":9223372036854775807})", 3},
+        {R"({"include_done_days":1,"status":"done"})", 1},
+    };
+    for (const auto& [arguments, listed] : cases) {
+        EXPECT_EQ(call_tool_json(db, "list_tasks", arguments)["count"], listed) << arguments;
+    }
+}
+
+TEST_F(TaskTools, UpdateReportsTheFirstFailureInReadingOrder) {
+    create(R"({"title":"a"})");
+    expect_outcomes({
+        {"update_task", R"({"estimate_minutes":1.5})", "error: id is needed."},
+        {"update_task", R"({"id":1,"estimate_minutes":1.5,"due_date":"x","remind_at":"y"})",
+         "error: estimate_minutes must be a whole number."},
+        {"update_task", R"({"id":1,"due_date":"x","remind_at":"y"})",
+         "error: \"x\" isn't a YYYY-MM-DD date."},
+        {"update_task", R"({"id":9,"status":"finished","bucket":"nowhere"})",
+         "error: That task no longer exists."},
+        {"update_task", R"({"id":1,"priority":"low","status":"finished"})",
+         "error: Unknown status \"finished\"."},
+    });
+    // The priority before the refused status stays written.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tasks WHERE priority = 'low'"), 1);
+
+    clock.set(NOW + 60);
+    const json same = call_tool_json(db, "update_task", R"({"id":1})");
+    EXPECT_EQ(same["title"], "a");
+    EXPECT_EQ(count("SELECT updated_at FROM tasks WHERE id = 1"), NOW + 60);
+    const json cleared = call_tool_json(
+        db, "update_task",
+        R"({"id":1,"estimate_minutes":null,"due_date":"","remind_at":"","notes":null,"title":7})");
+    EXPECT_EQ(cleared["due_date"], nullptr);
+    EXPECT_EQ(cleared["title"], "a");
+}
+
+TEST_F(TaskTools, CompletingAndTimers) {
+    const int64_t working = create(R"({"title":"working"})");
+    const int64_t idle = create(R"({"title":"idle"})");
+    const std::string working_id = "{\"id\":" + std::to_string(working) + "}";
+    const std::string idle_id = "{\"id\":" + std::to_string(idle) + "}";
+
+    call_tool(db, "update_task",
+              "{\"id\":" + std::to_string(working) + ",\"status\":\"in_progress\"}");
+    clock.set(NOW + 150);
+    const json done = call_tool_json(db, "complete_task", working_id);
+    EXPECT_EQ(done["status"], "done");
+    EXPECT_EQ(done["timer_running"], false);
+    EXPECT_EQ(done["tracked_minutes"], 2);
+
+    // A timer started by hand keeps running through completion.
+    EXPECT_EQ(call_tool_json(db, "start_or_stop_timer", idle_id)["timer_running"], true);
+    EXPECT_EQ(call_tool_json(db, "start_or_stop_timer", working_id)["timer_running"], true);
+    const json idle_done = call_tool_json(db, "complete_task", idle_id);
+    EXPECT_EQ(idle_done["status"], "done");
+    EXPECT_EQ(idle_done["timer_running"], true);
+    const int64_t logged = count("SELECT COUNT(*) FROM plan_activity");
+    call_tool(db, "complete_task", idle_id);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM plan_activity"), logged);
+
+    clock.set(NOW + 270);
+    const json stopped = call_tool_json(db, "start_or_stop_timer", working_id);
+    EXPECT_EQ(stopped["timer_running"], false);
+    EXPECT_EQ(stopped["tracked_minutes"], 4);  // 150 s before, 120 s now
+    EXPECT_EQ(call_tool_json(db, "get_task", idle_id)["timer_running"], true);
+}
+
+TEST_F(TaskTools, UpdatesNeedABodyBeforeAnId) {
+    create(R"({"title":"a","notes":""})");
+    expect_outcomes({
+        {"add_task_update", R"({})", "error: Write the update in body."},
+        {"add_task_update", R"({"body":5,"id":1})", "error: Write the update in body."},
+        {"add_task_update", R"({"body":"x"})", "error: id is needed."},
+        {"add_task_update", R"({"body":" \u3000 ","id":1})", "error: Write something first."},
+        {"add_task_update", R"({"body":"  Sent the form ","id":1})",
+         R"({"bucket":"today","completed":null,"due_date":null,"estimate_minutes":null,)"
+         R"("files":[],"from_routine":false,"id":1,"notes":"","priority":"normal","project":"",)"
+         R"("remind_at":null,"status":"todo","timer_running":false,"title":"a",)"
+         R"("tracked_minutes":0,"updates":[{"at":"2025-03-07T12:00","body":"Sent the form"}]})"},
+    });
+}
+
+}  // namespace
