@@ -5,6 +5,7 @@
 
 #include "common/curl_handles.hpp"
 #include "common/error.hpp"
+#include "common/json_reader.hpp"
 #include "common/text.hpp"
 
 namespace quillmark::assistant {
@@ -193,11 +194,11 @@ nlohmann::json request_ai_plan(BackendEndpoint endpoint, nlohmann::json request,
     const RelayReply reply = check_ai_reply({status, std::move(exchange.body), result == CURLE_OK});
     if (!reply.body_complete) fail(kReadPrefix, kDecodeError);
 
-    // The reader would pass over a byte order mark, which is not white space around a JSON value.
-    if (reply.body.starts_with("\xEF\xBB\xBF")) fail(kReadPrefix, kDecodeError);
+    // The strict reader: it refuses a byte order mark and caps nesting, so an answer nested
+    // thousands deep is refused instead of overflowing the stack.
     try {
-        return nlohmann::json::parse(reply.body);
-    } catch (const nlohmann::json::exception&) {
+        return read_json(reply.body);
+    } catch (const JsonSyntaxError&) {
         fail(kReadPrefix, kDecodeError);
     }
 }

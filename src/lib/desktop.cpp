@@ -1,14 +1,42 @@
 #include "lib/desktop.hpp"
 
-#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "common/app_paths.hpp"
+#include "common/error.hpp"
+#include "lib/app_config.hpp"
+#include "lib/callbacks.hpp"
+#include "lib/dispatcher.hpp"
+#include "plan/app_state.hpp"
+#include "plan/database.hpp"
+#include "plan/watcher.hpp"
 
 namespace quillmark::app {
 
-int run_desktop(int, char**) {
-    // The window arrives with the desktop shell; until then say so plainly instead of pretending.
-    std::fputs("Quillmark: the desktop window is not built yet; run with --mcp for the protocol server.\n",
-               stderr);
-    return 1;
+void setup_app(shell::App& app) {
+    std::filesystem::path dir;
+    try {
+        dir = app_data_dir();
+    } catch (const Error& e) {
+        throw Error(std::string("Could not resolve app data directory: ") + e.what());
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) throw Error(ec.message());
+    const std::string path = (dir / DATABASE_FILE_NAME).string();
+
+    SQLite::Database connection = plan::open_database(path);
+    plan::ensure_schema(connection);
+    plan::spawn_background_watcher(path, make_due_task_notifier(app), make_change_listener(app));
+    // Set-up runs once; were a state registered already, it would stay and this one be dropped.
+    app.state().manage(std::make_shared<plan::AppState>(std::move(connection)));
+}
+
+int run_desktop(int argc, char** argv) {
+    shell::AppConfig config = build_app_context_on_startup_thread();
+    shell::run(std::move(config), setup_app, invoke_handler, argc, argv);
 }
 
 }  // namespace quillmark::app

@@ -7,8 +7,8 @@
 #include "assistant/assistant_command.hpp"
 #include "assistant/endpoint.hpp"
 #include "assistant/relay_call.hpp"
-#include "support/error_text.hpp"
 #include "fake_relay.hpp"
+#include "support/error_text.hpp"
 
 namespace quillmark::assistant {
 namespace {
@@ -222,6 +222,8 @@ TEST_F(RelayTest, UnsuccessfulOrUnreadableRepliesCarryTheirTexts) {
         {"200 trailing text", reply_with(200, "{\"reply\":\"x\"} ok"), unreadable},
         {"200 byte order mark", reply_with(200, "\xEF\xBB\xBF{}"), unreadable},
         {"200 body broken off", {broken_head_200, "{\"reply\":"}, unreadable},
+        {"200 nested too deep",
+         reply_with(200, std::string(200000, '[') + std::string(200000, ']')), unreadable},
     };
     for (const Case& c : cases) {
         FakeRelay relay(c.reply);

@@ -9,13 +9,20 @@
 namespace quillmark {
 namespace {
 
+// The precise wall clock: time() may read a coarser clock that lags behind at a second boundary.
+int64_t wall_seconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<int64_t>(now.tv_sec);
+}
+
 TEST(Clock, FollowsTheSystemClockInAnyTimeZone) {
     for (const char* zone : {"UTC", "Pacific/Kiritimati", "America/St_Johns"}) {
         ::setenv("TZ", zone, 1);
         ::tzset();
-        const int64_t before = static_cast<int64_t>(std::time(nullptr));
+        const int64_t before = wall_seconds();
         const int64_t now = now_seconds();
-        const int64_t after = static_cast<int64_t>(std::time(nullptr));
+        const int64_t after = wall_seconds();
         EXPECT_LE(before, now) << zone;
         EXPECT_LE(now, after) << zone;
     }

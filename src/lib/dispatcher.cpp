@@ -1,0 +1,221 @@
+#include "lib/dispatcher.hpp"
+
+#include <map>
+#include <string>
+#include <thread>
+
+#include "assistant/assistant_command.hpp"
+#include "common/error.hpp"
+#include "lib/system_commands.hpp"
+#include "plan/commands.hpp"
+#include "quillmark/legacy_commands.hpp"
+#include "shell/args.hpp"
+
+namespace quillmark::app {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+using plan::AppState;
+using plan::CommandResult;
+
+namespace {
+
+constexpr std::string_view kAssistant = "ai_plan_assistant";
+
+// The arguments of one call, read by key and kind in the table's order.
+struct Call {
+    std::string_view name;
+    const json& args;
+    const DispatchContext& context;
+
+    std::int64_t integer(std::string_view key) const { return shell::arg_integer(args, name, key); }
+    std::string text(std::string_view key) const { return shell::arg_text(args, name, key); }
+    std::optional<std::string> optional_text(std::string_view key) const {
+        return shell::arg_optional_text(args, name, key);
+    }
+    std::optional<std::int64_t> optional_integer(std::string_view key) const {
+        return shell::arg_optional_integer(args, name, key);
+    }
+    // A structured argument whose reader throws quillmark::Error with its own reason.
+    template <class Reader>
+    auto structured(std::string_view key, Reader read) const {
+        const json& value = shell::arg_any(args, name, key);
+        try {
+            return read(value);
+        } catch (const Error& e) {
+            throw Error(shell::invalid_args(name, key, e.what()));
+        }
+    }
+    // Looked up after every argument was read.
+    AppState& state() const {
+        std::shared_ptr<AppState> s = context.state ? context.state() : nullptr;
+        if (!s)
+            throw Error("state not managed for field `state` on command `" + std::string(name) +
+                        "`");
+        return *s;
+    }
+};
+
+CommandResult none() {
+    return CommandResult::success(nullptr);
+}
+
+// A body outside the shared state that fails with quillmark::Error.
+template <class Body>
+CommandResult unlocked(Body body) {
+    try {
+        return body();
+    } catch (const Error& e) {
+        return CommandResult::failure(e.what());
+    }
+}
+
+using Handler = CommandResult (*)(const Call&);
+
+// Commands whose only input is the shared state, or an "id" and the state.
+template <CommandResult (*Body)(AppState&)>
+CommandResult state_only(const Call& c) {
+    return Body(c.state());
+}
+template <CommandResult (*Body)(int64_t, AppState&)>
+CommandResult by_id(const Call& c) {
+    const auto id = c.integer("id");
+    return Body(id, c.state());
+}
+
+const std::map<std::string_view, Handler>& command_table() {
+    static const std::map<std::string_view, Handler> table{
+        {"plan_list_tasks", state_only<plan::plan_list_tasks>},
+        {"plan_create_task",
+         [](const Call& c) {
+             auto title = c.text("title");
+             auto bucket = c.optional_text("bucket");
+             auto project = c.optional_text("project");
+             return plan::plan_create_task(title, bucket, project, c.state());
+         }},
+        {"plan_update_task",
+         [](const Call& c) {
+             auto id = c.integer("id");
+             auto patch = c.structured("patch", plan::parse_task_patch);
+             return plan::plan_update_task(id, patch, c.state());
+         }},
+        {"plan_toggle_timer", by_id<plan::plan_toggle_timer>},
+        {"plan_delete_task", by_id<plan::plan_delete_task>},
+        {"plan_attach_file",
+         [](const Call& c) {
+             auto id = c.integer("id");
+             auto path = c.text("path");
+             return plan::plan_attach_file(id, path, c.state());
+         }},
+        {"plan_detach_file",
+         [](const Call& c) {
+             auto id = c.integer("id");
+             auto file_id = c.integer("fileId");
+             return plan::plan_detach_file(id, file_id, c.state());
+         }},
+        {"plan_add_comment",
+         [](const Call& c) {
+             auto id = c.integer("id");
+             auto body = c.text("body");
+             return plan::plan_add_comment(id, body, c.state());
+         }},
+        {"plan_list_notes", state_only<plan::plan_list_notes>},
+        {"plan_add_note",
+         [](const Call& c) {
+             auto body = c.text("body");
+             return plan::plan_add_note(body, c.state());
+         }},
+        {"plan_finish_note", by_id<plan::plan_finish_note>},
+        {"plan_note_to_task", by_id<plan::plan_note_to_task>},
+        {"plan_activity",
+         [](const Call& c) {
+             auto limit = c.optional_integer("limit");
+             return plan::plan_activity(limit, c.state());
+         }},
+        {"plan_report",
+         [](const Call& c) {
+             auto from = c.integer("from");
+             auto to = c.integer("to");
+             return plan::plan_report(from, to, c.state());
+         }},
+        {"save_text_file",
+         [](const Call& c) {
+             auto path = c.text("path");
+             auto contents = c.text("contents");
+             return plan::save_text_file(path, contents);
+         }},
+        {"plan_list_routines", state_only<plan::plan_list_routines>},
+        {"plan_save_routine",
+         [](const Call& c) {
+             auto routine = c.structured("routine", plan::routine_from_json);
+             return plan::plan_save_routine(routine, c.state());
+         }},
+        {"plan_delete_routine", by_id<plan::plan_delete_routine>},
+        {"open_file",
+         [](const Call& c) {
+             auto path = c.text("path");
+             return unlocked([&] { return open_file(path), none(); });
+         }},
+        {"reveal_file",
+         [](const Call& c) {
+             auto path = c.text("path");
+             return unlocked([&] { return reveal_file(path), none(); });
+         }},
+        {"mcp_command",
+         [](const Call&) {
+             return unlocked([] { return CommandResult::success(ordered_json(mcp_command())); });
+         }},
+        {"updates_enabled",
+         [](const Call& c) {
+             return CommandResult::success(
+                 ordered_json(c.context.config && updates_enabled(*c.context.config)));
+         }},
+        {"quillmark_status", state_only<legacy::quillmark_status>},
+        {"quillmark_import", state_only<legacy::quillmark_import>},
+    };
+    return table;
+}
+
+void answer(const shell::Responder& responder, const CommandResult& result) {
+    if (result.ok())
+        responder.resolve(result.value);
+    else
+        responder.reject(*result.error);
+}
+
+}  // namespace
+
+std::optional<CommandResult> dispatch_command(std::string_view name, const json& args,
+                                              const DispatchContext& context) {
+    const auto& table = command_table();
+    const auto it = table.find(name);
+    if (it == table.end()) return std::nullopt;
+    try {
+        return it->second(Call{name, args, context});
+    } catch (const Error& e) {  // an argument that could not be read
+        return CommandResult::failure(e.what());
+    }
+}
+
+bool invoke_handler(shell::Invocation& invocation) {
+    if (invocation.cmd == kAssistant) {
+        // The relay call may take many seconds; it runs off the event loop and answers when done.
+        std::thread([invocation = std::move(invocation)] {
+            try {
+                const json& request = shell::arg_any(invocation.args, kAssistant, "request");
+                invocation.responder.resolve(assistant::ai_plan_assistant(request));
+            } catch (const std::exception& e) {
+                invocation.responder.reject(e.what());
+            }
+        }).detach();
+        return true;
+    }
+    shell::App app = invocation.app;
+    const DispatchContext context{[app] { return app.state().try_get<AppState>(); }, &app.config()};
+    auto result = dispatch_command(invocation.cmd, invocation.args, context);
+    if (!result) return false;
+    answer(invocation.responder, *result);
+    return true;
+}
+
+}  // namespace quillmark::app

@@ -1,0 +1,389 @@
+#include "shell/app.hpp"
+
+#include <libnotify/notify.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/error.hpp"
+#include "shell/core.hpp"
+#include "shell/gobject.hpp"
+#include "shell/launcher.hpp"
+#include "shell/notifications.hpp"
+
+namespace quillmark::shell {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+namespace detail {
+
+namespace {
+
+std::string dump(const json& v) {
+    return v.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+std::string dump(const ordered_json& v) {
+    return v.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+std::string result_text(std::int64_t id, bool ok, const std::string& body) {
+    return "{\"kind\":\"result\",\"id\":" + std::to_string(id) +
+           (ok ? ",\"ok\":true,\"value\":" : ",\"ok\":false,\"error\":") + body + "}";
+}
+
+}  // namespace
+
+void run_on_main(std::function<void()> fn) {
+    auto* heap = new std::function<void()>(std::move(fn));
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+bool is_app_uri(std::string_view uri) {
+    if (!uri.starts_with(kOrigin)) return false;
+    const std::string_view rest = uri.substr(kOrigin.size());
+    return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
+}
+
+void Core::send_to_page(std::uint64_t page_generation, std::string text) {
+    auto core = self.lock();
+    if (!core) return;
+    run_on_main([core, page_generation, text = std::move(text)] {
+        if (!core->view || core->generation.load() != page_generation) return;
+        // The JSON text travels as one JS string literal; the page parses it.
+        const std::string script =
+            "window.__quillmarkReceive && window.__quillmarkReceive(" + dump(json(text)) + ")";
+        webkit_web_view_evaluate_javascript(core->view, script.c_str(),
+                                            static_cast<gssize>(script.size()), nullptr, nullptr,
+                                            nullptr, nullptr, nullptr);
+    });
+}
+
+void Core::send_callback(std::int64_t callback, const json& payload) {
+    send_to_page(generation.load(),
+                 "{\"kind\":\"callback\",\"callback\":" + std::to_string(callback) +
+                     ",\"payload\":" + dump(payload) + "}");
+}
+
+Pending::~Pending() {
+    if (!answered.exchange(true))
+        core->send_to_page(
+            page_generation,
+            result_text(id, false, dump(json("Command " + cmd + " ended without an answer"))));
+}
+
+void Pending::answer(std::string text) {
+    if (answered.exchange(true)) return;
+    core->send_to_page(page_generation, std::move(text));
+}
+
+}  // namespace detail
+
+// ---- handles ----
+
+const AppConfig& App::config() const {
+    return core_->config;
+}
+StateRegistry& App::state() const {
+    return core_->state;
+}
+ResourceTable& App::resources() const {
+    return core_->resources;
+}
+
+bool valid_event_name(std::string_view name) {
+    if (name.empty()) return false;
+    for (unsigned char c : name)
+        if (!g_ascii_isalnum(c) && c != '-' && c != '/' && c != ':' && c != '_') return false;
+    return true;
+}
+
+void App::emit(std::string_view event, const json& payload) const {
+    if (!valid_event_name(event))
+        throw Error("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
+    auto core = core_;
+    std::string name(event);
+    detail::run_on_main([core, name, payload] {
+        std::vector<detail::Listener> targets;
+        {
+            std::lock_guard lock(core->listeners_mutex);
+            for (const auto& l : core->listeners)
+                if (l.event == name) targets.push_back(l);
+        }
+        for (const auto& l : targets)
+            core->send_callback(l.handler,
+                                json{{"event", name}, {"id", l.id}, {"payload", payload}});
+    });
+}
+
+void App::callback(std::int64_t callback, const json& payload) const {
+    core_->send_callback(callback, payload);
+}
+
+bool App::notify(std::string_view title, std::string_view body) const {
+    return show_notification(title, body);
+}
+
+void Responder::resolve(const ordered_json& value) const {
+    pending_->answer(detail::result_text(pending_->id, true, detail::dump(value)));
+}
+void Responder::resolve(const json& value) const {
+    pending_->answer(detail::result_text(pending_->id, true, detail::dump(value)));
+}
+void Responder::reject(std::string_view message) const {
+    pending_->answer(
+        detail::result_text(pending_->id, false, detail::dump(json(std::string(message)))));
+}
+
+// ---- the window ----
+
+namespace detail {
+namespace {
+
+void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
+    auto* core = static_cast<Core*>(data);
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    auto fail = [&](const std::string& why) {
+        GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, why.c_str()));
+        webkit_uri_scheme_request_finish_error(request, error.get());
+    };
+    if (!is_app_uri(uri)) return fail("Only quillmark://localhost is served");
+    GCharPtr path(g_uri_unescape_string(webkit_uri_scheme_request_get_path(request), nullptr));
+    const std::string requested = path ? path.get() : "";
+    const auto key = core->assets.resolve(requested);
+    if (!key) return fail("The page is missing from this build");
+    if (*key == "/index.html" && requested != "/index.html" && requested != "/" &&
+        !requested.empty())
+        g_debug("no asset %s: answering with the HTML shell", requested.c_str());
+    auto body = core->assets.asset_get(*key);
+    if (!body) return fail("The embedded asset " + *key + " does not decode");
+    const gsize size = body->size();
+    GBytes* bytes = g_bytes_new_take(g_memdup2(body->data(), size), size);
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+    g_bytes_unref(bytes);
+    GObjectPtr<WebKitURISchemeResponse> response(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
+    webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
+    const std::string mime(mime_type_for(*key));
+    webkit_uri_scheme_response_set_content_type(response.get(), mime.c_str());
+    // Without headers of its own the answer would show no content type to the page's fetch().
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", mime.c_str());
+    soup_message_headers_append(headers, "Content-Length", std::to_string(size).c_str());
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                       WebKitPolicyDecisionType type, gpointer) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+        return FALSE;
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const std::string uri =
+        webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const bool same_page = is_app_uri(uri) || uri == "about:blank" || uri == "about:srcdoc";
+    if (same_page && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+    // Everything else stays out of the window; links meant for a browser go to the user's browser.
+    if ((uri.starts_with("https://") || uri.starts_with("http://")) &&
+        webkit_navigation_action_is_user_gesture(action))
+        try {
+            open_uri(uri);
+        } catch (const std::exception& e) {
+            g_warning("cannot open %s: %s", uri.c_str(), e.what());
+        }
+    else
+        g_debug("navigation to %s refused", uri.c_str());
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+void load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    auto* core = static_cast<Core*>(data);
+    // A new page: the old page's pending answers, listeners and resources are void.
+    core->generation.fetch_add(1);
+    {
+        std::lock_guard lock(core->listeners_mutex);
+        core->listeners.clear();
+    }
+    core->resources.clear();
+}
+
+void handle_post(Core& core, const std::string& text) {
+    const json message = json::parse(text, nullptr, false);
+    if (message.is_discarded() || !message.is_object()) return g_debug("bridge: not a JSON object");
+    const auto id = message.find("id");
+    if (id == message.end() || !id->is_number_integer() || id->get<std::int64_t>() <= 0)
+        return g_debug("bridge: message without a valid id");
+    const auto cmd = message.find("cmd");
+    const std::string name =
+        cmd != message.end() && cmd->is_string() ? cmd->get<std::string>() : "";
+    Responder responder(std::make_shared<Pending>(core.self.lock(), id->get<std::int64_t>(),
+                                                  core.generation.load(), name));
+    const char* page = webkit_web_view_get_uri(core.view);
+    if (!page || !is_app_uri(page))
+        return responder.reject("Only the page of quillmark://localhost may call commands");
+    const auto kind = message.find("kind");
+    if (kind == message.end() || *kind != "invoke" || cmd == message.end() || !cmd->is_string())
+        return responder.reject("The message is not an invoke");
+    const auto found = message.find("args");
+    json args = found == message.end() ? json::object() : *found;
+    if (!args.is_object()) return responder.reject("The arguments of an invoke must be an object");
+
+    try {
+        if (name.find('.') != std::string::npos) return handle_service(core, name, args, responder);
+        Invocation invocation{name, std::move(args), responder, core.handle()};
+        if (!core.handler || !core.handler(invocation))
+            responder.reject("Command " + name + " not found");
+    } catch (const std::exception& e) {
+        responder.reject(e.what());
+    }
+}
+
+void script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value)) return;
+    GCharPtr text(jsc_value_to_string(value));
+    handle_post(*static_cast<Core*>(data), text.get());
+}
+
+// Defined before any page script runs; the page cannot replace it or reach the raw handler
+// through it.
+constexpr const char* kHostScript = R"JS((() => {
+  const handler = window.webkit.messageHandlers.quillmark;
+  const post = (text) => { handler.postMessage(String(text)); };
+  Object.defineProperty(window, "__QUILLMARK_HOST__", {
+    value: Object.freeze({ post }), writable: false, configurable: false, enumerable: false,
+  });
+})();)JS";
+
+#ifdef QUILLMARK_TEST_HOOKS
+WebKitWebView* automation_view(WebKitAutomationSession*, gpointer data) {
+    return static_cast<Core*>(data)->view;
+}
+
+void automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    auto* core = static_cast<Core*>(data);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, core->config.product_name.c_str());
+    unsigned major = 0, minor = 0, micro = 0;
+    std::sscanf(core->config.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
+    webkit_application_info_set_version(info, major, minor, micro);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(automation_view), core);
+}
+
+void load_test_hooks(Core& core) {
+    for (const auto& a : core.argv)
+        if (a == "--automation") core.automation = true;
+    // A suite may give the build an updater section of its own (endpoint and key).
+    if (const char* section = std::getenv("QUILLMARK_TEST_UPDATER")) {
+        json updater = json::parse(section, nullptr, false);
+        if (updater.is_object()) core.config.plugins["updater"] = std::move(updater);
+    }
+    if (const char* canned = std::getenv("QUILLMARK_TEST_DIALOG_ANSWERS")) {
+        const json answers = json::parse(canned, nullptr, false);
+        if (answers.is_array())
+            for (const auto& a : answers) core.canned_dialog_answers.push_back(a);
+    }
+}
+#endif
+
+void build_window(Core& core) {
+    WebKitWebContext* context = webkit_web_context_get_default();
+    webkit_web_context_register_uri_scheme(context, std::string(kScheme).c_str(), serve_asset,
+                                           &core, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kScheme).c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security,
+                                                                std::string(kScheme).c_str());
+#ifdef QUILLMARK_TEST_HOOKS
+    if (core.automation) {
+        webkit_web_context_set_automation_allowed(context, TRUE);
+        g_signal_connect(context, "automation-started", G_CALLBACK(automation_started), &core);
+    }
+#endif
+
+    GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+    const char* allow[] = {"quillmark://localhost/*", nullptr};
+    WebKitUserScript* script =
+        webkit_user_script_new(kHostScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(content.get(), script);
+    webkit_user_script_unref(script);
+    g_signal_connect(content.get(), "script-message-received::quillmark",
+                     G_CALLBACK(script_message), &core);
+    webkit_user_content_manager_register_script_message_handler(content.get(), "quillmark");
+
+    core.view = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content.get(),
+        "is-controlled-by-automation", core.automation ? TRUE : FALSE, nullptr));
+    WebKitSettings* settings = webkit_web_view_get_settings(core.view);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    g_signal_connect(core.view, "decide-policy", G_CALLBACK(decide_policy), &core);
+    g_signal_connect(core.view, "load-changed", G_CALLBACK(load_changed), &core);
+
+    const WindowConfig& w = core.config.window;
+    core.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(core.window), w.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(core.window), w.width, w.height);
+    GdkGeometry hints{};
+    hints.min_width = w.min_width;
+    hints.min_height = w.min_height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(core.window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+    gtk_container_add(GTK_CONTAINER(core.window), GTK_WIDGET(core.view));
+    g_signal_connect(core.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    gtk_widget_show_all(core.window);
+    gtk_window_present(GTK_WINDOW(core.window));
+    webkit_web_view_load_uri(core.view, (std::string(kOrigin) + "/" + w.page).c_str());
+}
+
+}  // namespace
+}  // namespace detail
+
+void run(AppConfig config, SetupHook setup, InvokeHandler handler, int argc, char** argv) {
+    auto core = std::make_shared<detail::Core>(std::move(config), std::move(handler));
+    core->self = core;
+    core->argv.assign(argv, argv + argc);
+#ifdef QUILLMARK_TEST_HOOKS
+    detail::load_test_hooks(*core);
+#endif
+    if (!gtk_init_check(nullptr, nullptr)) {
+        std::fputs("The application failed while running: cannot open the display\n", stderr);
+        std::fflush(stderr);
+        std::_Exit(101);
+    }
+    notify_init(core->config.product_name.c_str());
+    detail::build_window(*core);
+
+    App app = core->handle();
+    try {
+        if (setup) setup(app);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n",
+                     e.what());
+        std::fflush(stderr);
+        std::_Exit(101);
+    }
+    gtk_main();
+    // Background threads may still hold the shared objects; end without running destructors.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(0);
+}
+
+}  // namespace quillmark::shell

@@ -1,0 +1,73 @@
+#pragma once
+// The desktop shell: one GTK window with a WebKit view showing the embedded page under
+// quillmark://localhost, the page bridge, events to the page and the framework's services.
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "shell/config.hpp"
+#include "shell/resources.hpp"
+#include "shell/state.hpp"
+
+namespace quillmark::shell {
+
+namespace detail {
+struct Core;
+struct Pending;
+}  // namespace detail
+
+// A handle on the running application; copies share it and may be used from any thread.
+class App {
+  public:
+    explicit App(std::shared_ptr<detail::Core> core) : core_(std::move(core)) {}
+    const AppConfig& config() const;
+    StateRegistry& state() const;
+    ResourceTable& resources() const;
+    // Calls a callback the page registered, with one JSON payload; any thread.
+    void callback(std::int64_t callback, const nlohmann::json& payload) const;
+    // Sends an event to every listener of the page; any thread. Fails only for an invalid name.
+    void emit(std::string_view event, const nlohmann::json& payload) const;
+    // Shows a desktop notification; any thread. Returns false when it could not be shown.
+    bool notify(std::string_view title, std::string_view body) const;
+
+  private:
+    std::shared_ptr<detail::Core> core_;
+};
+
+// The one answer of one invoke. Copies share it; the first resolve/reject wins and the rest are
+// ignored; an invoke whose every copy is dropped unanswered is rejected. Any thread.
+class Responder {
+  public:
+    explicit Responder(std::shared_ptr<detail::Pending> pending) : pending_(std::move(pending)) {}
+    void resolve(const nlohmann::ordered_json& value) const;
+    void resolve(const nlohmann::json& value) const;
+    void reject(std::string_view message) const;
+
+  private:
+    std::shared_ptr<detail::Pending> pending_;
+};
+
+struct Invocation {
+    std::string cmd;
+    nlohmann::json args;  // always an object
+    Responder responder;
+    App app;
+};
+
+// Handles an application command; false when the name is not one of its commands.
+using InvokeHandler = std::function<bool(Invocation&)>;
+// Runs once on the event-loop thread after the window exists and before any command is served;
+// throws to fail (its text is reported and the process ends with status 101).
+using SetupHook = std::function<void(App&)>;
+
+// True for names made only of letters, digits, "-", "/", ":" and "_".
+bool valid_event_name(std::string_view name);
+
+// Runs the application until the window is closed, then ends the process with status 0.
+[[noreturn]] void run(AppConfig config, SetupHook setup, InvokeHandler handler, int argc,
+                      char** argv);
+
+}  // namespace quillmark::shell

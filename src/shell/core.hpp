@@ -1,0 +1,98 @@
+#pragma once
+// Inside of the shell, shared by its modules; not for the application.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "shell/app.hpp"
+#include "shell/assets.hpp"
+#include "shell/resources.hpp"
+
+namespace quillmark::shell::detail {
+
+inline constexpr std::string_view kScheme = "quillmark";
+inline constexpr std::string_view kOrigin = "quillmark://localhost";
+
+struct Listener {
+    std::int64_t id;
+    std::string event;
+    std::int64_t handler;  // the page's callback id
+};
+
+struct Core {
+    Core(AppConfig c, InvokeHandler h)
+        : config(std::move(c)), assets(*config.assets), handler(std::move(h)) {}
+
+    AppConfig config;
+    AssetStore assets;
+    StateRegistry state;
+    ResourceTable resources;
+    InvokeHandler handler;
+    std::vector<std::string> argv;
+    std::weak_ptr<Core> self;
+
+    // Main thread only.
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+    bool automation = false;
+#ifdef QUILLMARK_TEST_HOOKS
+    std::deque<nlohmann::json> canned_dialog_answers;
+#endif
+
+    // Bumped when a new page commits; answers meant for an older page are dropped.
+    std::atomic<std::uint64_t> generation{0};
+
+    std::mutex listeners_mutex;
+    std::vector<Listener> listeners;
+    std::int64_t next_event_id = 1;
+
+    App handle() {
+        return App(self.lock());
+    }
+    // Hands one JSON text to the page's receiver, on the main thread, if the page is still the
+    // one of that generation.
+    void send_to_page(std::uint64_t page_generation, std::string text);
+    // Calls a page callback with a payload (any thread).
+    void send_callback(std::int64_t callback, const nlohmann::json& payload);
+};
+
+struct Pending {
+    std::shared_ptr<Core> core;
+    std::int64_t id;
+    std::uint64_t page_generation;
+    std::string cmd;
+    std::atomic<bool> answered{false};
+
+    Pending(std::shared_ptr<Core> c, std::int64_t i, std::uint64_t g, std::string name)
+        : core(std::move(c)), id(i), page_generation(g), cmd(std::move(name)) {}
+    ~Pending();
+    void answer(std::string text);
+};
+
+// Runs fn on the GTK main thread (at once when already there and the loop is idle-safe).
+void run_on_main(std::function<void()> fn);
+
+bool is_app_uri(std::string_view uri);
+
+// The framework's own services ("service.command" names).
+void handle_service(Core& core, const std::string& cmd, const nlohmann::json& args,
+                    const Responder& responder);
+#ifdef QUILLMARK_HAS_UPDATER
+// "updater.*" commands; false when this build has no updater or the command is not one of them.
+bool handle_updater(Core& core, const std::string& cmd, const nlohmann::json& args,
+                    const Responder& responder);
+#endif
+// File dialogs; answer later through the responder.
+void open_dialog(Core& core, bool save, const nlohmann::json& options, const Responder& responder);
+// Starts the same executable again with the same arguments, then ends this process; throws when
+// the new process cannot start.
+void restart_process(const Core& core);
+
+}  // namespace quillmark::shell::detail

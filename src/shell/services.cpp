@@ -1,0 +1,78 @@
+// The framework's own services that the page calls by "service.command" names.
+#include "common/error.hpp"
+#include "shell/args.hpp"
+#include "shell/core.hpp"
+
+namespace quillmark::shell::detail {
+
+using nlohmann::json;
+
+namespace {
+
+std::int64_t listen(Core& core, const std::string& event, std::int64_t handler) {
+    std::lock_guard lock(core.listeners_mutex);
+    const std::int64_t id = core.next_event_id++;
+    core.listeners.push_back({id, event, handler});
+    return id;
+}
+
+void unlisten(Core& core, const std::string& event, std::int64_t id) {
+    std::lock_guard lock(core.listeners_mutex);
+    std::erase_if(core.listeners,
+                  [&](const Listener& l) { return l.id == id && l.event == event; });
+}
+
+std::string event_arg(const json& args, const std::string& cmd) {
+    std::string event = arg_text(args, cmd, "event");
+    if (!valid_event_name(event))
+        throw Error(invalid_args(
+            cmd, "event",
+            "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`."));
+    return event;
+}
+
+}  // namespace
+
+void handle_service(Core& core, const std::string& cmd, const json& args,
+                    const Responder& responder) {
+    if (!core.config.permissions.contains(cmd))
+        return responder.reject(cmd + " not allowed on window \"" + core.config.window.label +
+                                "\": it is not on the window's permission list");
+    if (cmd == "app.version") return responder.resolve(json(core.config.version));
+    if (cmd == "app.identifier") return responder.resolve(json(core.config.identifier));
+    if (cmd == "event.listen") {
+        const std::string event = event_arg(args, cmd);
+        const std::int64_t handler = arg_integer(args, cmd, "handler");
+        return responder.resolve(json(listen(core, event, handler)));
+    }
+    if (cmd == "event.unlisten") {
+        const std::string event = event_arg(args, cmd);
+        unlisten(core, event, arg_integer(args, cmd, "eventId"));
+        return responder.resolve(json(nullptr));
+    }
+    if (cmd == "event.emit") {
+        const std::string event = event_arg(args, cmd);
+        const auto payload = args.find("payload");
+        core.handle().emit(event, payload == args.end() ? json(nullptr) : *payload);
+        return responder.resolve(json(nullptr));
+    }
+    if (cmd == "dialog.open" || cmd == "dialog.save") {
+        const auto options = args.find("options");
+        return open_dialog(
+            core, cmd == "dialog.save",
+            options == args.end() || !options->is_object() ? json::object() : *options, responder);
+    }
+    if (cmd == "process.restart") restart_process(core);
+#ifdef QUILLMARK_HAS_UPDATER
+    if (cmd.starts_with("updater.") && handle_updater(core, cmd, args, responder)) return;
+#endif
+    if (cmd == "resources.close") {
+        const std::int64_t rid = arg_integer(args, cmd, "rid");
+        if (!core.resources.close(rid))
+            throw Error("resource id " + std::to_string(rid) + " is invalid");
+        return responder.resolve(json(nullptr));
+    }
+    responder.reject("Command " + cmd + " not found");
+}
+
+}  // namespace quillmark::shell::detail

@@ -1,0 +1,88 @@
+// The page's updater calls: check the manifest, then download, verify and install the offered
+// update, reporting progress on an ordered channel. Network work runs off the event loop.
+#include <cstdlib>
+#include <thread>
+
+#include "common/error.hpp"
+#include "shell/args.hpp"
+#include "shell/core.hpp"
+#include "shell/updater/updater.hpp"
+
+namespace quillmark::shell::detail {
+
+using nlohmann::json;
+
+namespace {
+
+updater::UpdaterContext updater_context(const Core& core) {
+    const json& section = core.config.plugins.at("updater");
+    updater::UpdaterContext context;
+    context.settings.endpoints = section.value("endpoints", std::vector<std::string>{});
+    context.settings.pubkey = section.value("pubkey", std::string());
+    context.settings.require_signed_version = section.value("requireSignedVersion", true);
+    context.current_version = core.config.version;
+#ifdef QUILLMARK_TEST_HOOKS
+    // The suites serve updates from a loopback server under their own authority and install
+    // them over a copy instead of the test build itself.
+    if (const char* ca = std::getenv("QUILLMARK_TEST_UPDATER_CA")) context.ca_file = ca;
+    if (const char* exe = std::getenv("QUILLMARK_TEST_UPDATER_EXECUTABLE"))
+        context.executable = exe;
+#endif
+    return context;
+}
+
+template <class Work>
+void on_worker(const Responder& responder, Work work) {
+    std::thread([responder, work = std::move(work)] {
+        try {
+            work();
+        } catch (const std::exception& e) {
+            responder.reject(e.what());
+        }
+    }).detach();
+}
+
+}  // namespace
+
+bool handle_updater(Core& core, const std::string& cmd, const json& args,
+                    const Responder& responder) {
+    if (!core.config.plugins.contains("updater")) return false;  // no updater in this build
+    if (cmd == "updater.check") {
+        auto context = updater_context(core);
+        auto app = core.handle();
+        on_worker(responder, [context = std::move(context), app, responder] {
+            const auto update = updater::check_for_update(context);
+            if (!update) return responder.resolve(json(nullptr));
+            const std::int64_t rid =
+                app.resources().add(std::make_shared<updater::Update>(*update));
+            responder.resolve(json{{"rid", rid},
+                                   {"currentVersion", update->current_version},
+                                   {"version", update->version},
+                                   {"date", update->date ? json(*update->date) : json(nullptr)},
+                                   {"body", update->body ? json(*update->body) : json(nullptr)},
+                                   {"rawJson", update->raw_json}});
+        });
+        return true;
+    }
+    if (cmd == "updater.download_and_install") {
+        const std::int64_t rid = arg_integer(args, cmd, "rid");
+        const std::int64_t channel = arg_integer(args, cmd, "onEvent");
+        auto update = core.resources.get<updater::Update>(rid);
+        if (!update) throw Error("resource id " + std::to_string(rid) + " is invalid");
+        auto context = updater_context(core);
+        auto app = core.handle();
+        on_worker(responder, [context = std::move(context), app, update, channel, responder] {
+            std::int64_t index = 0;
+            updater::download_and_install(context, *update, [&](const updater::DownloadEvent& e) {
+                app.callback(channel, json{{"index", index++}, {"message", updater::to_json(e)}});
+            });
+            // The end marker names the index after the last message; a failure sends none.
+            app.callback(channel, json{{"index", index}, {"end", true}});
+            responder.resolve(json(nullptr));
+        });
+        return true;
+    }
+    return false;
+}
+
+}  // namespace quillmark::shell::detail

@@ -1,0 +1,214 @@
+// Starts the built executable in a real window: its own Xvfb display, a private D-Bus session with
+// a stand-in notification server and file manager, temporary HOME and XDG folders, and a
+// WebKitWebDriver session that drives the window.
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
+import { fileURLToPath } from "node:url";
+import { Capabilities, WebDriver } from "selenium-webdriver";
+import { Executor, HttpClient } from "selenium-webdriver/http/index.js";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const BIN = process.env.QUILLMARK_BIN;
+const FAKE_BUS = process.env.QUILLMARK_FAKE_BUS;
+
+function firstLine(stream) {
+  return new Promise((resolve, reject) => {
+    let text = "";
+    stream.on("data", (chunk) => {
+      text += chunk;
+      const nl = text.indexOf("\n");
+      if (nl >= 0) resolve(text.slice(0, nl).trim());
+    });
+    stream.on("end", () => reject(new Error("stream ended before a line")));
+  });
+}
+
+function freePort() {
+  return new Promise((resolve) => {
+    const server = net.createServer();
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+export async function waitFor(what, check, timeoutMs = 10000, stepMs = 100) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(stepMs);
+  }
+}
+
+function readJsonLines(file) {
+  if (!fs.existsSync(file)) return [];
+  return fs
+    .readFileSync(file, "utf8")
+    .split("\n")
+    .filter(Boolean)
+    .map((l) => JSON.parse(l));
+}
+
+// Installed in the page: a test-side client of the bridge that uses ids far above the page's own
+// and passes every other message on to the page's receiver.
+const BRIDGE_CLIENT = `
+if (!window.__qmTest) {
+  const pageReceive = window.__quillmarkReceive;
+  const pending = new Map();
+  const callbacks = new Map();
+  let next = 1000000000;
+  window.__qmTest = {
+    events: [],
+    invoke(cmd, args) {
+      const id = next++;
+      return new Promise((resolve, reject) => {
+        pending.set(id, { resolve, reject });
+        window.__QUILLMARK_HOST__.post(JSON.stringify({ kind: "invoke", id, cmd, args: args ?? {} }));
+      });
+    },
+    callback(fn) { const id = next++; callbacks.set(id, fn); return id; },
+  };
+  window.__quillmarkReceive = (text) => {
+    const m = JSON.parse(text);
+    if (m.kind === "result" && pending.has(m.id)) {
+      const p = pending.get(m.id); pending.delete(m.id);
+      return m.ok ? p.resolve(m.value) : p.reject(m.error);
+    }
+    if (m.kind === "callback" && callbacks.has(m.callback)) return callbacks.get(m.callback)(m.payload);
+    if (pageReceive) pageReceive(text);
+  };
+}`;
+
+// Starts Xvfb on a free display number; the child goes to `track` so that its owner stops it.
+export async function startDisplay(track) {
+  const xvfb = track(
+    spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp"], {
+      stdio: ["ignore", "ignore", "ignore", "pipe"],
+    }),
+  );
+  return ":" + (await firstLine(xvfb.stdio[3]));
+}
+
+export async function startDesktop({ dialogAnswers, env: extraEnv = {} } = {}) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "quillmark-e2e-"));
+  const dirs = {};
+  for (const name of ["home", "data", "config", "cache", "runtime"]) {
+    dirs[name] = path.join(dir, name);
+    fs.mkdirSync(dirs[name], { mode: 0o700 });
+  }
+  const busLog = path.join(dir, "bus.jsonl");
+  const launchLog = path.join(dir, "launches.txt");
+  const children = [];
+  const track = (child) => (children.push(child), child);
+
+  const stop = async () => {
+    for (const child of children.reverse()) if (child.exitCode === null) child.kill("SIGTERM");
+    await sleep(200);
+    fs.rmSync(dir, { recursive: true, force: true });
+  };
+
+  try {
+    const display = await startDisplay(track);
+
+    const dbus = track(
+      spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], {
+        stdio: ["ignore", "pipe", "ignore"],
+      }),
+    );
+    const busAddress = await firstLine(dbus.stdout);
+
+    const env = {
+      PATH: `${path.join(here, "bin")}:${process.env.PATH}`,
+      DISPLAY: display,
+      HOME: dirs.home,
+      XDG_DATA_HOME: dirs.data,
+      XDG_CONFIG_HOME: dirs.config,
+      XDG_CACHE_HOME: dirs.cache,
+      XDG_RUNTIME_DIR: dirs.runtime,
+      DBUS_SESSION_BUS_ADDRESS: busAddress,
+      NO_AT_BRIDGE: "1",
+      TZ: "UTC",
+      LANG: "C.UTF-8",
+      QUILLMARK_TEST_LAUNCH_LOG: launchLog,
+    };
+    Object.assign(env, extraEnv);
+    if (dialogAnswers) env.QUILLMARK_TEST_DIALOG_ANSWERS = JSON.stringify(dialogAnswers);
+
+    track(spawn(FAKE_BUS, [busLog], { env, stdio: "ignore" }));
+    await waitFor("the stand-in desktop services", () =>
+      readJsonLines(busLog).some((l) => l.method === "ready"),
+    );
+
+    const port = await freePort();
+    const driverProcess = track(
+      spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "ignore", "inherit"] }),
+    );
+    const url = `http://127.0.0.1:${port}`;
+    await waitFor("WebKitWebDriver", async () => {
+      try {
+        return (await fetch(`${url}/status`)).ok;
+      } catch {
+        return false;
+      }
+    });
+
+    const caps = new Capabilities({
+      "webkitgtk:browserOptions": { binary: BIN, args: ["--automation"] },
+    });
+    const driver = await WebDriver.createSession(new Executor(new HttpClient(url)), caps);
+    children.push({ exitCode: null, kill: () => driver.quit().catch(() => {}) });
+    void driverProcess;
+
+    const desktop = {
+      driver,
+      dir,
+      dataDir: path.join(dirs.data, "com.brindlex.quillmark"),
+      env,
+      stop,
+      notifications: () => readJsonLines(busLog).filter((l) => l.method === "Notify"),
+      shownItems: () => readJsonLines(busLog).filter((l) => l.method === "ShowItems"),
+      launches: () =>
+        fs.existsSync(launchLog) ? fs.readFileSync(launchLog, "utf8").split("\n").filter(Boolean) : [],
+      async pageReady() {
+        await waitFor("the page", () =>
+          driver.executeScript("return document.readyState === 'complete' && location.href"),
+        );
+        await driver.executeScript(BRIDGE_CLIENT);
+      },
+      // One bridge call from the page: {ok, value} or {ok: false, error}.
+      async invoke(cmd, args = {}) {
+        await desktop.pageReady();
+        return driver.executeAsyncScript(
+          `const done = arguments[arguments.length - 1];
+           window.__qmTest.invoke(arguments[0], arguments[1]).then(
+             (value) => done({ ok: true, value }), (error) => done({ ok: false, error }));`,
+          cmd,
+          args,
+        );
+      },
+      // Listens for an event through the bridge; its deliveries collect in window.__qmTest.events.
+      async listen(event) {
+        await desktop.pageReady();
+        return driver.executeAsyncScript(
+          `const done = arguments[arguments.length - 1];
+           const handler = window.__qmTest.callback((p) => window.__qmTest.events.push(p));
+           window.__qmTest.invoke("event.listen", { event: arguments[0], target: { kind: "Any" }, handler })
+             .then((id) => done({ ok: true, value: id }), (error) => done({ ok: false, error }));`,
+          event,
+        );
+      },
+      events: () => driver.executeScript("return window.__qmTest ? window.__qmTest.events : []"),
+    };
+    return desktop;
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+}

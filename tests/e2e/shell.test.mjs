@@ -1,0 +1,166 @@
+// The shell in its real window: the app origin, the bridge, events, permissions, navigation.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import { after, before, describe, test } from "node:test";
+import { setTimeout as sleep } from "node:timers/promises";
+import { startDesktop, waitFor } from "./harness.mjs";
+
+let desktop;
+before(async () => {
+  desktop = await startDesktop({ dialogAnswers: [["/tmp/a b.txt", "/tmp/c.txt"], null] });
+  await desktop.pageReady();
+});
+after(async () => desktop && (await desktop.stop()));
+
+describe("page and origin", () => {
+  test("the window shows the embedded page from the app origin", async () => {
+    const page = await desktop.driver.executeScript(
+      "return { href: location.href, title: document.title, root: !!document.getElementById('root') }",
+    );
+    assert.deepEqual(page, { href: "quillmark://localhost/index.html", title: "Quillmark", root: true });
+    await waitFor("the page to render", () =>
+      desktop.driver.executeScript("return document.getElementById('root').childElementCount > 0"),
+    );
+    await sleep(500);
+    const png = await desktop.driver.takeScreenshot();
+    fs.writeFileSync("window.png", png, "base64");
+  });
+
+  test("files answer under their own path and unknown paths get the HTML shell", async () => {
+    const got = await desktop.driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      const read = async (p) => { const r = await fetch(p); return [r.status, r.headers.get("content-type"), await r.text()]; };
+      Promise.all([read("/favicon.svg"), read("/index.html"), read("/no/such/page"), read("/")])
+        .then(done, (e) => done(String(e)));`);
+    const [icon, shell, missing, root] = got;
+    assert.equal(icon[0], 200);
+    assert.equal(icon[1], "image/svg+xml");
+    assert.match(icon[2], /^<svg/);
+    assert.equal(shell[1], "text/html");
+    assert.equal(missing[2], shell[2]);
+    assert.equal(root[2], shell[2]);
+  });
+
+  test("the host object exists before page scripts and cannot be replaced", async () => {
+    const host = await desktop.driver.executeScript(`
+      const before = window.__QUILLMARK_HOST__;
+      try { window.__QUILLMARK_HOST__ = { post() {} }; } catch (e) {}
+      try { before.post = () => {}; } catch (e) {}
+      return { frozen: Object.isFrozen(before), same: window.__QUILLMARK_HOST__ === before,
+               post: typeof before.post };`);
+    assert.deepEqual(host, { frozen: true, same: true, post: "function" });
+  });
+
+  test("the window opens at 1200 by 820 and keeps its minimum of 860 by 620", async () => {
+    const win = desktop.driver.manage().window();
+    const first = await win.getRect();
+    assert.deepEqual([first.width, first.height], [1200, 820]);
+    await win.setRect({ width: 500, height: 400 });
+    const small = await waitFor("the resize", async () => {
+      const r = await win.getRect();
+      return r.width !== 1200 ? r : null;
+    });
+    assert.deepEqual([small.width, small.height], [860, 620]);
+    await win.setRect({ width: 1500, height: 1000 });
+    const large = await waitFor("the resize", async () => {
+      const r = await win.getRect();
+      return r.width === 1500 ? r : null;
+    });
+    assert.equal(large.height, 1000);
+  });
+});
+
+describe("bridge", () => {
+  const cases = [
+    { name: "application version", cmd: "app.version", args: {}, ok: true, value: "0.2.1" },
+    ...["notification.notify", "dialog.message", "process.exit"].map((cmd) => ({
+      name: `${cmd} refused by the permission list`,
+      cmd,
+      args: {},
+      ok: false,
+      error: `${cmd} not allowed on window "main": it is not on the window's permission list`,
+    })),
+    { name: "permitted but not provided", cmd: "window.title", args: {}, ok: false, error: "Command window.title not found" },
+    { name: "unknown application command", cmd: "plan_list_task", args: {}, ok: false, error: "Command plan_list_task not found" },
+    {
+      name: "listen without a handler",
+      cmd: "event.listen",
+      args: { event: "plan-updated" },
+      ok: false,
+      error: "invalid args `handler` for command `event.listen`: command event.listen missing required key handler",
+    },
+    {
+      name: "event name outside the allowed characters",
+      cmd: "event.emit",
+      args: { event: "plan updated" },
+      ok: false,
+      error:
+        "invalid args `event` for command `event.emit`: Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.",
+    },
+    { name: "closing a resource that does not exist", cmd: "resources.close", args: { rid: 99 }, ok: false, error: "resource id 99 is invalid" },
+    { name: "open dialog answers a list when several files may be chosen", cmd: "dialog.open", args: { options: { multiple: true } }, ok: true, value: ["/tmp/a b.txt", "/tmp/c.txt"] },
+    { name: "a cancelled save dialog answers null", cmd: "dialog.save", args: { options: { defaultPath: "Report.md" } }, ok: true, value: null },
+  ];
+  for (const c of cases) {
+    test(c.name, async () => {
+      const got = await desktop.invoke(c.cmd, c.args);
+      assert.deepEqual(got, c.ok ? { ok: true, value: c.value } : { ok: false, error: c.error });
+    });
+  }
+
+  test("a message that is not an invoke gets an error answer, one without an id none", async () => {
+    const got = await desktop.driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      const seen = [];
+      const previous = window.__quillmarkReceive;
+      // The page's own traffic passes on; ids this high are never the page's.
+      window.__quillmarkReceive = (t) => (JSON.parse(t).id >= 999999990 ? seen.push(JSON.parse(t)) : previous(t));
+      window.__QUILLMARK_HOST__.post("not json");
+      window.__QUILLMARK_HOST__.post(JSON.stringify({ kind: "invoke", cmd: "app.version", args: {} }));
+      window.__QUILLMARK_HOST__.post(JSON.stringify({ kind: "invoke", id: 999999995, cmd: "app.version", args: [] }));
+      window.__QUILLMARK_HOST__.post(JSON.stringify({ kind: "event", id: 999999996 }));
+      setTimeout(() => { window.__quillmarkReceive = previous; done(seen); }, 500);`);
+    assert.deepEqual(got, [
+      { kind: "result", id: 999999995, ok: false, error: "The arguments of an invoke must be an object" },
+      { kind: "result", id: 999999996, ok: false, error: "The message is not an invoke" },
+    ]);
+  });
+
+  test("events reach listeners until they unlisten", async () => {
+    const listened = await desktop.listen("qm-test");
+    assert.equal(listened.ok, true);
+    assert.deepEqual(await desktop.invoke("event.emit", { event: "qm-test", payload: { n: 1 } }), { ok: true, value: null });
+    const events = await waitFor("the event", async () => ((await desktop.events()).length ? desktop.events() : null));
+    assert.deepEqual(events, [{ event: "qm-test", id: listened.value, payload: { n: 1 } }]);
+    assert.deepEqual(await desktop.invoke("event.unlisten", { event: "qm-test", eventId: listened.value }), {
+      ok: true,
+      value: null,
+    });
+    await desktop.invoke("event.emit", { event: "qm-test", payload: { n: 2 } });
+    await sleep(500);
+    assert.equal((await desktop.events()).length, 1);
+  });
+});
+
+describe("navigation", () => {
+  test("navigating off the app origin is refused", async () => {
+    for (const target of ["http://127.0.0.1:9/", "file:///etc/hostname", "quillmark://elsewhere/index.html"]) {
+      await desktop.driver.executeScript("location.href = arguments[0]", target);
+      await sleep(700);
+      assert.equal(await desktop.driver.executeScript("return location.href"), "quillmark://localhost/index.html", target);
+    }
+    assert.deepEqual(desktop.launches(), []);
+  });
+
+  test("a web link the user clicks opens in the default browser", async () => {
+    await desktop.driver.executeScript(`
+      const a = document.createElement("a");
+      a.id = "qm-link"; a.href = "https://example.invalid/help?q=1"; a.textContent = "help";
+      a.style = "position:fixed;top:10px;left:10px;z-index:99999;font-size:40px;background:#fff";
+      document.body.appendChild(a);`);
+    await desktop.driver.findElement({ id: "qm-link" }).click();
+    const launched = await waitFor("the browser launch", () => desktop.launches().length && desktop.launches());
+    assert.deepEqual(launched, ["https://example.invalid/help?q=1"]);
+    assert.equal(await desktop.driver.executeScript("return location.href"), "quillmark://localhost/index.html");
+  });
+});

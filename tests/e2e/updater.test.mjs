@@ -1,0 +1,139 @@
+// The page's updater calls in the real window: a manifest and a signed executable served over HTTPS
+// on loopback under a test authority, installed over a stand-in copy of the executable.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import https from "node:https";
+import path from "node:path";
+import { after, before, beforeEach, describe, test } from "node:test";
+import { startDesktop } from "./harness.mjs";
+
+let desktop;
+let server;
+let work;
+let manifest;
+const release = Buffer.from("the 0.3.0 executable\n");
+const sh = (cmd, args, input) => execFileSync(cmd, args, { cwd: work, input, stdio: ["pipe", "pipe", "pipe"] });
+
+before(async () => {
+  work = fs.mkdtempSync(path.join(process.env.TMPDIR ?? "/tmp", "quillmark-updater-"));
+  // A test authority and a certificate for 127.0.0.1.
+  const ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"];
+  sh("openssl", ["req", "-x509", ...ec, "-keyout", "ca.key", "-out", "ca.pem", "-days", "1", "-subj", "/CN=test authority"]);
+  sh("openssl", ["req", ...ec, "-keyout", "srv.key", "-out", "srv.csr", "-subj", "/CN=127.0.0.1"]);
+  fs.writeFileSync(path.join(work, "ext.cnf"), "subjectAltName=IP:127.0.0.1\n");
+  sh("openssl", ["x509", "-req", "-in", "srv.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+    "-out", "srv.pem", "-days", "1", "-extfile", "ext.cnf"]);
+  // The release key, and the release signed for 0.3.0.
+  sh("minisign", ["-G", "-W", "-p", "release.pub", "-s", "release.key"]);
+  fs.writeFileSync(path.join(work, "release.bin"), release);
+  sh("minisign", ["-S", "-s", "release.key", "-m", "release.bin", "-t", "quillmark version:0.3.0"]);
+  const signature = fs.readFileSync(path.join(work, "release.bin.minisig"), "utf8");
+
+  server = https.createServer(
+    { key: fs.readFileSync(path.join(work, "srv.key")), cert: fs.readFileSync(path.join(work, "srv.pem")) },
+    (req, res) => {
+      if (req.url === "/latest.json") return res.end(JSON.stringify(manifest.current));
+      if (req.url === "/release.bin") return res.end(release);
+      res.statusCode = 404;
+      res.end();
+    },
+  );
+  await new Promise((r) => server.listen(0, "127.0.0.1", r));
+  const base = `https://127.0.0.1:${server.address().port}`;
+  manifest = (version) => ({
+    version,
+    date: "2026-12-01T09:00:00Z",
+    notes: "Faster lists",
+    downloads: { "linux-x86_64": { url: `${base}/release.bin`, signature } },
+  });
+
+  desktop = await startDesktop({
+    env: {
+      QUILLMARK_TEST_UPDATER: JSON.stringify({
+        endpoints: [`${base}/latest.json`],
+        pubkey: fs.readFileSync(path.join(work, "release.pub")).toString("base64"),
+        requireSignedVersion: true,
+      }),
+      QUILLMARK_TEST_UPDATER_CA: path.join(work, "ca.pem"),
+      QUILLMARK_TEST_UPDATER_EXECUTABLE: path.join(work, "installed"),
+    },
+  });
+});
+after(async () => {
+  await desktop?.stop();
+  server?.close();
+  if (work) fs.rmSync(work, { recursive: true, force: true });
+});
+
+const installed = () => fs.readFileSync(path.join(work, "installed"), "utf8");
+beforeEach(() => fs.writeFileSync(path.join(work, "installed"), "the 0.2.1 executable\n"));
+
+// Runs download_and_install with a channel; answers the call's outcome and the channel's messages.
+async function install(rid) {
+  await desktop.pageReady();
+  return desktop.driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const messages = [];
+     const onEvent = window.__qmTest.callback((m) => messages.push(m));
+     window.__qmTest.invoke("updater.download_and_install", { rid: arguments[0], onEvent }).then(
+       (value) => setTimeout(() => done({ ok: true, value, messages }), 300),
+       (error) => setTimeout(() => done({ ok: false, error, messages }), 300));`,
+    rid,
+  );
+}
+
+describe("updater", () => {
+  test("a newer signed release is offered, downloaded with progress and installed", async () => {
+    manifest.current = manifest("0.3.0");
+    assert.deepEqual(await desktop.invoke("updates_enabled"), { ok: true, value: true });
+    const offered = await desktop.invoke("updater.check", { headers: {} });
+    assert.equal(offered.ok, true, offered.error);
+    const { rid, ...record } = offered.value;
+    assert.ok(Number.isInteger(rid));
+    assert.deepEqual(record, {
+      currentVersion: "0.2.1",
+      version: "0.3.0",
+      date: "2026-12-01T09:00:00Z",
+      body: "Faster lists",
+      rawJson: manifest.current,
+    });
+
+    const result = await install(rid);
+    assert.equal(result.ok, true, result.error);
+    assert.equal(installed(), release.toString());
+    const { messages } = result;
+    const end = messages.at(-1);
+    assert.deepEqual(end, { index: messages.length - 1, end: true });
+    assert.deepEqual(messages.slice(0, -1).map((m) => m.index), [...Array(messages.length - 1).keys()]);
+    const events = messages.slice(0, -1).map((m) => m.message.event);
+    assert.equal(events[0], "started");
+    assert.equal(events.at(-1), "finished");
+    const bytes = messages.filter((m) => m.message?.event === "progress").reduce((n, m) => n + m.message.chunkLength, 0);
+    assert.equal(bytes, release.length);
+  });
+
+  test("a release signed for another version is refused and nothing is replaced", async () => {
+    manifest.current = manifest("0.3.1");
+    const offered = await desktop.invoke("updater.check", { headers: {} });
+    assert.equal(offered.value.version, "0.3.1");
+    const result = await install(offered.value.rid);
+    assert.equal(result.ok, false);
+    assert.equal(
+      result.error,
+      "The update was signed for version 0.3.0 but the update endpoint announced version 0.3.1. " +
+        "The endpoint response may have been tampered with to force installing a different release.",
+    );
+    assert.ok(result.messages.every((m) => !m.end), "a failed install sends no end marker");
+    assert.equal(installed(), "the 0.2.1 executable\n");
+  });
+
+  test("no newer version answers null; an unknown update id is refused", async () => {
+    manifest.current = manifest("0.2.1");
+    assert.deepEqual(await desktop.invoke("updater.check", { headers: {} }), { ok: true, value: null });
+    assert.deepEqual(await desktop.invoke("updater.download_and_install", { rid: 424242, onEvent: 1 }), {
+      ok: false,
+      error: "resource id 424242 is invalid",
+    });
+  });
+});
