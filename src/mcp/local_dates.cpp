@@ -93,12 +93,14 @@ std::vector<int64_t> instants_showing(int64_t wall) {
     std::vector<int64_t> instants;
     for (int64_t offset : offsets) {
         const int64_t candidate = wall - offset;
-        if (!instant_in_calendar(candidate) || !instant_in_calendar(candidate - 1)) continue;
+        if (!instant_in_calendar(candidate)) continue;
         const auto here = local_offset_at(candidate);
-        const auto before = local_offset_at(candidate - 1);
-        if (!here || !before) continue;
+        if (!here) continue;
         const bool shown = *here == offset;
-        const bool jump_starts_here = *before == offset && *here > offset;
+        // The second before may lie outside the calendar (its very first instant): the C library
+        // still answers there, and a missing answer only means no jump is known to start here.
+        const auto before = local_offset_at(candidate - 1);
+        const bool jump_starts_here = before && *before == offset && *here > offset;
         if (shown || jump_starts_here) instants.push_back(candidate);
     }
     std::sort(instants.begin(), instants.end());

@@ -111,13 +111,14 @@ void run_mcp_server() {
     std::error_code ignored;
     std::filesystem::create_directories(path->parent_path(), ignored);
 
-    const std::string path_text = path->string();
     const auto open_failure = [&](const std::string& reason) {
-        fail_start("Quillmark MCP: could not open " + path_text + ": " + reason + "\n");
+        // The path is shown as text: bytes that form no character become U+FFFD.
+        fail_start("Quillmark MCP: could not open " + replace_invalid_utf8(path->string()) + ": " +
+                   reason + "\n");
     };
     std::optional<SQLite::Database> db;
     try {
-        db.emplace(plan::open_database(path_text));
+        db.emplace(plan::open_database(path->string()));
     } catch (const std::exception& e) {
         open_failure(e.what());
     }

@@ -93,6 +93,9 @@ TEST(LocalDates, DayTextsGiveTheirLocalMidnight) {
         {UTC, "25-03-07", -61372598400},
         {UTC, "-0001-01-01", -62198755200},
         {UTC, "+10000-01-01", 253402300800},
+        // The first and the last day of the calendar.
+        {UTC, "-262143-01-01", -8334601228800},
+        {UTC, "+262142-12-31", 8210266790400},
         {NEW_YORK, "2025-03-09", 1741496400},
         {NEW_YORK, "2025-11-02", 1762056000},
         // Midnight comes twice: the earlier one, before the clocks go back.
@@ -129,6 +132,12 @@ TEST(LocalDates, RefusedDayTextsAreQuotedAsSent) {
     };
     for (const auto& [text, message] : cases) {
         EXPECT_EQ(parse_error(parse_local_date, text), message);
+    }
+    {
+        // Ahead of UTC, the first day's midnight falls before the calendar begins.
+        ZoneScope ahead(PLUS_ONE);
+        EXPECT_EQ(parse_error(parse_local_date, "-262143-01-01"),
+                  "\"-262143-01-01\" isn't a valid local date.");
     }
     ZoneScope jump(JUMP_ACROSS_MIDNIGHT);
     EXPECT_EQ(parse_error(parse_local_date, "2025-03-31"),

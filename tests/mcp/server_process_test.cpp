@@ -144,6 +144,10 @@ TEST_F(ServerProcess, StartUpFailuresWriteOneLineAndExitOne) {
          {"XDG_DATA_HOME=" + blocked},
          "Quillmark MCP: could not open " + blocked +
              "/com.brindlex.quillmark/quillmark.sqlite: unable to open database file"},
+        {"path not UTF-8",
+         {"XDG_DATA_HOME=" + blocked + "/\xff"},
+         "Quillmark MCP: could not open " + blocked +
+             "/\xef\xbf\xbd/com.brindlex.quillmark/quillmark.sqlite: unable to open database file"},
         {"schema",
          {"XDG_DATA_HOME=" + bad_schema},
          "Quillmark MCP: could not open " + bad_schema +

@@ -1,18 +1,15 @@
 // Checks that the production build has the shape the executable embeds: an HTML shell, the page
 // icon, one main script, one style sheet and three small scripts that the main script loads on
-// demand. Builds first when there is no build yet.
-import { execSync } from "node:child_process";
-import { existsSync, readdirSync, readFileSync, statSync } from "node:fs";
+// demand. Builds first when there is no build yet or the sources changed after it.
+import { readdirSync, readFileSync, statSync } from "node:fs";
 import { join, relative } from "node:path";
 import { fileURLToPath } from "node:url";
+import { ensureFreshBuild } from "./fresh-build.mjs";
 
 const root = fileURLToPath(new URL("..", import.meta.url));
 const dist = join(root, "dist");
 
-if (!existsSync(join(dist, "index.html"))) {
-  console.log("No build found; building first.");
-  execSync("npm run build", { cwd: root, stdio: "inherit" });
-}
+ensureFreshBuild(root);
 
 const faults = [];
 const fault = (text) => faults.push(text);

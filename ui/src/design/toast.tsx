@@ -1,5 +1,5 @@
 import { Toast } from "@base-ui/react/toast";
-import type { ReactNode } from "react";
+import { useEffect, type ReactNode } from "react";
 import { CloseIcon } from "./icons";
 
 export type ToastTone = "neutral" | "success" | "warning" | "danger" | "info";
@@ -24,10 +24,19 @@ export const TOAST_TIMEOUT_MS = 5000;
 
 // One queue for the whole page: it outlives the view that added a toast.
 const manager = Toast.createToastManager();
+type Queued = Parameters<typeof manager.add>[0] & { id: string };
+
+// The widget library's manager reaches only a provider that has already subscribed, which happens in
+// the provider's mount effect, after its children's. A toast added before that (say from a child's
+// own mount effect) is held here and handed over once the provider listens, instead of being lost.
+let listening = 0;
+let held: Queued[] = [];
+let serial = 0;
 
 export const toast = {
   add({ title, description, tone = "neutral", timeout, action }: ToastOptions): string {
-    return manager.add({
+    const entry: Queued = {
+      id: `qlm-toast-${++serial}`,
       title,
       description,
       type: tone,
@@ -35,10 +44,15 @@ export const toast = {
       priority: tone === "danger" ? "high" : "low",
       ...(timeout === undefined ? {} : { timeout }),
       ...(action ? { actionProps: { children: action.label, onClick: action.onClick } } : {}),
-    });
+    };
+    if (listening > 0) manager.add(entry);
+    else held.push(entry);
+    return entry.id;
   },
   close(id: string): void {
-    manager.close(id);
+    const waiting = held.length;
+    held = held.filter((entry) => entry.id !== id);
+    if (held.length === waiting) manager.close(id);
   },
 };
 
@@ -59,6 +73,16 @@ function ToastList() {
 }
 
 export function ToastProvider({ children }: { children?: ReactNode }) {
+  // Runs after the library's provider has subscribed (a parent's effects follow its children's).
+  useEffect(() => {
+    listening += 1;
+    const waiting = held;
+    held = [];
+    for (const entry of waiting) manager.add(entry);
+    return () => {
+      listening -= 1;
+    };
+  }, []);
   return (
     <Toast.Provider toastManager={manager} limit={TOAST_LIMIT} timeout={TOAST_TIMEOUT_MS}>
       {children}

@@ -1,4 +1,5 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
+import { useEffect } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { toast, ToastProvider } from "../../src/design";
 
@@ -114,5 +115,43 @@ describe("toast queue", () => {
     view.unmount();
     await flush(100);
     expect(titles(shown())).toEqual(["from a view"]);
+  });
+});
+
+describe("toasts added before the provider listens", () => {
+  function AddsAtMount({ title }: { title: string }) {
+    useEffect(() => {
+      toast.add({ title, timeout: 0 });
+    }, [title]);
+    return null;
+  }
+
+  it.each([
+    ["from a child's mount effect", () => render(<ToastProvider><AddsAtMount title="early" /></ToastProvider>)],
+    [
+      "before the provider is mounted at all",
+      () => {
+        toast.add({ title: "early", timeout: 0 });
+        return render(<ToastProvider />);
+      },
+    ],
+  ])("are shown once it does: %s", async (_name, mount) => {
+    let view!: ReturnType<typeof render>;
+    await act(async () => {
+      view = mount();
+    });
+    const shownToast = screen.getByText("early").closest(".qlm-toast");
+    expect(shownToast).not.toBeNull();
+    expect(shownToast).not.toHaveAttribute("data-limited");
+    view.unmount();
+  });
+
+  it("can be closed while still held", async () => {
+    const id = toast.add({ title: "withdrawn", timeout: 0 });
+    toast.close(id);
+    await act(async () => {
+      render(<ToastProvider />);
+    });
+    expect(screen.queryByText("withdrawn")).toBeNull();
   });
 });

@@ -1,18 +1,18 @@
 // @vitest-environment node
 // The style sheet as built, in a real browser engine: jsdom knows neither cascade layers nor
 // light-dark(), so these checks run in the system's Chromium.
-import { execSync } from "node:child_process";
-import { existsSync, readdirSync, readFileSync } from "node:fs";
+import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium, type Browser, type Page } from "playwright-core";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { ensureFreshBuild } from "../../scripts/fresh-build.mjs";
 
 const root = fileURLToPath(new URL("../..", import.meta.url));
 const assets = join(root, "dist", "assets");
 
 function builtSheet(): string {
-  if (!existsSync(assets)) execSync("npm run build", { cwd: root, stdio: "inherit" });
+  ensureFreshBuild(root);
   const name = readdirSync(assets).find((f) => f.endsWith(".css"));
   if (!name) throw new Error("the build has no style sheet");
   return readFileSync(join(assets, name), "utf8");
@@ -173,5 +173,65 @@ describe("layout and motion", () => {
     await page.emulateMedia({ reducedMotion: "reduce" });
     expect(await style(".qlm-spinner", "animation-duration")).toBe("0.001s");
     expect(await style("#primary", "transition-duration")).toBe("0.001s");
+  });
+});
+
+describe("narrow windows", () => {
+  // A collapsed sidebar with its drawer open, the content column and the task sheet's field grid.
+  const shell = `<div class="ws collapsed menu-open"><aside class="ws-side"><nav class="ws-nav">
+<button id="nav"><svg id="nav-icon" viewBox="0 0 24 24"></svg><span class="ws-label" id="label">Today</span></button></nav></aside>
+<div class="ws-scrim" id="scrim"></div><main class="ws-main"><div class="ws-content" id="content"></div>
+<div class="sheet-grid" id="grid"><div></div><div></div></div></main></div>`;
+
+  it.each([
+    [1200, "#label", "display", "none"],
+    [860, "#label", "display", "block"], // shown (blockified as a flex item)
+    [1200, "#scrim", "display", "none"],
+    [860, "#scrim", "display", "block"],
+    [860, "#scrim", "background-color", "rgba(0, 0, 0, 0.35)"],
+    [1200, "#content", "padding-left", "28px"],
+    [860, "#content", "padding-left", "16px"],
+    [860, "#content", "padding-right", "16px"],
+    // only the sides narrow: the content keeps its room above and below
+    [860, "#content", "padding-top", "28px"],
+    [860, "#content", "padding-bottom", "28px"],
+    [561, "#grid", "grid-template-columns", 2],
+    [560, "#grid", "grid-template-columns", 1],
+  ] as const)("at %i px wide %s has %s %s", async (width, selector, property, expected) => {
+    await page.setViewportSize({ width, height: 820 });
+    await page.setContent(`<!doctype html><html><head><style>${css}</style></head><body>${shell}</body></html>`);
+    const value = await style(selector, property);
+    if (typeof expected === "number") expect(value.split(" ")).toHaveLength(expected);
+    else expect(value).toBe(expected);
+  });
+});
+
+describe("parts shown only on demand", () => {
+  it("a row's hover-only button is invisible until the row is hovered or holds keyboard focus", async () => {
+    await page.setContent(
+      `<style>${css}</style><div class="task-list"><div class="task-row" id="row"><span class="task-title">Write</span>
+<button class="row-hover-only" id="timer">Start</button></div></div><button id="elsewhere">x</button>`,
+    );
+    const opacity = () => style("#timer", "opacity");
+    expect(await opacity()).toBe("0");
+    await page.keyboard.press("Tab");
+    expect(await page.evaluate(() => document.activeElement?.id)).toBe("timer");
+    expect(await opacity()).toBe("1");
+    await page.locator("#elsewhere").focus();
+    expect(await opacity()).toBe("0");
+    await page.hover("#row");
+    expect(await opacity()).toBe("1");
+  });
+
+  it("a month report hides every second day label except under the pointer", async () => {
+    const bars = [1, 2, 3, 4]
+      .map((d) => `<div class="day-bar" id="d${d}"><div class="day-bar-track"><div class="day-bar-fill"></div></div><span class="day-bar-label">${d}</span></div>`)
+      .join("");
+    await page.setContent(`<style>${css}</style><div class="day-bars month">${bars}</div>`);
+    const shown = () =>
+      page.$$eval(".day-bar-label", (labels) => labels.map((l) => getComputedStyle(l).visibility === "visible"));
+    expect(await shown()).toEqual([true, false, true, false]);
+    await page.hover("#d2");
+    expect(await shown()).toEqual([true, true, true, false]);
   });
 });

@@ -1,0 +1,1 @@
+export function ensureFreshBuild(root: string): void;

@@ -1,0 +1,24 @@
+// The checks that read the built page (shape, cascade) must never judge a build older than its
+// sources: build when there is none, or when any source changed after it.
+import { execSync } from "node:child_process";
+import { existsSync, readdirSync, statSync } from "node:fs";
+import { join } from "node:path";
+
+const sources = ["index.html", "vite.config.ts", "tsconfig.json", "package.json", "src", "public"];
+
+function newest(path) {
+  if (!existsSync(path)) return 0;
+  const info = statSync(path);
+  if (!info.isDirectory()) return info.mtimeMs;
+  return readdirSync(path).reduce((latest, name) => Math.max(latest, newest(join(path, name))), 0);
+}
+
+/** Builds the page in `root` unless dist/ is at least as new as every source; says why it builds. */
+export function ensureFreshBuild(root) {
+  const built = join(root, "dist", "index.html");
+  const builtAt = existsSync(built) ? statSync(built).mtimeMs : -1;
+  const changedAt = Math.max(...sources.map((s) => newest(join(root, s))));
+  if (builtAt >= changedAt) return;
+  console.log(builtAt < 0 ? "No build found; building first." : "Sources changed since the last build; building again.");
+  execSync("npm run build", { cwd: root, stdio: "inherit" });
+}
