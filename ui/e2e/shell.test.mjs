@@ -2,10 +2,10 @@
 // locale and time zone, in the page's demo mode and as a plain browser.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { execSync } from "node:child_process";
-import { existsSync, mkdirSync } from "node:fs";
+import { mkdirSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
+import { ensureFreshBuild } from "../scripts/fresh-build.mjs";
 import { serve } from "./serve.mjs";
 
 const root = fileURLToPath(new URL("..", import.meta.url));
@@ -17,7 +17,7 @@ let browser;
 let server;
 
 before(async () => {
-  if (!existsSync(`${root}dist/index.html`)) execSync("npm run build", { cwd: root, stdio: "inherit" });
+  ensureFreshBuild(root);
   mkdirSync(shots, { recursive: true });
   server = await serve(`${root}dist`);
   browser = await chromium.launch({
