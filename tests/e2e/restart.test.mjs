@@ -13,7 +13,9 @@ before(async () => {
   await desktop.pageReady();
 });
 after(async () => {
-  for (const pid of started) if (isRunning(pid)) process.kill(pid, "SIGTERM");
+  // Whatever the restart left running for this home goes too, also when the test failed half-way.
+  const left = desktop ? appProcesses(BIN, desktop.home).map((p) => p.pid) : [];
+  for (const pid of [...started, ...left]) if (isRunning(pid)) process.kill(pid, "SIGTERM");
   await desktop?.stop();
 });
 
@@ -36,19 +38,21 @@ test("process.restart leaves a new process of the same executable running and th
 
   // The call never answers: the page goes away with its process, so it is made after this script.
   await desktop.driver.executeScript('setTimeout(() => window.__qmTest.invoke("process.restart", {}), 100);');
+  await waitFor("the old process to end", () => !isRunning(old.pid), 20000);
+  // The launcher forks through a short-lived intermediate process that looks like the app, so the
+  // new process is the one that is left once things settle and has opened the plan.
   const fresh = await waitFor(
-    "the new process",
-    () => appProcesses(BIN, desktop.home).find((p) => p.pid !== old.pid),
+    "the new process to open the plan",
+    () => {
+      const running = appProcesses(BIN, desktop.home).filter((p) => isRunning(p.pid));
+      return running.length === 1 && running[0].pid !== old.pid && holds(running[0].pid, database)
+        ? running[0]
+        : null;
+    },
     20000,
   );
   started.push(fresh.pid);
-  await waitFor("the old process to end", () => !isRunning(old.pid), 10000);
   // The program is named by its full path; the arguments are the same.
   assert.deepEqual(fresh.argv, [fs.realpathSync(BIN), ...old.argv.slice(1)]);
   assert.ok(old.argv.includes("--automation"), JSON.stringify(old.argv));
-  await waitFor("the new process to open the plan", () => isRunning(fresh.pid) && holds(fresh.pid, database), 20000);
-  assert.deepEqual(
-    appProcesses(BIN, desktop.home).map((p) => p.pid),
-    [fresh.pid],
-  );
 });
