@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "lib/desktop.hpp"
+#include "lib/desktop_module.hpp"
 #include "mcp/server.hpp"
 
 int main(int argc, char** argv) {
@@ -12,5 +12,5 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    return quillmark::app::run_desktop(argc, argv);
+    quillmark::app::run_desktop_module(argc, argv);
 }
