@@ -67,7 +67,8 @@ void run_desktop_module(int argc, char** argv) {
     try {
         entry = load_desktop_module(embedded_desktop_module());
     } catch (const Error& e) {
-        std::fprintf(stderr, "The application failed to start: cannot load the desktop module: %s\n",
+        std::fprintf(stderr,
+                     "The application failed to start: cannot load the desktop module: %s\n",
                      e.what());
         std::fflush(stderr);
         std::_Exit(101);
