@@ -88,6 +88,7 @@ shell::AppConfig build_app_context() {
     config.window = {.label = "main",
                      .page = "index.html",
                      .title = kProductName,
+                     .icon = "/favicon.svg",
                      .width = 1200,
                      .height = 820,
                      .min_width = 860,

@@ -302,6 +302,24 @@ void load_test_hooks(Core& core) {
 }
 #endif
 
+// The window's own icon, drawn from the page's icon so that both always match.
+void set_window_icon(Core& core) {
+    const std::string& key = core.config.window.icon;
+    if (key.empty()) return;
+    const auto image = core.assets.asset_get(key);
+    if (!image) return g_warning("no window icon: the page has no %s", key.c_str());
+    GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
+    gdk_pixbuf_loader_set_size(loader.get(), 256, 256);
+    GErrorOut error;
+    const bool written = gdk_pixbuf_loader_write(
+        loader.get(), reinterpret_cast<const guchar*>(image->data()), image->size(), &error);
+    // Closed on every path: a loader dropped unclosed complains.
+    const bool closed = gdk_pixbuf_loader_close(loader.get(), written ? &error : nullptr);
+    GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
+    if (!pixbuf) return g_warning("no window icon: %s", error.message());
+    gtk_window_set_icon(GTK_WINDOW(core.window), pixbuf);
+}
+
 void build_window(Core& core) {
     WebKitWebContext* context = webkit_web_context_get_default();
     webkit_web_context_register_uri_scheme(context, std::string(kScheme).c_str(), serve_asset,
@@ -340,6 +358,7 @@ void build_window(Core& core) {
     const WindowConfig& w = core.config.window;
     core.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(core.window), w.title.c_str());
+    set_window_icon(core);
     gtk_window_set_default_size(GTK_WINDOW(core.window), w.width, w.height);
     GdkGeometry hints{};
     hints.min_width = w.min_width;

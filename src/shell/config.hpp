@@ -13,6 +13,7 @@ struct WindowConfig {
     std::string label;  // "main"
     std::string page;   // app-relative path of the page the window opens
     std::string title;
+    std::string icon;  // key of the page asset drawn as the window's icon ("" for none)
     int width = 0;
     int height = 0;
     int min_width = 0;

@@ -16,13 +16,19 @@ struct DialogRun {
     bool multiple;
 };
 
+// The page's answer for the files the user chose: null when none, the list when several may be
+// chosen, else the one path.
+json dialog_answer(const json& paths, bool multiple) {
+    if (paths.empty()) return nullptr;
+    return multiple ? paths : paths.front();
+}
+
 json chosen(GtkFileChooser* chooser, bool multiple) {
     GSList* files = gtk_file_chooser_get_filenames(chooser);
     json paths = json::array();
     for (GSList* f = files; f; f = f->next) paths.push_back(static_cast<const char*>(f->data));
     g_slist_free_full(files, g_free);
-    if (paths.empty()) return nullptr;
-    return multiple ? paths : paths.front();
+    return dialog_answer(paths, multiple);
 }
 
 void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
@@ -63,15 +69,18 @@ void add_filters(GtkFileChooser* chooser, const json& options) {
 }  // namespace
 
 void open_dialog(Core& core, bool save, const json& options, const Responder& responder) {
-#ifdef QUILLMARK_TEST_HOOKS
-    if (!core.canned_dialog_answers.empty()) {  // the suite chose the answer
-        json answer = core.canned_dialog_answers.front();
-        core.canned_dialog_answers.pop_front();
-        return responder.resolve(answer);
-    }
-#endif
     const bool directory = flag_option(options, "directory");
     const bool multiple = !save && flag_option(options, "multiple");
+#ifdef QUILLMARK_TEST_HOOKS
+    // The suite plays the user: each canned answer is the list of paths chosen, null when the
+    // dialog is cancelled. It is shaped as a real dialog's choice is.
+    if (!core.canned_dialog_answers.empty()) {
+        const json choice = core.canned_dialog_answers.front();
+        core.canned_dialog_answers.pop_front();
+        return responder.resolve(
+            dialog_answer(choice.is_array() ? choice : json::array(), multiple));
+    }
+#endif
     const GtkFileChooserAction action = save        ? GTK_FILE_CHOOSER_ACTION_SAVE
                                         : directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                     : GTK_FILE_CHOOSER_ACTION_OPEN;

@@ -96,7 +96,37 @@ export async function startDisplay(track) {
   return ":" + (await firstLine(xvfb.stdio[3]));
 }
 
-export async function startDesktop({ dialogAnswers, env: extraEnv = {} } = {}) {
+// The processes running `executable` whose HOME is `home`, with their arguments; a process that
+// has ended (a zombie included) is not among them.
+export function appProcesses(executable, home) {
+  const target = fs.realpathSync(executable);
+  const found = [];
+  for (const pid of fs.readdirSync("/proc").filter((p) => /^\d+$/.test(p))) {
+    try {
+      if (fs.readlinkSync(`/proc/${pid}/exe`) !== target) continue;
+      const environ = fs.readFileSync(`/proc/${pid}/environ`, "utf8").split("\0");
+      if (!environ.includes(`HOME=${home}`)) continue;
+      const argv = fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0").slice(0, -1);
+      found.push({ pid: Number(pid), argv });
+    } catch {
+      // gone meanwhile, or not ours to read
+    }
+  }
+  return found;
+}
+
+// Whether a process runs (has neither ended nor been left as a zombie).
+export function isRunning(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+    return stat.slice(stat.lastIndexOf(")") + 2)[0] !== "Z";
+  } catch {
+    return false;
+  }
+}
+
+// binary: the executable to start (the built one unless a suite runs a copy of its own).
+export async function startDesktop({ dialogAnswers, binary = BIN, env: extraEnv = {} } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "quillmark-e2e-"));
   const dirs = {};
   for (const name of ["home", "data", "config", "cache", "runtime"]) {
@@ -160,7 +190,7 @@ export async function startDesktop({ dialogAnswers, env: extraEnv = {} } = {}) {
     });
 
     const caps = new Capabilities({
-      "webkitgtk:browserOptions": { binary: BIN, args: ["--automation"] },
+      "webkitgtk:browserOptions": { binary, args: ["--automation"] },
     });
     const driver = await WebDriver.createSession(new Executor(new HttpClient(url)), caps);
     children.push({ exitCode: null, kill: () => driver.quit().catch(() => {}) });
@@ -169,6 +199,7 @@ export async function startDesktop({ dialogAnswers, env: extraEnv = {} } = {}) {
     const desktop = {
       driver,
       dir,
+      home: dirs.home,
       dataDir: path.join(dirs.data, "com.brindlex.quillmark"),
       env,
       stop,

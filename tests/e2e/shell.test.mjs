@@ -1,5 +1,6 @@
 // The shell in its real window: the app origin, the bridge, events, permissions, navigation.
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import { after, before, describe, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -7,7 +8,10 @@ import { startDesktop, waitFor } from "./harness.mjs";
 
 let desktop;
 before(async () => {
-  desktop = await startDesktop({ dialogAnswers: [["/tmp/a b.txt", "/tmp/c.txt"], null] });
+  // What the user picks in each file dialog, in the order the dialog cases below open them.
+  desktop = await startDesktop({
+    dialogAnswers: [["/tmp/a b.txt", "/tmp/c.txt"], ["/tmp/one.txt"], null, ["/tmp/one.txt"], ["/tmp/Report.md"], null],
+  });
   await desktop.pageReady();
 });
 after(async () => desktop && (await desktop.stop()));
@@ -70,17 +74,47 @@ describe("page and origin", () => {
   });
 });
 
+describe("desktop identity", () => {
+  test("the window carries the page icon as its own", () => {
+    const out = execFileSync("xprop", ["-display", desktop.env.DISPLAY, "-name", "Quillmark", "-f", "_NET_WM_ICON", "32c", " = $0+", "_NET_WM_ICON"], {
+      encoding: "utf8",
+      maxBuffer: 64 << 20,
+    });
+    const values = out.slice(out.indexOf("=") + 1).split(",").map(Number);
+    const [width, height] = values;
+    assert.deepEqual([width, height], [256, 256], out.slice(0, 300));
+    const pixel = (x, y) => (values[2 + y * width + x] >>> 0).toString(16);
+    // A rounded corner is clear; the middle of the sheet is its paper colour, fully opaque.
+    assert.equal(pixel(2, 2), "0");
+    assert.equal(pixel(128, 180), "fff7f4ec");
+  });
+
+  test("the desktop entry names the window's class", () => {
+    const entry = fs.readFileSync(new URL("../../packaging/com.brindlex.quillmark.desktop.in", import.meta.url), "utf8");
+    const wanted = entry.match(/^StartupWMClass=(.*)$/m)[1];
+    const out = execFileSync("xprop", ["-display", desktop.env.DISPLAY, "-name", "Quillmark", "WM_CLASS"], { encoding: "utf8" });
+    const [, className] = out.match(/"[^"]*", "([^"]*)"/);
+    assert.equal(className, wanted);
+  });
+});
+
 describe("bridge", () => {
   const cases = [
     { name: "application version", cmd: "app.version", args: {}, ok: true, value: "0.2.1" },
-    ...["notification.notify", "dialog.message", "process.exit"].map((cmd) => ({
+    ...["notification.notify", "notification.request_permission", "dialog.message", "dialog.ask", "dialog.confirm", "process.exit"].map((cmd) => ({
       name: `${cmd} refused by the permission list`,
       cmd,
       args: {},
       ok: false,
       error: `${cmd} not allowed on window "main": it is not on the window's permission list`,
     })),
-    { name: "permitted but not provided", cmd: "window.title", args: {}, ok: false, error: "Command window.title not found" },
+    ...["window.title", "menu.popup", "tray.set_icon", "path.join", "updater.install"].map((cmd) => ({
+      name: `${cmd} is permitted but not provided`,
+      cmd,
+      args: {},
+      ok: false,
+      error: `Command ${cmd} not found`,
+    })),
     { name: "unknown application command", cmd: "plan_list_task", args: {}, ok: false, error: "Command plan_list_task not found" },
     {
       name: "listen without a handler",
@@ -98,8 +132,28 @@ describe("bridge", () => {
         "invalid args `event` for command `event.emit`: Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.",
     },
     { name: "closing a resource that does not exist", cmd: "resources.close", args: { rid: 99 }, ok: false, error: "resource id 99 is invalid" },
-    { name: "open dialog answers a list when several files may be chosen", cmd: "dialog.open", args: { options: { multiple: true } }, ok: true, value: ["/tmp/a b.txt", "/tmp/c.txt"] },
-    { name: "a cancelled save dialog answers null", cmd: "dialog.save", args: { options: { defaultPath: "Report.md" } }, ok: true, value: null },
+    ...[
+      ["several files chosen arrive in order", true, ["/tmp/a b.txt", "/tmp/c.txt"]],
+      ["one file chosen arrives as a list of one", true, ["/tmp/one.txt"]],
+      ["a cancelled dialog answers null", true, null],
+      ["one file chosen where only one may be arrives as a path", false, "/tmp/one.txt"],
+    ].map(([name, multiple, value]) => ({
+      name: `open dialog: ${name}`,
+      cmd: "dialog.open",
+      args: { options: { multiple, directory: false, title: "Attach files" } },
+      ok: true,
+      value,
+    })),
+    ...[
+      ["the chosen path", "/tmp/Report.md"],
+      ["null when cancelled", null],
+    ].map(([name, value]) => ({
+      name: `save dialog answers ${name}`,
+      cmd: "dialog.save",
+      args: { options: { defaultPath: "Report.md", filters: [{ name: "Markdown", extensions: ["md"] }] } },
+      ok: true,
+      value,
+    })),
   ];
   for (const c of cases) {
     test(c.name, async () => {

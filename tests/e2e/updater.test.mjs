@@ -6,13 +6,17 @@ import fs from "node:fs";
 import https from "node:https";
 import path from "node:path";
 import { after, before, beforeEach, describe, test } from "node:test";
-import { startDesktop } from "./harness.mjs";
+import { BIN, appProcesses, isRunning, startDesktop, waitFor } from "./harness.mjs";
 
 let desktop;
 let server;
 let work;
 let manifest;
-const release = Buffer.from("the 0.3.0 executable\n");
+let updaterEnv;
+// The 0.3.0 "executable": once restarted into, it notes its process id and arguments beside itself.
+const release = Buffer.from(
+  '#!/bin/sh\nprintf "%s\\n" "$$" "$0" "$@" > "$(dirname "$0")/started-0.3.0"\nexec sleep 60\n',
+);
 const sh = (cmd, args, input) => execFileSync(cmd, args, { cwd: work, input, stdio: ["pipe", "pipe", "pipe"] });
 
 before(async () => {
@@ -48,16 +52,16 @@ before(async () => {
     downloads: { "linux-x86_64": { url: `${base}/release.bin`, signature } },
   });
 
+  updaterEnv = {
+    QUILLMARK_TEST_UPDATER: JSON.stringify({
+      endpoints: [`${base}/latest.json`],
+      pubkey: fs.readFileSync(path.join(work, "release.pub")).toString("base64"),
+      requireSignedVersion: true,
+    }),
+    QUILLMARK_TEST_UPDATER_CA: path.join(work, "ca.pem"),
+  };
   desktop = await startDesktop({
-    env: {
-      QUILLMARK_TEST_UPDATER: JSON.stringify({
-        endpoints: [`${base}/latest.json`],
-        pubkey: fs.readFileSync(path.join(work, "release.pub")).toString("base64"),
-        requireSignedVersion: true,
-      }),
-      QUILLMARK_TEST_UPDATER_CA: path.join(work, "ca.pem"),
-      QUILLMARK_TEST_UPDATER_EXECUTABLE: path.join(work, "installed"),
-    },
+    env: { ...updaterEnv, QUILLMARK_TEST_UPDATER_EXECUTABLE: path.join(work, "installed") },
   });
 });
 after(async () => {
@@ -135,5 +139,49 @@ describe("updater", () => {
       ok: false,
       error: "resource id 424242 is invalid",
     });
+  });
+});
+
+describe("update and restart", () => {
+  let running;
+  let copy;
+  let pid;
+  before(async () => {
+    // A copy of the build is the installed program here, so that the update replaces it.
+    const folder = fs.mkdtempSync(path.join(work, "installed-"));
+    copy = path.join(folder, "quillmark");
+    fs.copyFileSync(BIN, copy);
+    fs.chmodSync(copy, 0o755);
+    running = await startDesktop({ binary: copy, env: updaterEnv });
+    await running.pageReady();
+  });
+  after(async () => {
+    if (pid && isRunning(pid)) process.kill(pid, "SIGTERM");
+    await running?.stop();
+  });
+
+  test("check, download and install, then restart leave the new executable running", async () => {
+    manifest.current = manifest("0.3.0");
+    const [old, ...others] = appProcesses(copy, running.home);
+    assert.deepEqual(others, []);
+    const offered = await running.invoke("updater.check", { headers: {} });
+    assert.equal(offered.value?.version, "0.3.0", JSON.stringify(offered));
+    const result = await running.driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       const onEvent = window.__qmTest.callback(() => {});
+       window.__qmTest.invoke("updater.download_and_install", { rid: arguments[0], onEvent }).then(
+         (value) => done({ ok: true, value }), (error) => done({ ok: false, error }));`,
+      offered.value.rid,
+    );
+    assert.deepEqual(result, { ok: true, value: null });
+    assert.equal(fs.readFileSync(copy, "utf8"), release.toString());
+
+    await running.driver.executeScript('setTimeout(() => window.__qmTest.invoke("process.restart", {}), 100);');
+    const marker = path.join(path.dirname(copy), "started-0.3.0");
+    const lines = await waitFor("the new executable", () => fs.existsSync(marker) && fs.readFileSync(marker, "utf8").split("\n"), 20000);
+    pid = Number(lines[0]);
+    assert.deepEqual(lines.slice(1, -1), [copy, ...old.argv.slice(1)]);
+    await waitFor("the old process to end", () => !isRunning(old.pid), 10000);
+    assert.ok(isRunning(pid), "the new executable runs");
   });
 });
