@@ -12,10 +12,6 @@
 
 #include "common/error.hpp"
 
-// Bounds of the module image, placed by the generated assembly file that includes it.
-extern "C" const std::byte quillmark_desktop_module_start[];
-extern "C" const std::byte quillmark_desktop_module_end[];
-
 namespace quillmark::app {
 namespace {
 
@@ -24,10 +20,6 @@ std::string errno_text(const char* step) {
 }
 
 }  // namespace
-
-std::span<const std::byte> embedded_desktop_module() {
-    return {quillmark_desktop_module_start, quillmark_desktop_module_end};
-}
 
 DesktopEntry load_desktop_module(std::span<const std::byte> image) {
     const int fd = ::memfd_create("quillmark-desktop", MFD_CLOEXEC);
@@ -62,10 +54,10 @@ DesktopEntry load_desktop_module(std::span<const std::byte> image) {
     return reinterpret_cast<DesktopEntry>(entry);
 }
 
-void run_desktop_module(int argc, char** argv) {
+void run_desktop_module(std::span<const std::byte> image, int argc, char** argv) {
     DesktopEntry entry = nullptr;
     try {
-        entry = load_desktop_module(embedded_desktop_module());
+        entry = load_desktop_module(image);
     } catch (const Error& e) {
         std::fprintf(stderr,
                      "The application failed to start: cannot load the desktop module: %s\n",

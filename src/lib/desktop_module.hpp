@@ -9,15 +9,12 @@ namespace quillmark::app {
 // The signature of the module's one exported entry, `quillmark_run_desktop`.
 using DesktopEntry = int (*)(int argc, char** argv);
 
-// The module's bytes as built into this executable.
-std::span<const std::byte> embedded_desktop_module();
-
 // Copies the module image into an anonymous in-memory file, loads it and returns its entry.
 // Throws quillmark::Error with the reason when any step fails.
 DesktopEntry load_desktop_module(std::span<const std::byte> image);
 
-// Loads the embedded module and runs the desktop mode; a module that cannot be loaded ends the
-// process with status 101 and the reason on standard error.
-[[noreturn]] void run_desktop_module(int argc, char** argv);
+// Loads the module image and runs the desktop mode; a module that cannot be loaded ends the process
+// with status 101 and the reason on standard error.
+[[noreturn]] void run_desktop_module(std::span<const std::byte> image, int argc, char** argv);
 
 }  // namespace quillmark::app
