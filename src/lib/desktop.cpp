@@ -9,6 +9,7 @@
 #include "lib/app_config.hpp"
 #include "lib/callbacks.hpp"
 #include "lib/dispatcher.hpp"
+#include "lib/startup_probe.hpp"
 #include "plan/app_state.hpp"
 #include "plan/database.hpp"
 #include "plan/watcher.hpp"
@@ -32,6 +33,9 @@ void setup_app(shell::App& app) {
     plan::spawn_background_watcher(path, make_due_task_notifier(app), make_change_listener(app));
     // Set-up runs once; were a state registered already, it would stay and this one be dropped.
     app.state().manage(std::make_shared<plan::AppState>(std::move(connection)));
+#ifdef QUILLMARK_TEST_HOOKS
+    install_startup_probe();
+#endif
 }
 
 int run_desktop(int argc, char** argv) {

@@ -6,6 +6,7 @@
 
 #include "assistant/assistant_command.hpp"
 #include "common/error.hpp"
+#include "lib/startup_probe.hpp"
 #include "lib/system_commands.hpp"
 #include "plan/commands.hpp"
 #include "quillmark/legacy_commands.hpp"
@@ -215,6 +216,9 @@ bool invoke_handler(shell::Invocation& invocation) {
     auto result = dispatch_command(invocation.cmd, invocation.args, context);
     if (!result) return false;
     answer(invocation.responder, *result);
+#ifdef QUILLMARK_TEST_HOOKS
+    note_answered(invocation.cmd);
+#endif
     return true;
 }
 

@@ -1,15 +1,19 @@
 import { useEffect } from "react";
-import { invoke } from "../native/invoke";
-import { loadDialog, loadProcess, loadUpdater } from "../native/lazy";
+import { isDesktop } from "../commands";
+import { loadDialog } from "../native/lazy";
+import { AppProvider } from "./appState";
+import { Root } from "./Shell";
 
-// Placeholder frame until the application shell lands here. Inside the desktop shell it touches the
-// bridge and fetches the on-demand service scripts, so both paths are exercised before their real
-// callers exist.
+// The page inside the theme: the plan's store around the shell.
 export function App() {
   useEffect(() => {
-    if (typeof (window as { __QUILLMARK_HOST__?: { post?: unknown } }).__QUILLMARK_HOST__?.post === "function") {
-      void Promise.all([invoke("app.version"), loadDialog(), loadUpdater(), loadProcess()]).catch(() => undefined);
-    }
+    // Placeholder until the task sheet and Reports, the dialog's callers, are in the page: it keeps
+    // the dialog script in the build and exercises its loading inside the desktop shell.
+    if (isDesktop()) void loadDialog().catch(() => undefined);
   }, []);
-  return <div className="boot" />;
+  return (
+    <AppProvider>
+      <Root />
+    </AppProvider>
+  );
 }

@@ -1,28 +1,31 @@
-// File dialogs of the shell framework. Loaded on first use, so it stays out of the main script.
+// Loaded on first use: the shell's file dialogs.
 import { invoke } from "./invoke";
-
-export interface OpenDialogOptions {
-  multiple?: boolean;
-  directory?: boolean;
-  title?: string;
-}
 
 export interface DialogFilter {
   name: string;
   extensions: string[];
 }
 
-export interface SaveDialogOptions {
+export interface OpenDialogOptions {
+  multiple?: boolean;
+  directory?: boolean;
+  title?: string;
   defaultPath?: string;
   filters?: DialogFilter[];
 }
 
-/** null when cancelled, one path, or a list of paths. */
+export interface SaveDialogOptions {
+  title?: string;
+  defaultPath?: string;
+  filters?: DialogFilter[];
+}
+
+/** Null when cancelled, else one path or a list of paths. */
 export function open(options: OpenDialogOptions = {}): Promise<string | string[] | null> {
-  return invoke("dialog.open", { options });
+  return invoke<string | string[] | null>("dialog.open", { options });
 }
 
 /** The chosen path, or null when cancelled. */
 export function save(options: SaveDialogOptions = {}): Promise<string | null> {
-  return invoke("dialog.save", { options });
+  return invoke<string | null>("dialog.save", { options });
 }

@@ -1,7 +1,7 @@
-// Process services of the shell framework. Loaded on first use, so it stays out of the main script.
+// Loaded on first use: restarting the application.
 import { invoke } from "./invoke";
 
-/** Restarts the application; the promise never settles because the page goes away. */
+/** Asks the shell to start the application anew; the call is not answered. */
 export function restart(): Promise<void> {
-  return invoke("process.restart", {});
+  return invoke<void>("process.restart");
 }

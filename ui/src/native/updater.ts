@@ -1,7 +1,7 @@
-// The shell framework's updater. Loaded on first use, so it stays out of the main script.
-import { invoke } from "./invoke";
+// Loaded on first use: the shell's updater.
+import { Channel, Resource, invoke, unregisterCallback } from "./invoke";
 
-export interface UpdateRecord {
+interface UpdateRecord {
   rid: number;
   currentVersion: string;
   version: string;
@@ -10,12 +10,42 @@ export interface UpdateRecord {
   rawJson: Record<string, unknown>;
 }
 
-/** null when no update is offered. */
-export function check(headers: Record<string, string> = {}): Promise<UpdateRecord | null> {
-  return invoke("updater.check", { headers });
+/** An offered update, held natively under its resource id. */
+export class Update extends Resource {
+  readonly currentVersion: string;
+  readonly version: string;
+  readonly date: string | null;
+  readonly body: string | null;
+  readonly rawJson: Record<string, unknown>;
+
+  constructor(record: UpdateRecord) {
+    super(record.rid);
+    this.currentVersion = record.currentVersion;
+    this.version = record.version;
+    this.date = record.date ?? null;
+    this.body = record.body ?? null;
+    this.rawJson = record.rawJson;
+  }
+
+  /** Resolves once the installer has run; progress arrives on the channel. */
+  async downloadAndInstall(onEvent?: (progress: unknown) => void): Promise<void> {
+    const channel = new Channel<unknown>(onEvent);
+    try {
+      await invoke<void>("updater.download_and_install", { rid: this.rid, onEvent: channel });
+    } catch (error) {
+      // A failed install sends no end marker; drop the channel's callback here.
+      unregisterCallback(channel.id);
+      throw error;
+    }
+  }
 }
 
-/** onEvent is the callback id of the progress channel; resolves once the installer has run. */
-export function downloadAndInstall(rid: number, onEvent: number): Promise<null> {
-  return invoke("updater.download_and_install", { rid, onEvent });
+export interface CheckOptions {
+  headers?: Record<string, string>;
+}
+
+/** Null when no update is offered. */
+export async function check(options: CheckOptions = {}): Promise<Update | null> {
+  const record = await invoke<UpdateRecord | null>("updater.check", { headers: options.headers ?? {} });
+  return record ? new Update(record) : null;
 }

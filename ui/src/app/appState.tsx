@@ -1,0 +1,224 @@
+// The page's one store of the plan's tasks and of the task open in the sheet.
+import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
+import { errorToast, planCommands } from "../commands";
+import { toast } from "../design/toast";
+import type { Bucket, ImportSummary, Task, TaskPatch } from "../types";
+
+export const appInfo = {
+  name: "Quillmark",
+  company: "Brindlex",
+  aiName: "Quillmark AI",
+  supportUrl: "https://brindlex.example/contact",
+} as const;
+
+export interface TaskActions {
+  tasks: Task[] | undefined;
+  refresh: () => Promise<void>;
+  add: (title: string, bucket?: Bucket, project?: string) => Promise<Task | undefined>;
+  update: (id: number, patch: TaskPatch) => Promise<Task | undefined>;
+  toggleTimer: (id: number) => Promise<Task | undefined>;
+  complete: (task: Task) => Promise<void>;
+  remove: (task: Task) => Promise<void>;
+  put: (task: Task) => void;
+}
+
+export function useTasks(): TaskActions {
+  const [tasks, setTasks] = useState<Task[] | undefined>(undefined);
+
+  const refresh = useCallback(
+    () =>
+      planCommands.list().then(
+        (list) => setTasks(list),
+        () => setTasks([]),
+      ),
+    [],
+  );
+
+  const put = useCallback((task: Task) => {
+    setTasks((list) => list?.map((t) => (t.id === task.id ? task : t)));
+  }, []);
+
+  const add = useCallback(async (title: string, bucket?: Bucket, project?: string) => {
+    try {
+      const task = await planCommands.create(title, bucket, project);
+      setTasks((list) => [...(list ?? []), task]);
+      return task;
+    } catch (error) {
+      errorToast("Couldn't add the task")(error);
+      return undefined;
+    }
+  }, []);
+
+  // Puts the task a command answers with into the list; a failure shows its toast instead.
+  const putAnswer = useCallback(
+    async (call: Promise<Task>, failure: string) => {
+      try {
+        const task = await call;
+        put(task);
+        return task;
+      } catch (error) {
+        errorToast(failure)(error);
+        return undefined;
+      }
+    },
+    [put],
+  );
+
+  const update = useCallback(
+    (id: number, patch: TaskPatch) => putAnswer(planCommands.update(id, patch), "Couldn't save the change"),
+    [putAnswer],
+  );
+
+  const toggleTimer = useCallback(
+    (id: number) => putAnswer(planCommands.toggleTimer(id), "Couldn't change the timer"),
+    [putAnswer],
+  );
+
+  const complete = useCallback(
+    async (task: Task) => {
+      const markDone = task.status !== "done";
+      const before = task.status;
+      const done = await update(task.id, { status: markDone ? "done" : "todo" });
+      if (!done || !markDone) return;
+      toast.add({
+        title: "Done",
+        description: task.title,
+        tone: "success",
+        action: { label: "Undo", onClick: () => void update(task.id, { status: before }) },
+      });
+    },
+    [update],
+  );
+
+  const remove = useCallback(async (task: Task) => {
+    try {
+      await planCommands.remove(task.id);
+      setTasks((list) => list?.filter((t) => t.id !== task.id));
+      toast.add({ title: "Task deleted", description: task.title });
+    } catch (error) {
+      errorToast("Couldn't delete the task")(error);
+    }
+  }, []);
+
+  return useMemo(
+    () => ({ tasks, refresh, add, update, toggleTimer, complete, remove, put }),
+    [tasks, refresh, add, update, toggleTimer, complete, remove, put],
+  );
+}
+
+/** The task the sheet shows: the listed copy, else the one it was opened with. */
+export function sheetTask(tasks: Task[] | undefined, openId: number | undefined, openedTask: Task | undefined) {
+  if (openId === undefined) return undefined;
+  return tasks?.find((t) => t.id === openId) ?? (openedTask?.id === openId ? openedTask : undefined);
+}
+
+/** Distinct non-empty projects of all listed tasks, in locale order. */
+export function projectsOf(tasks: Task[] | undefined): string[] {
+  const names = new Set((tasks ?? []).map((t) => t.project).filter((p) => p !== ""));
+  return [...names].sort((a, b) => a.localeCompare(b));
+}
+
+export interface AppValue {
+  ready: boolean;
+  actions: TaskActions;
+  projects: string[];
+  openTask: (task: Task) => void;
+  openId: number | undefined;
+  closeTask: () => void;
+  openedTask: Task | undefined;
+}
+
+const AppContext = createContext<AppValue | undefined>(undefined);
+
+export function AppProvider({ children }: { children: ReactNode }) {
+  const actions = useTasks();
+  const { refresh, tasks } = actions;
+  const [openId, setOpenId] = useState<number | undefined>(undefined);
+  const [openedTask, setOpenedTask] = useState<Task | undefined>(undefined);
+
+  useEffect(() => {
+    let gone = false;
+    let stop: (() => unknown) | undefined;
+    void refresh();
+    planCommands
+      .onUpdated(() => void refresh())
+      .then(
+        (unlisten) => {
+          if (gone) void Promise.resolve(unlisten()).catch(() => undefined);
+          else stop = unlisten;
+        },
+        () => undefined,
+      );
+    return () => {
+      gone = true;
+      if (stop) void Promise.resolve(stop()).catch(() => undefined);
+    };
+  }, [refresh]);
+
+  const openTask = useCallback((task: Task) => {
+    setOpenedTask(task);
+    setOpenId(task.id);
+  }, []);
+  const closeTask = useCallback(() => setOpenId(undefined), []);
+  const projects = useMemo(() => projectsOf(tasks), [tasks]);
+
+  const value = useMemo<AppValue>(
+    () => ({ ready: tasks !== undefined, actions, projects, openTask, openId, closeTask, openedTask }),
+    [tasks, actions, projects, openTask, openId, closeTask, openedTask],
+  );
+  return <AppContext.Provider value={value}>{children}</AppContext.Provider>;
+}
+
+export function useApp(): AppValue {
+  const value = useContext(AppContext);
+  if (!value) throw new Error("useApp must be used inside AppProvider");
+  return value;
+}
+
+/** The clock in seconds; renews every second while running, else reads the time at each render. */
+export function useNow(running: boolean): number {
+  const [, setTick] = useState(0);
+  useEffect(() => {
+    if (!running) return;
+    const timer = setInterval(() => setTick((n) => n + 1), 1000);
+    return () => clearInterval(timer);
+  }, [running]);
+  return Date.now() / 1000;
+}
+
+/** "3 tasks, 1 event and 2 notes"; "nothing new" when every count is 0. */
+export function describeImport(summary: ImportSummary): string {
+  const parts = (
+    [
+      [summary.tasks, "task"],
+      [summary.events, "event"],
+      [summary.notes, "note"],
+      [summary.routines, "routine"],
+    ] as const
+  )
+    .filter(([count]) => count > 0)
+    .map(([count, word]) => `${count} ${word}${count === 1 ? "" : "s"}`);
+  if (parts.length === 0) return "nothing new";
+  if (parts.length === 1) return parts[0];
+  return `${parts.slice(0, -1).join(", ")} and ${parts[parts.length - 1]}`;
+}
+
+/** Brings over the older organizer's plan once, when it exists and was never imported. */
+export async function runFirstImport(refresh: () => unknown): Promise<void> {
+  let summary: ImportSummary;
+  try {
+    const status = await planCommands.quillmarkStatus();
+    if (!status?.path || status.imported_at != null) return;
+    summary = await planCommands.quillmarkImport();
+  } catch {
+    // Declined or failed silently; Settings offers the import again.
+    return;
+  }
+  void refresh();
+  toast.add({
+    title: "Your plan came with you",
+    description: `Brought in ${describeImport(summary)} from the older Quillmark. Its files weren't changed.`,
+    tone: "success",
+    timeout: 12000,
+  });
+}

@@ -1,0 +1,124 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { installFakeHost, removeFakeHost, type FakeHost } from "../test/fakeHost";
+
+const toastAdd = vi.fn();
+vi.mock("./design/toast", () => ({ toast: { add: (o: unknown) => toastAdd(o), close: vi.fn() } }));
+
+type Commands = typeof import("./commands");
+
+async function load(options: { desktop: boolean; search: string }): Promise<{ c: Commands; host?: FakeHost }> {
+  vi.resetModules();
+  window.history.replaceState(null, "", `/${options.search}`);
+  const host = options.desktop ? installFakeHost() : undefined;
+  return { c: await import("./commands"), host };
+}
+
+afterEach(() => {
+  removeFakeHost();
+  toastAdd.mockReset();
+  window.history.replaceState(null, "", "/");
+});
+
+describe("in the desktop shell", () => {
+  let c: Commands;
+  let host: FakeHost;
+  beforeEach(async () => {
+    // "demo" in the address changes nothing inside the shell.
+    ({ c, host } = (await load({ desktop: true, search: "?demo" })) as { c: Commands; host: FakeHost });
+  });
+
+  it.each<[string, (c: Commands) => Promise<unknown>, string, Record<string, unknown>]>([
+    ["a title alone", (c) => c.planCommands.create("Call the bank"), "plan_create_task", { title: "Call the bank" }],
+    [
+      "title, bucket and project",
+      (c) => c.planCommands.create("Plan", "backlog", "Office"),
+      "plan_create_task",
+      { title: "Plan", bucket: "backlog", project: "Office" },
+    ],
+    ["activity without a limit", (c) => c.planCommands.activity(), "plan_activity", { limit: 50 }],
+    ["activity with a limit", (c) => c.planCommands.activity(60), "plan_activity", { limit: 60 }],
+    ["a file of a task", (c) => c.planCommands.detachFile(3, 8), "plan_detach_file", { id: 3, fileId: 8 }],
+    [
+      "a patch that clears",
+      (c) => c.planCommands.update(3, { due_at: null }),
+      "plan_update_task",
+      { id: 3, patch: { due_at: null } },
+    ],
+    ["no arguments", (c) => c.planCommands.list(), "plan_list_tasks", {}],
+    ["a report period", (c) => c.planCommands.report(10, 20), "plan_report", { from: 10, to: 20 }],
+    ["the executable path", (c) => c.mcpCommand(), "mcp_command", {}],
+    ["opening a file", (c) => c.openFile("/tmp/a.pdf"), "open_file", { path: "/tmp/a.pdf" }],
+  ])("sends %s under the dispatcher's keys", (_name, call, cmd, args) => {
+    void call(c).catch(() => undefined);
+    expect(host.posted).toEqual([{ kind: "invoke", id: 1, cmd, args }]);
+  });
+
+  it("hands back the native answer and the native error text unchanged", async () => {
+    host.answer("plan_list_tasks", () => ({ ok: [] }));
+    host.answer("plan_delete_task", () => ({ error: "That task no longer exists." }));
+    await expect(c.planCommands.list()).resolves.toEqual([]);
+    await expect(c.planCommands.remove(4)).rejects.toBe("That task no longer exists.");
+  });
+
+  it.each<[string, unknown, string[]]>([
+    ["a cancelled dialog", null, []],
+    ["one path", "/home/a/plan.pdf", ["/home/a/plan.pdf"]],
+    ["several paths", ["/a", "/b"], ["/a", "/b"]],
+  ])("turns %s into a list of paths", async (_name, answer, expected) => {
+    host.answer("dialog.open", () => ({ ok: answer }));
+    await expect(c.pickFilesToAttach()).resolves.toEqual(expected);
+    expect(host.last("dialog.open")!.args).toEqual({
+      options: { multiple: true, directory: false, title: "Attach files" },
+    });
+  });
+
+  it("subscribes to plan-updated and ends the subscription", async () => {
+    host.answer("event.listen", () => ({ ok: 3 }));
+    host.answer("event.unlisten", () => ({ ok: null }));
+    const seen = vi.fn();
+    const stop = await c.planCommands.onUpdated(seen);
+    const handler = host.last("event.listen")!.args.handler as number;
+    host.deliver({ kind: "callback", callback: handler, payload: { event: "plan-updated", id: 3, payload: null } });
+    expect(seen).toHaveBeenCalledTimes(1);
+    await stop();
+    expect(host.last("event.unlisten")!.args).toEqual({ event: "plan-updated", eventId: 3 });
+  });
+});
+
+describe("in a plain browser", () => {
+  it("refuses commands with the desktop-only sentence and keeps the fallbacks", async () => {
+    const { c } = await load({ desktop: false, search: "" });
+    await expect(c.planCommands.list()).rejects.toThrow("This works in the Quillmark desktop app.");
+    await expect(c.openFile("/a")).rejects.toThrow("This works in the Quillmark desktop app.");
+    await expect(c.mcpCommand()).resolves.toBe("/Applications/Quillmark.app/Contents/MacOS/quillmark");
+    await expect(c.pickFilesToAttach()).rejects.toThrow("Attaching files works in the Quillmark desktop app.");
+    const stop = await c.planCommands.onUpdated(() => {});
+    expect(stop()).toBeUndefined();
+  });
+});
+
+describe("in demo mode", () => {
+  it("answers from the mock and the preview's fixed paths", async () => {
+    const { c } = await load({ desktop: false, search: "?demo" });
+    const tasks = await c.planCommands.list();
+    expect(tasks.length).toBeGreaterThan(0);
+    await expect(c.mcpCommand()).resolves.toBe("/Applications/Quillmark.app/Contents/MacOS/quillmark");
+    await expect(c.openFile("/a")).resolves.toBeNull();
+    await expect(c.pickFilesToAttach()).resolves.toEqual(["/Users/demo/Documents/Clients/Hillside/site-plan.pdf"]);
+    await expect(c.planCommands.create("  ")).rejects.toThrow("Give the task a name.");
+  });
+});
+
+describe("failures shown to the user", () => {
+  it.each<[string, unknown, string]>([
+    ["a native error text", "Give the task a name.", "Give the task a name."],
+    ["an error object", new Error("This works in the Quillmark desktop app."), "This works in the Quillmark desktop app."],
+    ["an object with a message", { message: "disk full" }, "disk full"],
+    ["anything else", 42, "42"],
+  ])("shows %s without a prefix", async (_name, failure, text) => {
+    const { c } = await load({ desktop: false, search: "" });
+    expect(c.errorMessage(failure)).toBe(text);
+    c.errorToast("Couldn't add the task")(failure);
+    expect(toastAdd).toHaveBeenCalledWith({ title: "Couldn't add the task", description: text, tone: "danger" });
+  });
+});

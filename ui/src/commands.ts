@@ -1,0 +1,127 @@
+// The page's only road to the native side: the command table and the two calling
+// functions that decide, per call, whether it goes to the desktop shell, to the
+// in-page demo or nowhere.
+import { invoke, isDesktopShell } from "./native/invoke";
+import { listen, type NativeEvent } from "./native/event";
+import { loadDialog } from "./native/lazy";
+import { mockCommand } from "./demo";
+import { toast } from "./design/toast";
+import type {
+  ActivityEntry,
+  AssistantAnswer,
+  AssistantRequest,
+  Bucket,
+  ImportStatus,
+  ImportSummary,
+  QuickNote,
+  Report,
+  Routine,
+  Task,
+  TaskPatch,
+} from "./types";
+
+export const DESKTOP_ONLY = "This works in the Quillmark desktop app.";
+export const ATTACH_DESKTOP_ONLY = "Attaching files works in the Quillmark desktop app.";
+export const MCP_FALLBACK = "/Applications/Quillmark.app/Contents/MacOS/quillmark";
+export const DEMO_ATTACHMENT = "/Users/demo/Documents/Clients/Hillside/site-plan.pdf";
+
+type Args = Record<string, unknown>;
+
+export function isDesktop(): boolean {
+  return isDesktopShell;
+}
+
+export function isDemo(): boolean {
+  return new URLSearchParams(window.location.search).has("demo");
+}
+
+// An argument the caller left without a value is left out, so the native side applies its default.
+function shaped(args: Args | undefined): Args {
+  const out: Args = {};
+  for (const [key, value] of Object.entries(args ?? {})) {
+    if (value !== undefined && value !== null) out[key] = value;
+  }
+  return out;
+}
+
+export function callCommand<T>(command: string, args?: Args): Promise<T> {
+  if (isDesktop()) return invoke<T>(command, shaped(args));
+  if (isDemo()) return mockCommand(command, shaped(args)) as Promise<T>;
+  return Promise.reject(new Error(DESKTOP_ONLY));
+}
+
+const delay = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
+/** For the commands that only make sense in the desktop shell. */
+export async function callDesktopCommand<T>(command: string, args?: Args, fallback?: T): Promise<T> {
+  if (isDesktop()) return invoke<T>(command, shaped(args));
+  if (isDemo()) {
+    await delay(60);
+    return (command === "mcp_command" ? MCP_FALLBACK : null) as T;
+  }
+  if (fallback !== undefined) return fallback;
+  throw new Error(DESKTOP_ONLY);
+}
+
+export const openFile = (path: string) => callDesktopCommand<null>("open_file", { path });
+export const revealFile = (path: string) => callDesktopCommand<null>("reveal_file", { path });
+export const mcpCommand = () => callDesktopCommand<string>("mcp_command", {}, MCP_FALLBACK);
+
+/** Files the user picked to attach; empty when the dialog was cancelled. */
+export async function pickFilesToAttach(): Promise<string[]> {
+  if (!isDesktop()) {
+    if (isDemo()) return [DEMO_ATTACHMENT];
+    throw new Error(ATTACH_DESKTOP_ONLY);
+  }
+  const { open } = await loadDialog();
+  const picked = await open({ multiple: true, directory: false, title: "Attach files" });
+  if (picked == null) return [];
+  return Array.isArray(picked) ? picked : [picked];
+}
+
+/** Subscribes to a native event; resolves with the function that ends the subscription. */
+export const listenEvent = listen;
+
+export const planCommands = {
+  list: () => callCommand<Task[]>("plan_list_tasks"),
+  create: (title: string, bucket?: Bucket, project?: string) =>
+    callCommand<Task>("plan_create_task", { title, bucket, project }),
+  update: (id: number, patch: TaskPatch) => callCommand<Task>("plan_update_task", { id, patch }),
+  toggleTimer: (id: number) => callCommand<Task>("plan_toggle_timer", { id }),
+  remove: (id: number) => callCommand<null>("plan_delete_task", { id }),
+  attachFile: (id: number, path: string) => callCommand<Task>("plan_attach_file", { id, path }),
+  detachFile: (id: number, fileId: number) => callCommand<Task>("plan_detach_file", { id, fileId }),
+  comment: (id: number, body: string) => callCommand<Task>("plan_add_comment", { id, body }),
+  notes: () => callCommand<QuickNote[]>("plan_list_notes"),
+  addNote: (body: string) => callCommand<QuickNote[]>("plan_add_note", { body }),
+  finishNote: (id: number) => callCommand<QuickNote[]>("plan_finish_note", { id }),
+  noteToTask: (id: number) => callCommand<Task>("plan_note_to_task", { id }),
+  activity: (limit?: number) => callCommand<ActivityEntry[]>("plan_activity", { limit: limit ?? 50 }),
+  report: (from: number, to: number) => callCommand<Report>("plan_report", { from, to }),
+  saveTextFile: (path: string, contents: string) => callCommand<null>("save_text_file", { path, contents }),
+  assistant: (request: AssistantRequest) => callCommand<AssistantAnswer>("ai_plan_assistant", { request }),
+  quillmarkStatus: () => callCommand<ImportStatus>("quillmark_status"),
+  quillmarkImport: () => callCommand<ImportSummary>("quillmark_import"),
+  routines: () => callCommand<Routine[]>("plan_list_routines"),
+  saveRoutine: (routine: Routine) => callCommand<Routine>("plan_save_routine", { routine }),
+  deleteRoutine: (id: number) => callCommand<null>("plan_delete_routine", { id }),
+  /** The preview has no native events, so outside the shell this subscribes to nothing. */
+  onUpdated: (handler: (event: NativeEvent<null>) => void): Promise<() => unknown> =>
+    isDesktop() ? listenEvent<null>("plan-updated", handler) : Promise.resolve(() => {}),
+};
+
+/** The text of a failure: an error's message, anything else as text. */
+export function errorMessage(error: unknown): string {
+  if (error instanceof Error) return error.message;
+  if (typeof error === "object" && error !== null && typeof (error as { message?: unknown }).message === "string") {
+    return (error as { message: string }).message;
+  }
+  return String(error);
+}
+
+/** A handler of one failure that shows it as a danger toast under the given title. */
+export function errorToast(title: string): (error: unknown) => void {
+  return (error) => {
+    toast.add({ title, description: errorMessage(error), tone: "danger" });
+  };
+}

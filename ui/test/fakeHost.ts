@@ -1,0 +1,46 @@
+// A stand-in for the desktop shell's primitive: records what the page posts and
+// lets a test answer it.
+export interface Posted {
+  kind: "invoke";
+  id: number;
+  cmd: string;
+  args: Record<string, unknown>;
+}
+
+export interface FakeHost {
+  posted: Posted[];
+  /** Answers go through the page's receiver, as the shell delivers them. */
+  deliver(message: unknown): void;
+  ok(id: number, value: unknown): void;
+  fail(id: number, error: string): void;
+  last(cmd: string): Posted | undefined;
+  /** Answers every call of a command, now and later. */
+  answer(cmd: string, reply: (args: Record<string, unknown>) => { ok: unknown } | { error: string } | undefined): void;
+}
+
+export function installFakeHost(): FakeHost {
+  const replies = new Map<string, Parameters<FakeHost["answer"]>[1]>();
+  const fake: FakeHost = {
+    posted: [],
+    deliver: (message) => window.__quillmarkReceive!(JSON.stringify(message)),
+    ok: (id, value) => fake.deliver({ kind: "result", id, ok: true, value }),
+    fail: (id, error) => fake.deliver({ kind: "result", id, ok: false, error }),
+    last: (cmd) => [...fake.posted].reverse().find((p) => p.cmd === cmd),
+    answer: (cmd, reply) => replies.set(cmd, reply),
+  };
+  window.__QUILLMARK_HOST__ = Object.freeze({
+    post(text: string) {
+      const message = JSON.parse(text) as Posted;
+      fake.posted.push(message);
+      const reply = replies.get(message.cmd)?.(message.args);
+      if (!reply) return;
+      // Answers arrive later than the post, as from the real shell.
+      queueMicrotask(() => ("error" in reply ? fake.fail(message.id, reply.error) : fake.ok(message.id, reply.ok)));
+    },
+  });
+  return fake;
+}
+
+export function removeFakeHost(): void {
+  delete window.__QUILLMARK_HOST__;
+}
