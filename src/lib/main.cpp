@@ -1,7 +1,11 @@
 #include <cstring>
 
-#include "lib/desktop.hpp"
+#include "lib/desktop_module.hpp"
 #include "mcp/server.hpp"
+
+// Bounds of the desktop module's image, placed by the generated assembly file that includes it.
+extern "C" const std::byte quillmark_desktop_module_start[];
+extern "C" const std::byte quillmark_desktop_module_end[];
 
 int main(int argc, char** argv) {
     // The mode is chosen before anything touches a display: the protocol server needs none. Every
@@ -12,5 +16,6 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    return quillmark::app::run_desktop(argc, argv);
+    quillmark::app::run_desktop_module(
+        {quillmark_desktop_module_start, quillmark_desktop_module_end}, argc, argv);
 }

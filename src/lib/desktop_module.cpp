@@ -1,0 +1,71 @@
+#include "lib/desktop_module.hpp"
+
+#include <dlfcn.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/error.hpp"
+
+namespace quillmark::app {
+namespace {
+
+std::string errno_text(const char* step) {
+    return std::string(step) + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+DesktopEntry load_desktop_module(std::span<const std::byte> image) {
+    const int fd = ::memfd_create("quillmark-desktop", MFD_CLOEXEC);
+    if (fd < 0) throw Error(errno_text("memfd_create"));
+    std::size_t written = 0;
+    while (written < image.size()) {
+        const ssize_t n = ::write(fd, image.data() + written, image.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const std::string reason = errno_text("write");
+            ::close(fd);
+            throw Error(reason);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    // Named through this process's own pid rather than /proc/self, so that a debugger attached to
+    // the process can open the same path to read the module's symbols. The descriptor stays open
+    // for that reason; it is close-on-exec, so a restart does not inherit it.
+    const std::string path = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fd);
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* reason = ::dlerror();
+        ::close(fd);
+        throw Error(std::string("dlopen: ") + (reason != nullptr ? reason : "unknown error"));
+    }
+    void* entry = ::dlsym(handle, "quillmark_run_desktop");
+    if (entry == nullptr) {
+        ::dlclose(handle);
+        ::close(fd);
+        throw Error("dlsym: the module has no quillmark_run_desktop entry");
+    }
+    return reinterpret_cast<DesktopEntry>(entry);
+}
+
+void run_desktop_module(std::span<const std::byte> image, int argc, char** argv) {
+    DesktopEntry entry = nullptr;
+    try {
+        entry = load_desktop_module(image);
+    } catch (const Error& e) {
+        std::fprintf(stderr,
+                     "The application failed to start: cannot load the desktop module: %s\n",
+                     e.what());
+        std::fflush(stderr);
+        std::_Exit(101);
+    }
+    std::exit(entry(argc, argv));
+}
+
+}  // namespace quillmark::app
