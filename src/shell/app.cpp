@@ -352,6 +352,11 @@ void build_window(Core& core) {
     WebKitSettings* settings = webkit_web_view_get_settings(core.view);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    // Pages of lists and forms gain nothing from a GL compositor, and it costs the web process
+    // about a hundred megabytes of layer buffers and shader state (measured on software GL, which
+    // is what many desktops without a matching driver and every virtual display get).
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     g_signal_connect(core.view, "decide-policy", G_CALLBACK(decide_policy), &core);
     g_signal_connect(core.view, "load-changed", G_CALLBACK(load_changed), &core);
 

@@ -25,9 +25,29 @@ describe("page and origin", () => {
     await waitFor("the page to render", () =>
       desktop.driver.executeScript("return document.getElementById('root').childElementCount > 0"),
     );
+  });
+
+  test("the window paints the page on the screen", async () => {
+    // What the X server shows is compared with what the page says it draws: the sidebar's and the
+    // page's grounds at a point of each that holds nothing else, and text and icons besides.
+    const page = await desktop.driver.executeScript(`
+      const hex = (css) => css.match(/\\d+/g).slice(0, 3).map((n) => Number(n).toString(16).padStart(2, "0")).join("");
+      const side = document.querySelector(".ws-side");
+      const r = side.getBoundingClientRect();
+      return { side: hex(getComputedStyle(side).backgroundColor), ground: hex(getComputedStyle(document.body).backgroundColor),
+               sidePoint: [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)],
+               groundPoint: [Math.round((r.right + innerWidth) / 2), innerHeight - 20] };`);
+    const rect = await desktop.driver.manage().window().getRect();
     await sleep(500);
-    const png = await desktop.driver.takeScreenshot();
-    fs.writeFileSync("window.png", png, "base64");
+    const out = execFileSync(
+      process.env.QUILLMARK_WINDOW_CAPTURE,
+      ["window.png", rect.x, rect.y, rect.width, rect.height, ...page.sidePoint, ...page.groundPoint].map(String),
+      { env: desktop.env, encoding: "utf8" },
+    );
+    const [colours, side, ground] = out.trim().split("\n");
+    assert.deepEqual([side, ground], [page.side, page.ground]);
+    assert.notEqual(page.side, page.ground);
+    assert.ok(Number(colours.split(" ")[1]) > 100, colours);
   });
 
   test("files answer under their own path and unknown paths get the HTML shell", async () => {
