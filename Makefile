@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap ui native build run test test-native test-ui bench fuzz install clean format
+.PHONY: all bootstrap ui native build run test test-native test-ui bench fuzz install clean format lint
 
 all: build
 
@@ -21,11 +21,7 @@ native: bootstrap ui
 build: native
 
 run: build
-	@if [ -x $(BUILD)/quillmark ] && [ -f src/shell/CMakeLists.txt ]; then \
-		exec $(BUILD)/quillmark; \
-	else \
-		echo "Built. The desktop window comes with the desktop shell, which is not built yet."; \
-	fi
+	@exec $(BUILD)/quillmark
 
 test: build
 	@$(MAKE) --no-print-directory test-native test-ui
@@ -47,6 +43,10 @@ install: build
 
 format:
 	@git ls-files '*.cpp' '*.hpp' | xargs -r clang-format -i
+
+# The checks of .clang-tidy over the application's sources, with the build's compile commands.
+lint: build
+	@run-clang-tidy -p $(BUILD) -j $(JOBS) -quiet '^$(CURDIR)/src/.*\.cpp$$'
 
 clean:
 	rm -rf $(BUILD)

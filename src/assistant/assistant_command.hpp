@@ -8,6 +8,6 @@ namespace quillmark::assistant {
 // Blocking for up to twice AI_REQUEST_TIMEOUT and safe to call from any thread; the dispatcher runs
 // it on a worker. Returns whatever JSON value the relay answered; throws quillmark::Error with the
 // text for the page.
-nlohmann::json ai_plan_assistant(nlohmann::json request);
+nlohmann::json ai_plan_assistant(const nlohmann::json& request);
 
 }  // namespace quillmark::assistant

@@ -148,7 +148,7 @@ RelayReply check_ai_reply(RelayReply reply) {
     throw Error("AI request failed with " + status_with_reason(reply.status) + ": " + body);
 }
 
-nlohmann::json request_ai_plan(BackendEndpoint endpoint, nlohmann::json request,
+nlohmann::json request_ai_plan(BackendEndpoint endpoint, const nlohmann::json& request,
                                std::chrono::milliseconds timeout) {
     const curl::Easy curl = curl::new_easy();
     if (!curl) throw Error(std::string(kBuilderError));

@@ -21,7 +21,7 @@ struct RelayReply {
 };
 
 // Blocking: run it off the window's event-loop thread. `timeout` is shortened only by tests.
-nlohmann::json request_ai_plan(BackendEndpoint endpoint, nlohmann::json request,
+nlohmann::json request_ai_plan(BackendEndpoint endpoint, const nlohmann::json& request,
                                std::chrono::milliseconds timeout = AI_REQUEST_TIMEOUT);
 
 // The reply unchanged when its status lies from 200 to 299; otherwise throws

@@ -20,7 +20,7 @@ std::string reminder_body(const plan::Task& task);
 void notify_due_task(const shell::App& app, const plan::Task& task);
 
 // The callbacks handed to the watcher, each holding its own copy of the application handle.
-plan::ChangeListener make_change_listener(shell::App app);
-plan::DueTaskNotifier make_due_task_notifier(shell::App app);
+plan::ChangeListener make_change_listener(const shell::App& app);
+plan::DueTaskNotifier make_due_task_notifier(const shell::App& app);
 
 }  // namespace quillmark::app

@@ -46,7 +46,7 @@ json list_routines_tool(SQLite::Database& db, const json&) {
     return {{"routines", collect_routine_rows(plan::load_routines(db))}};
 }
 
-json render_minutes_map(std::map<std::string, int64_t> seconds) {
+json render_minutes_map(const std::map<std::string, int64_t>& seconds) {
     json minutes = json::object();
     for (auto& [key, value] : seconds) minutes[key] = value / 60;
     return minutes;
@@ -77,8 +77,8 @@ json time_report_tool(SQLite::Database& db, const json& args) {
         {"overdue", render_task_rows(report.overdue)},
         {"tasks_added", report.added},
         {"to_date", format_local_date(end - 1)},
-        {"tracked_minutes_by_day", render_minutes_map(std::move(by_day))},
-        {"tracked_minutes_by_project", render_minutes_map(std::move(by_project))},
+        {"tracked_minutes_by_day", render_minutes_map(by_day)},
+        {"tracked_minutes_by_project", render_minutes_map(by_project)},
         {"tracked_minutes_total", total / 60},
     };
 }

@@ -25,6 +25,6 @@ nlohmann::json list_routines_tool(SQLite::Database& db, const nlohmann::json& ar
 nlohmann::json time_report_tool(SQLite::Database& db, const nlohmann::json& args);
 
 // Seconds per key to whole minutes per key (truncated), every key kept.
-nlohmann::json render_minutes_map(std::map<std::string, int64_t> seconds);
+nlohmann::json render_minutes_map(const std::map<std::string, int64_t>& seconds);
 
 }  // namespace quillmark::mcp

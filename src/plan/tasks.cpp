@@ -124,8 +124,9 @@ void load_task_details(SQLite::Database& db, std::vector<Task>& tasks) {
     }
 }
 
-Task insert_task(SQLite::Database& db, std::string_view title, std::optional<std::string> bucket,
-                 std::optional<std::string> project) {
+Task insert_task(SQLite::Database& db, std::string_view title,
+                 const std::optional<std::string>& bucket,
+                 const std::optional<std::string>& project) {
     const std::string clean_title = trim(title);
     if (clean_title.empty()) throw Error(kNoTitle);
     const std::string bucket_value = bucket.value_or(std::string(to_text(Bucket::Today)));

@@ -23,13 +23,15 @@ Task load_task(SQLite::Database& db, int64_t id);
 std::vector<Task> load_tasks(SQLite::Database& db, int64_t cutoff);
 
 // Replaces the files and comments of every task in the list with what the database holds, in the
-// order load_task gives them (files by time of attaching, updates by time), with one scan per table.
+// order load_task gives them (files by time of attaching, updates by time), with one scan per
+// table.
 void load_task_details(SQLite::Database& db, std::vector<Task>& tasks);
 
 // Makes a task at the end of the plan ("Give the task a name." for a blank title; bucket defaults
 // to "today") and logs its "Added" sentence. Returns the task as read back.
-Task insert_task(SQLite::Database& db, std::string_view title, std::optional<std::string> bucket,
-                 std::optional<std::string> project);
+Task insert_task(SQLite::Database& db, std::string_view title,
+                 const std::optional<std::string>& bucket,
+                 const std::optional<std::string>& project);
 
 // Applies the fields present in the patch in a fixed order, stopping at the first refused one, then
 // stamps updated_at. Returns the task as read back.

@@ -2,7 +2,7 @@
 
 #include <SQLiteCpp/Statement.h>
 
-#include <ranges>
+#include <algorithm>
 
 #include "plan/activity.hpp"
 #include "plan/task_files.hpp"
@@ -95,22 +95,31 @@ std::string first_non_blank(const nlohmann::json& element,
     return {};
 }
 
+namespace {
+
+std::vector<const nlohmann::json*> reversed(std::vector<const nlohmann::json*> items) {
+    std::reverse(items.begin(), items.end());
+    return items;
+}
+
+}  // namespace
+
 ImportSummary import_workspace(SQLite::Database& db, const nlohmann::json& document,
                                const std::filesystem::path& root, int64_t now) {
     WalkContext walk{db, root, now, fetch_max_sort_order(db), {}};
 
     // Tasks, events and dumps go from the end of their list, so the last one gets the lowest id.
-    for (const auto* task : get_array(document, "tasks") | std::views::reverse) {
+    for (const auto* task : reversed(get_array(document, "tasks"))) {
         if (const auto row = import_legacy_task(walk, *task)) {
             import_task_history(walk, *task, *row);
             ++walk.summary.tasks;
         }
     }
     for (const auto* entry : get_array(document, "files")) import_file_entry(walk, *entry);
-    for (const auto* event : get_array(document, "events") | std::views::reverse) {
+    for (const auto* event : reversed(get_array(document, "events"))) {
         import_legacy_event(walk, *event);
     }
-    for (const auto* dump : get_array(document, "dumps") | std::views::reverse) {
+    for (const auto* dump : reversed(get_array(document, "dumps"))) {
         import_legacy_dump(walk, *dump);
     }
     if (document.is_object()) {

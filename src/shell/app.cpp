@@ -379,7 +379,7 @@ void build_window(Core& core) {
 }  // namespace
 }  // namespace detail
 
-void run(AppConfig config, SetupHook setup, InvokeHandler handler, int argc, char** argv) {
+void run(AppConfig config, const SetupHook& setup, InvokeHandler handler, int argc, char** argv) {
     auto core = std::make_shared<detail::Core>(std::move(config), std::move(handler));
     core->self = core;
     core->argv.assign(argv, argv + argc);

@@ -67,7 +67,7 @@ using SetupHook = std::function<void(App&)>;
 bool valid_event_name(std::string_view name);
 
 // Runs the application until the window is closed, then ends the process with status 0.
-[[noreturn]] void run(AppConfig config, SetupHook setup, InvokeHandler handler, int argc,
+[[noreturn]] void run(AppConfig config, const SetupHook& setup, InvokeHandler handler, int argc,
                       char** argv);
 
 }  // namespace quillmark::shell

@@ -18,6 +18,7 @@ std::string file_uri(const std::string& path) {
 
 void launch_detached(const std::vector<std::string>& argv) {
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     GErrorOut error;

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "support/error_text.hpp"
 #include "shell/updater/updater.hpp"
 #include "shell/updater/version.hpp"
+#include "support/error_text.hpp"
 #include "test_tools.hpp"
 
 namespace quillmark::shell::updater {
