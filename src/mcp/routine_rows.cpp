@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/json_optional.hpp"
 #include "mcp/rows.hpp"
 
 namespace quillmark::mcp {
@@ -30,8 +31,8 @@ std::vector<json> collect_routine_rows(const std::vector<plan::Routine>& routine
         rows.push_back({
             {"active", routine.active},
             {"days", std::move(days)},
-            {"estimate_minutes", int_or_null(routine.estimate_minutes)},
-            {"id", int_or_null(routine.id)},
+            {"estimate_minutes", or_null(routine.estimate_minutes)},
+            {"id", or_null(routine.id)},
             {"priority", routine.priority},
             {"project", routine.project},
             {"remind_at",

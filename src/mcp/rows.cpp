@@ -1,6 +1,7 @@
 #include "mcp/rows.hpp"
 
 #include "common/clock.hpp"
+#include "common/json_optional.hpp"
 #include "common/text.hpp"
 #include "mcp/local_dates.hpp"
 
@@ -16,10 +17,6 @@ json optional_text(const std::optional<int64_t>& instant, std::string (*format)(
 
 }  // namespace
 
-json int_or_null(const std::optional<int64_t>& value) {
-    return value ? json(*value) : json(nullptr);
-}
-
 json task_to_json(const plan::Task& task, bool detail) {
     int64_t running = 0;
     if (task.timer_started_at) {
@@ -30,7 +27,7 @@ json task_to_json(const plan::Task& task, bool detail) {
         {"bucket", task.bucket},
         {"completed", optional_text(task.completed_at, format_local_datetime)},
         {"due_date", optional_text(task.due_at, format_local_date)},
-        {"estimate_minutes", int_or_null(task.estimate_minutes)},
+        {"estimate_minutes", or_null(task.estimate_minutes)},
         {"from_routine", task.routine_id.has_value()},
         {"id", task.id},
         {"priority", task.priority},

@@ -14,9 +14,6 @@ namespace quillmark::mcp {
 // How many characters of a task's notes the list form shows.
 inline constexpr std::size_t TASK_ROW_NOTES_MAX_CHARS = 280;
 
-// An optional integer as itself or JSON null.
-nlohmann::json int_or_null(const std::optional<int64_t>& value);
-
 // A task's row; `detail` adds the whole notes, "files" and "updates".
 nlohmann::json task_to_json(const plan::Task& task, bool detail);
 

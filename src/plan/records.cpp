@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "common/error.hpp"
+#include "common/json_optional.hpp"
 #include "common/text.hpp"
 
 namespace quillmark::plan {
@@ -165,12 +166,6 @@ bool path_exists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
-namespace {
-nlohmann::ordered_json optional_json(const std::optional<int64_t>& value) {
-    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-}
-}  // namespace
-
 void to_json(nlohmann::ordered_json& out, const TaskFile& file) {
     out = nlohmann::ordered_json::object();
     out["id"] = file.id;
@@ -196,19 +191,19 @@ void to_json(nlohmann::ordered_json& out, const Task& task) {
     out["priority"] = task.priority;
     out["bucket"] = task.bucket;
     out["project"] = task.project;
-    out["estimate_minutes"] = optional_json(task.estimate_minutes);
+    out["estimate_minutes"] = or_null<nlohmann::ordered_json>(task.estimate_minutes);
     out["tracked_seconds"] = task.tracked_seconds;
-    out["timer_started_at"] = optional_json(task.timer_started_at);
-    out["due_at"] = optional_json(task.due_at);
+    out["timer_started_at"] = or_null<nlohmann::ordered_json>(task.timer_started_at);
+    out["due_at"] = or_null<nlohmann::ordered_json>(task.due_at);
     // Kept a JSON float so a whole value is written as 3.0; a value that is not finite goes out as
     // null rather than as an invalid token.
     out["sort_order"] = std::isfinite(task.sort_order) ? nlohmann::ordered_json(task.sort_order)
                                                        : nlohmann::ordered_json(nullptr);
     out["created_at"] = task.created_at;
     out["updated_at"] = task.updated_at;
-    out["completed_at"] = optional_json(task.completed_at);
-    out["remind_at"] = optional_json(task.remind_at);
-    out["routine_id"] = optional_json(task.routine_id);
+    out["completed_at"] = or_null<nlohmann::ordered_json>(task.completed_at);
+    out["remind_at"] = or_null<nlohmann::ordered_json>(task.remind_at);
+    out["routine_id"] = or_null<nlohmann::ordered_json>(task.routine_id);
     out["files"] = task.files;
     out["comments"] = task.comments;
 }
@@ -218,14 +213,14 @@ void to_json(nlohmann::ordered_json& out, const QuickNote& note) {
     out["id"] = note.id;
     out["body"] = note.body;
     out["created_at"] = note.created_at;
-    out["done_at"] = optional_json(note.done_at);
+    out["done_at"] = or_null<nlohmann::ordered_json>(note.done_at);
 }
 
 void to_json(nlohmann::ordered_json& out, const ActivityEntry& entry) {
     out = nlohmann::ordered_json::object();
     out["id"] = entry.id;
     out["at"] = entry.at;
-    out["task_id"] = optional_json(entry.task_id);
+    out["task_id"] = or_null<nlohmann::ordered_json>(entry.task_id);
     out["summary"] = entry.summary;
 }
 

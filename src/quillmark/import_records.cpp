@@ -1,20 +1,13 @@
 #include "quillmark/import_records.hpp"
 
+#include "common/json_optional.hpp"
+
 namespace quillmark::legacy {
-
-namespace {
-
-template <typename T>
-nlohmann::ordered_json or_null(const std::optional<T>& value) {
-    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-}
-
-}  // namespace
 
 void to_json(nlohmann::ordered_json& out, const ImportStatus& status) {
     out = nlohmann::ordered_json::object();
-    out["path"] = or_null(status.path);
-    out["imported_at"] = or_null(status.imported_at);
+    out["path"] = or_null<nlohmann::ordered_json>(status.path);
+    out["imported_at"] = or_null<nlohmann::ordered_json>(status.imported_at);
 }
 
 void to_json(nlohmann::ordered_json& out, const ImportSummary& summary) {

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "common/error.hpp"
+#include "common/json_optional.hpp"
 #include "shell/args.hpp"
 #include "shell/core.hpp"
 #include "shell/updater/updater.hpp"
@@ -58,8 +59,8 @@ bool handle_updater(Core& core, const std::string& cmd, const json& args,
             responder.resolve(json{{"rid", rid},
                                    {"currentVersion", update->current_version},
                                    {"version", update->version},
-                                   {"date", update->date ? json(*update->date) : json(nullptr)},
-                                   {"body", update->body ? json(*update->body) : json(nullptr)},
+                                   {"date", or_null(update->date)},
+                                   {"body", or_null(update->body)},
                                    {"rawJson", update->raw_json}});
         });
         return true;

@@ -7,38 +7,20 @@
 #include "common/error.hpp"
 #include "common/json_reader.hpp"
 #include "support/plan_file.hpp"
+#include "support/task_patch_text.hpp"
 
 namespace {
 
 using quillmark::mcp::parse_task_fields;
-using quillmark::plan::TaskPatch;
 
-// The patch as a short text: each field that changes, in declaration order; "-" marks a clear.
+// The parsed patch as a short text (see describe_patch), or "error: " and the refusal.
 std::string describe(const std::string& arguments) {
-    TaskPatch patch;
     try {
-        patch = parse_task_fields(quillmark::read_json(arguments));
+        return quillmark::plan::testing::describe_patch(
+            parse_task_fields(quillmark::read_json(arguments)));
     } catch (const quillmark::Error& e) {
         return std::string("error: ") + e.what();
     }
-    std::string out;
-    const auto text = [&](const char* name, const std::optional<std::string>& v) {
-        if (v) out += std::string(name) + "=" + *v + ";";
-    };
-    const auto number = [&](const char* name, const std::optional<std::optional<int64_t>>& v) {
-        if (v) out += std::string(name) + "=" + (*v ? std::to_string(**v) : "-") + ";";
-    };
-    text("title", patch.title);
-    text("notes", patch.notes);
-    text("status", patch.status);
-    text("priority", patch.priority);
-    text("bucket", patch.bucket);
-    text("project", patch.project);
-    number("estimate", patch.estimate_minutes);
-    number("due", patch.due_at);
-    number("remind", patch.remind_at);
-    if (patch.sort_order) out += "sort_order;";
-    return out;
 }
 
 TEST(TaskFields, EachKeyFillsItsFieldOrIsPassedOver) {
@@ -47,23 +29,23 @@ TEST(TaskFields, EachKeyFillsItsFieldOrIsPassedOver) {
     const std::pair<std::string, std::string> cases[] = {
         {R"({})", ""},
         {R"({"id":1,"sort_order":2,"due_at":3,"Title":"x"})", ""},
-        {R"({"estimate_minutes":45})", "estimate=45;"},
-        {R"({"estimate_minutes":-10})", "estimate=-10;"},
-        {R"({"estimate_minutes":null})", "estimate=-;"},
-        {R"({"due_date":""})", "due=-;"},
+        {R"({"estimate_minutes":45})", "estimate_minutes=45|"},
+        {R"({"estimate_minutes":-10})", "estimate_minutes=-10|"},
+        {R"({"estimate_minutes":null})", "estimate_minutes=null|"},
+        {R"({"due_date":""})", "due_at=null|"},
         {R"({"due_date":null,"remind_at":null})", ""},
         {R"({"due_date":5,"remind_at":false})", ""},
-        {R"({"due_date":"2025-03-01"})", "due=" + std::to_string(march_first + 61200) + ";"},
-        {R"({"due_date":" 2025-03-01 "})", "due=" + std::to_string(march_first + 61200) + ";"},
-        {R"({"remind_at":""})", "remind=-;"},
+        {R"({"due_date":"2025-03-01"})", "due_at=" + std::to_string(march_first + 61200) + "|"},
+        {R"({"due_date":" 2025-03-01 "})", "due_at=" + std::to_string(march_first + 61200) + "|"},
+        {R"({"remind_at":""})", "remind_at=null|"},
         {R"({"remind_at":"2025-03-01T09:30"})",
-         "remind=" + std::to_string(march_first + 34200) + ";"},
+         "remind_at=" + std::to_string(march_first + 34200) + "|"},
         {R"({"remind_at":" 2025-03-01 09:30 "})",
-         "remind=" + std::to_string(march_first + 34200) + ";"},
+         "remind_at=" + std::to_string(march_first + 34200) + "|"},
         {R"({"remind_at":"2025-03-01T09:30:45"})",
-         "remind=" + std::to_string(march_first + 34245) + ";"},
+         "remind_at=" + std::to_string(march_first + 34245) + "|"},
         {R"({"title":"","status":"finished","priority":"High","notes":"é 😀","bucket":" x ","project":""})",
-         "title=;notes=é 😀;status=finished;priority=High;bucket= x ;project=;"},
+         "title=|notes=é 😀|status=finished|priority=High|bucket= x |project=|"},
         {R"({"title":null,"notes":42,"status":[],"priority":{},"bucket":true})", ""},
     };
     for (const auto& [arguments, patch] : cases) EXPECT_EQ(describe(arguments), patch) << arguments;

@@ -1,46 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "plan/task_patch.hpp"
 #include "store_fixture.hpp"
+#include "support/task_patch_text.hpp"
 
 namespace quillmark::plan {
 namespace {
 
-// The fields a patch carries, in declaration order: "name=value" joined by "|"; a cleared
-// three-state field shows as "name=null"; an absent one is left out.
-std::string show(const TaskPatch& patch) {
-    std::ostringstream out;
-    const auto text = [&](const char* name, const std::optional<std::string>& value) {
-        if (value) out << name << "=" << *value << "|";
-    };
-    const auto clearable = [&](const char* name, const std::optional<Cleared>& value) {
-        if (!value) return;
-        out << name << "=";
-        if (*value) {
-            out << **value;
-        } else {
-            out << "null";
-        }
-        out << "|";
-    };
-    text("title", patch.title);
-    text("notes", patch.notes);
-    text("status", patch.status);
-    text("priority", patch.priority);
-    text("bucket", patch.bucket);
-    text("project", patch.project);
-    clearable("estimate_minutes", patch.estimate_minutes);
-    clearable("due_at", patch.due_at);
-    clearable("remind_at", patch.remind_at);
-    if (patch.sort_order) out << "sort_order=" << *patch.sort_order << "|";
-    return out.str();
-}
-
 std::string read(const std::string& json) {
     try {
-        return show(deserialize_task_patch_arg(nlohmann::json::parse(json)));
+        return testing::describe_patch(deserialize_task_patch_arg(nlohmann::json::parse(json)));
     } catch (const quillmark::Error& error) {
         return std::string("error: ") + error.what();
     }

@@ -2,6 +2,7 @@
 
 #include "common/curl_handles.hpp"
 #include "common/error.hpp"
+#include "common/json_optional.hpp"
 #include "shell/updater/https_fetch.hpp"
 #include "shell/updater/minisign.hpp"
 #include "shell/updater/replace_file.hpp"
@@ -54,9 +55,7 @@ std::filesystem::path running_executable() {
 nlohmann::json to_json(const DownloadEvent& event) {
     switch (event.kind) {
         case DownloadEvent::Kind::Started:
-            return {{"event", "started"},
-                    {"contentLength", event.content_length ? nlohmann::json(*event.content_length)
-                                                           : nlohmann::json(nullptr)}};
+            return {{"event", "started"}, {"contentLength", or_null(event.content_length)}};
         case DownloadEvent::Kind::Progress:
             return {{"event", "progress"}, {"chunkLength", event.chunk_length}};
         case DownloadEvent::Kind::Finished:
