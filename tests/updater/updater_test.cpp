@@ -78,6 +78,18 @@ TEST(UpdaterManifest, OffersOnlyANewerVersionWithADownloadForThisPlatform) {
         EXPECT_EQ(error_of([&] { read_manifest(document, "0.2.1", "linux-aarch64"); }), error);
 }
 
+TEST(UpdaterManifest, TextThatIsNotOneJsonValueIsRefused) {
+    // Nested 100,000 deep, the manifest used to overflow the stack of the checking thread.
+    const std::string deep = R"({"version": "9.0.0", "extra": )" + std::string(100'000, '[') +
+                             std::string(100'000, ']') + "}";
+    for (const std::string& text :
+         {deep, std::string("{\"version\": \"9.0.0\""), std::string("<html>Not found</html>")})
+        EXPECT_EQ(error_of([&] { read_manifest_text(text, "0.2.1", "linux-x86_64"); }),
+                  "The update manifest is not valid JSON.");
+    EXPECT_EQ(read_manifest_text(R"( {"version": "0.2.1"} )", "0.2.1", "linux-x86_64"),
+              std::nullopt);
+}
+
 TEST(UpdaterEndpoint, OnlyHttpsAddressesAreUsed) {
     UpdaterContext context;
     context.current_version = "0.2.1";

@@ -3,6 +3,7 @@
 #include "common/curl_handles.hpp"
 #include "common/error.hpp"
 #include "common/json_optional.hpp"
+#include "common/json_reader.hpp"
 #include "shell/updater/https_fetch.hpp"
 #include "shell/updater/minisign.hpp"
 #include "shell/updater/replace_file.hpp"
@@ -92,6 +93,19 @@ std::optional<Update> read_manifest(const nlohmann::json& manifest,
                   *signature};
 }
 
+std::optional<Update> read_manifest_text(std::string_view text, const std::string& current_version,
+                                         const std::string& target) {
+    // The strict reader caps nesting: a manifest nested thousands deep is refused instead of
+    // overflowing the stack while it is read, copied or written for the page.
+    nlohmann::json manifest;
+    try {
+        manifest = read_json(text);
+    } catch (const JsonSyntaxError&) {
+        throw Error("The update manifest is not valid JSON.");
+    }
+    return read_manifest(manifest, current_version, target);
+}
+
 std::optional<Update> check_for_update(const UpdaterContext& context) {
     const auto& endpoints = context.settings.endpoints;
     if (endpoints.empty()) throw Error("No update endpoint is configured.");
@@ -103,9 +117,7 @@ std::optional<Update> check_for_update(const UpdaterContext& context) {
         try {
             const std::string text =
                 https_get(endpoints[i], "Could not fetch the update manifest", context.ca_file);
-            const auto manifest = nlohmann::json::parse(text, nullptr, false);
-            if (manifest.is_discarded()) throw Error("The update manifest is not valid JSON.");
-            return read_manifest(manifest, context.current_version, context.target);
+            return read_manifest_text(text, context.current_version, context.target);
         } catch (const Error&) {
             if (i + 1 == endpoints.size()) throw;  // the last endpoint's failure is the answer
         }

@@ -66,6 +66,11 @@ nlohmann::json to_json(const DownloadEvent& event);
 std::optional<Update> read_manifest(const nlohmann::json& manifest,
                                     const std::string& current_version, const std::string& target);
 
+// The same from the manifest's text as fetched; "The update manifest is not valid JSON." when it is
+// not one JSON value.
+std::optional<Update> read_manifest_text(std::string_view text, const std::string& current_version,
+                                         const std::string& target);
+
 // Fetches the manifest; throws quillmark::Error with the reason when it cannot.
 std::optional<Update> check_for_update(const UpdaterContext& context);
 
