@@ -191,7 +191,11 @@ nlohmann::json request_ai_plan(BackendEndpoint endpoint, const nlohmann::json& r
     }
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-    const RelayReply reply = check_ai_reply({status, std::move(exchange.body), result == CURLE_OK});
+    return read_relay_answer({status, std::move(exchange.body), result == CURLE_OK});
+}
+
+nlohmann::json read_relay_answer(RelayReply reply) {
+    reply = check_ai_reply(std::move(reply));
     if (!reply.body_complete) fail(kReadPrefix, kDecodeError);
 
     // The strict reader: it refuses a byte order mark and caps nesting, so an answer nested

@@ -28,6 +28,10 @@ nlohmann::json request_ai_plan(BackendEndpoint endpoint, const nlohmann::json& r
 // "AI request failed with <status> <reason>: <body>".
 RelayReply check_ai_reply(RelayReply reply);
 
+// The answer of a reply read whole: its JSON value, or throws the error for an unsuccessful status,
+// a body that broke off, or a body that is not one JSON value.
+nlohmann::json read_relay_answer(RelayReply reply);
+
 // "404 Not Found"; a number without a standard phrase reads "306 <unknown status code>".
 std::string status_with_reason(long status);
 
