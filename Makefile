@@ -3,7 +3,8 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap ui native build run test test-native test-ui bench fuzz install clean format lint
+.PHONY: all bootstrap ui native build run test test-native test-ui test-sanitize bench fuzz install clean \
+	format lint
 
 all: build
 
@@ -35,8 +36,19 @@ test-ui:
 bench: build
 	@if [ -f bench/run.sh ]; then bash bench/run.sh $(BUILD); else echo "No benchmarks yet."; fi
 
-fuzz:
-	@if [ -f tests/fuzz/build.sh ]; then bash tests/fuzz/build.sh; else echo "No fuzz targets yet."; fi
+# The native suites built with AddressSanitizer and UndefinedBehaviorSanitizer, in their own folder.
+SANITIZE_BUILD ?= build-sanitize
+SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+test-sanitize: bootstrap ui
+	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_C_FLAGS="$(SANITIZE_FLAGS)" \
+	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	@UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir $(SANITIZE_BUILD) --output-on-failure \
+	  -j $(JOBS) --timeout 600
+
+# Every fuzz target in turn, FUZZ_SECONDS each (tests/fuzz/build.sh).
+fuzz: bootstrap
+	@bash tests/fuzz/build.sh
 
 install: build
 	@if [ -f packaging/install.sh ]; then bash packaging/install.sh $(BUILD); else echo "No packaging yet."; fi
