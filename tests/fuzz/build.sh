@@ -1,17 +1,52 @@
 #!/usr/bin/env bash
-# Builds the protocol-line fuzz target with clang (libFuzzer + AddressSanitizer) in its own build
-# folder and runs it from the committed corpus. FUZZ_SECONDS sets the run time (default 60).
+# Builds the fuzz targets with clang (libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer) in
+# their own build folder and runs each in turn from its committed corpus and dictionary.
+#   FUZZ_SECONDS  run time of each target (default 60)
+#   FUZZ_TARGETS  the targets to run, separated by spaces (default: all)
+# New inputs go to fuzz-out/<target>/corpus, findings to fuzz-out/<target>/, the committed corpora
+# are only read. Ends with one line per target: executions, executions per second, findings.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=build-fuzz
 seconds=${FUZZ_SECONDS:-60}
-flags="-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer -g -O1"
+targets=${FUZZ_TARGETS:-mcp_line json_reader legacy_import dispatcher relay_answer updater}
+flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
+flags+=" -fno-omit-frame-pointer -g -O2"
+
 cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DQUILLMARK_FUZZ=ON >/dev/null
-cmake --build "$build" -j4 --target fuzz_mcp_line
-# New inputs go to a scratch corpus; the committed one is only read. Findings land in fuzz-out/.
-mkdir -p fuzz-out/corpus
-export TZ=${TZ:-UTC}
-"$build/tests/fuzz/fuzz_mcp_line" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
-  -artifact_prefix=fuzz-out/ fuzz-out/corpus tests/fuzz/corpus
+for target in $targets; do
+  cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "fuzz_$target"
+done
+
+export TZ=UTC UBSAN_OPTIONS=print_stacktrace=1
+# The rigs' scratch files (data files, installed updates) live in memory when the machine allows.
+[ -w /dev/shm ] && export TMPDIR=/dev/shm
+summary=()
+failed=0
+for target in $targets; do
+  out=fuzz-out/$target
+  mkdir -p "$out/corpus"
+  echo "== fuzz_$target for ${seconds}s (load: $(cut -d' ' -f1-3 /proc/loadavg))"
+  status=0
+  "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+    -dict="tests/fuzz/dict/$target.dict" -artifact_prefix="$out/" \
+    "$out/corpus" "tests/fuzz/corpus/$target" >"$out/log" 2>&1 || status=$?
+  # libFuzzer's progress lines start with '#'; the rest says what it found, if anything.
+  grep -v '^#' "$out/log" | tail -n 60
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/log" | tail -1)
+  speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$out/log" | tail -1)
+  if grep -q '^property failed:' "$out/log"; then
+    finding="a property failure"
+  elif [ "$status" -ne 0 ]; then
+    finding="a crash"
+  else
+    finding="no findings"
+  fi
+  [ "$status" -eq 0 ] || failed=1
+  summary+=("fuzz_$target: ${runs:-?} executions, ${speed:-?} per second, $finding")
+done
+echo "== summary"
+printf '%s\n' "${summary[@]}"
+exit "$failed"

@@ -1,27 +1,79 @@
-// Replays every input of the fuzz corpus through the real line loop with the fuzzer's checks.
+// Replays every fuzz corpus through its target's rig, so that each property is checked on every
+// committed input (the seeds and the findings kept as regressions) without a fuzzing run.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <iterator>
+#include <string>
 
+#include "dispatch_checks.hpp"
+#include "import_checks.hpp"
+#include "json_checks.hpp"
 #include "line_checks.hpp"
-#include "support/plan_file.hpp"
+#include "relay_checks.hpp"
+#ifdef FUZZ_HAS_UPDATER
+#include "updater_checks.hpp"
+#endif
 
+namespace quillmark::fuzzing {
 namespace {
 
-TEST(FuzzCorpus, EveryInputIsAnsweredAsSpecified) {
-    quillmark::plan::testing::PlanFile plan;
-    SQLite::Database db = plan.open();
-    int replayed = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(FUZZ_CORPUS_DIR)) {
+template <class Rig>
+void replay(const char* corpus) {
+    Rig rig;
+    bool replayed = false;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(FUZZ_CORPUS_DIR) / corpus)) {
         std::ifstream in(entry.path(), std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        EXPECT_EQ(quillmark::fuzzing::check_session(db, bytes.str()), "") << entry.path();
-        ++replayed;
+        const std::string input{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_EQ(rig.check(input), "") << entry.path();
+        replayed = true;
     }
-    EXPECT_GT(replayed, 0) << "the corpus is empty";
+    EXPECT_TRUE(replayed) << "the corpus " << corpus << " is empty";
 }
 
+TEST(FuzzCorpus, ProtocolLines) {
+    replay<LineRig>("mcp_line");
+}
+
+TEST(FuzzCorpus, JsonReader) {
+    replay<JsonReaderRig>("json_reader");
+}
+
+TEST(FuzzCorpus, LegacyImport) {
+    replay<ImportRig>("legacy_import");
+}
+
+TEST(FuzzCorpus, Dispatcher) {
+    replay<DispatchRig>("dispatcher");
+}
+
+TEST(FuzzCorpus, RelayAnswer) {
+    replay<RelayRig>("relay_answer");
+}
+
+#ifdef FUZZ_HAS_UPDATER
+TEST(FuzzCorpus, Updater) {
+    replay<UpdaterRig>("updater");
+}
+
+// The rig's releases as their manifests announce them: only the build key's newer releases, under
+// the version they were signed for, are installed; so the property has something to hold for.
+TEST(FuzzCorpus, UpdaterInstallsOnlyWhatTheBuildKeySigned) {
+    UpdaterRig rig;
+    for (const auto& release : UpdaterRig::kReleases) {
+        const std::string announced = *release.version ? release.version : "0.4.0";
+        EXPECT_EQ(rig.check(rig.genuine_input(release, announced)), "") << release.payload;
+        const bool signed_by_build = release.signer == UpdaterRig::kBuildKey;
+        EXPECT_EQ(rig.installed(), signed_by_build && release.newer && *release.version)
+            << release.payload;
+        // The same signature under a later version than it was signed for.
+        EXPECT_EQ(rig.check(rig.genuine_input(release, "9.0.0")), "") << release.payload;
+        EXPECT_FALSE(rig.installed()) << release.payload;
+    }
+}
+#endif
+
 }  // namespace
+}  // namespace quillmark::fuzzing

@@ -5,33 +5,50 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/json_reader.hpp"
 #include "common/text.hpp"
+#include "fuzz_plan.hpp"
 #include "mcp/server.hpp"
 
 namespace quillmark::fuzzing {
 
 using nlohmann::json;
 
-// The reply that one request line must get, checked against what was written; "" when it holds.
-inline std::string check_reply(std::string_view line, const std::string* written) {
+// A request line as read: its message, or the fault text of a line that is not JSON.
+struct ReadLine {
     json message;
+    std::optional<std::string> fault;
+};
+
+inline ReadLine read_line(std::string_view line) {
     try {
-        message = read_json(line);
+        return {read_json(line), std::nullopt};
     } catch (const JsonSyntaxError& e) {
+        return {json(), e.what()};
+    }
+}
+
+inline bool wants_reply(const ReadLine& read) {
+    return read.fault || (read.message.is_object() && read.message.contains("id"));
+}
+
+// The reply that one request line must get, checked against what was written; "" when it holds.
+inline std::string check_reply(const ReadLine& read, const std::string* written) {
+    if (read.fault) {
         const json expected = {
-            {"error", {{"code", -32700}, {"message", std::string("Parse error: ") + e.what()}}},
+            {"error", {{"code", -32700}, {"message", "Parse error: " + *read.fault}}},
             {"id", nullptr},
             {"jsonrpc", "2.0"}};
         if (!written) return "no reply to a malformed line";
         return read_json(*written) == expected ? "" : "wrong parse error: " + *written;
     }
-    const bool wants_reply = message.is_object() && message.contains("id");
-    if (!wants_reply) return written ? "a reply to a message without id: " + *written : "";
+    const json& message = read.message;
+    if (!wants_reply(read)) return written ? "a reply to a message without id: " + *written : "";
     if (!written) return "no reply to a request";
     if (written->find('\n') != std::string::npos) return "reply spans lines";
     const json reply = read_json(*written);
@@ -63,55 +80,98 @@ inline std::string check_reply(std::string_view line, const std::string* written
     return "";
 }
 
-// Runs the real loop over `input` and checks every reply line; "" when everything holds.
-inline std::string check_session(SQLite::Database& db, std::string_view input) {
-    const int in_fd = memfd_create("fuzz-in", 0);
-    const int out_fd = memfd_create("fuzz-out", 0);
-    if (in_fd < 0 || out_fd < 0) return "memfd_create failed";
-    if (::write(in_fd, input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
-        return "short write";
+// The standard input and output of one session, kept in memory and emptied for the next.
+class SessionFiles {
+  public:
+    SessionFiles() : in_(memfd_create("fuzz-in", 0)), out_(memfd_create("fuzz-out", 0)) {}
+    ~SessionFiles() {
+        if (in_ >= 0) close(in_);
+        if (out_ >= 0) close(out_);
     }
-    lseek(in_fd, 0, SEEK_SET);
-    mcp::serve_lines(db, in_fd, out_fd);
-    std::string output(static_cast<std::size_t>(lseek(out_fd, 0, SEEK_END)), '\0');
-    pread(out_fd, output.data(), output.size(), 0);
-    close(in_fd);
-    close(out_fd);
+    SessionFiles(const SessionFiles&) = delete;
+    SessionFiles& operator=(const SessionFiles&) = delete;
+
+    // Runs the real loop over `input`; its output, or nothing when the files fail.
+    std::optional<std::string> serve(SQLite::Database& db, std::string_view input) {
+        if (in_ < 0 || out_ < 0 || ftruncate(in_, 0) != 0 || ftruncate(out_, 0) != 0 ||
+            pwrite(in_, input.data(), input.size(), 0) != static_cast<ssize_t>(input.size()) ||
+            lseek(in_, 0, SEEK_SET) != 0 || lseek(out_, 0, SEEK_SET) != 0)
+            return std::nullopt;
+        mcp::serve_lines(db, in_, out_);
+        std::string output(static_cast<std::size_t>(lseek(out_, 0, SEEK_END)), '\0');
+        if (pread(out_, output.data(), output.size(), 0) != static_cast<ssize_t>(output.size()))
+            return std::nullopt;
+        return output;
+    }
+
+  private:
+    int in_;
+    int out_;
+};
+
+// Runs the real loop over `input` and checks every reply line; "" when everything holds.
+inline std::string check_session(SQLite::Database& db, std::string_view input,
+                                 SessionFiles& files) {
+    const std::optional<std::string> output = files.serve(db, input);
+    if (!output) return "the session's files failed";
 
     // The framing: lines end at line feeds; a line that is not UTF-8 ends the input.
-    std::vector<std::string> replies;
-    for (std::size_t start = 0, end; start < output.size(); start = end + 1) {
-        end = output.find('\n', start);
+    std::vector<std::string_view> replies;
+    for (std::size_t start = 0, end; start < output->size(); start = end + 1) {
+        end = output->find('\n', start);
         if (end == std::string::npos) return "reply without line feed";
-        replies.push_back(output.substr(start, end - start));
+        replies.push_back(std::string_view(*output).substr(start, end - start));
     }
     std::size_t next = 0;
     for (std::size_t start = 0; start < input.size();) {
         std::size_t end = input.find('\n', start);
         end = end == std::string_view::npos ? input.size() : end + 1;
-        std::string line(input.substr(start, end - start));
+        std::string_view line = input.substr(start, end - start);
         start = end;
         if (!is_valid_utf8(line)) break;
-        if (!line.empty() && line.back() == '\n') {
-            line.pop_back();
-            if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.ends_with('\n')) {
+            line.remove_suffix(1);
+            if (line.ends_with('\r')) line.remove_suffix(1);
         }
         if (trim(line).empty()) continue;
-        const std::string* written = nullptr;
+        const ReadLine read = read_line(line);
         // A line that needs no reply must not take the next line's reply.
-        json parsed;
-        bool wants_reply = true;
-        try {
-            parsed = read_json(line);
-            wants_reply = parsed.is_object() && parsed.contains("id");
-        } catch (const JsonSyntaxError&) {
-        }
-        if (wants_reply && next < replies.size()) written = &replies[next++];
-        if (std::string fault = check_reply(line, written); !fault.empty()) {
-            return fault + " (line: " + line + ")";
+        std::string written;
+        const bool answered = wants_reply(read) && next < replies.size();
+        if (answered) written = replies[next++];
+        if (std::string fault = check_reply(read, answered ? &written : nullptr); !fault.empty()) {
+            return fault + " (line: " + std::string(line) + ")";
         }
     }
     return next == replies.size() ? "" : "more replies than requests";
 }
+
+// The protocol server's standard input: each input is a session on the seeded plan, put back
+// before every input.
+class LineRig {
+  public:
+    std::string check(std::string_view input) {
+        // Most inputs change nothing (malformed lines, reads, refused calls); only a plan that
+        // was written to is put back.
+        if (const auto changes = sqlite3_total_changes64(db_.getHandle()); changes != changes_) {
+            image_.restore(db_);
+            changes_ = changes;
+        }
+        std::string fault = check_session(db_, input, files_);
+        if (fault.empty() && sqlite3_get_autocommit(db_.getHandle()) == 0)
+            fault = "a transaction was left open";
+        return fault;
+    }
+
+  private:
+    static PlanImage make_image() {
+        fix_clock_and_zone();
+        return PlanImage(seed_plan);
+    }
+    PlanImage image_ = make_image();
+    SQLite::Database db_ = image_.open();
+    SessionFiles files_;
+    sqlite3_int64 changes_ = 0;  // the connection's count of changed rows when last put back
+};
 
 }  // namespace quillmark::fuzzing
