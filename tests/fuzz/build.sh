@@ -21,6 +21,9 @@ for target in $targets; do
 done
 
 export TZ=UTC UBSAN_OPTIONS=print_stacktrace=1
+# Speed over report detail: no allocation stacks and a small quarantine. Run a finding again as
+# "$build/tests/fuzz/fuzz_<target> <file>" for the full report.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=0:quarantine_size_mb=16}
 # The rigs' scratch files (data files, installed updates) live in memory when the machine allows.
 [ -w /dev/shm ] && export TMPDIR=/dev/shm
 summary=()
@@ -28,9 +31,11 @@ failed=0
 for target in $targets; do
   out=fuzz-out/$target
   mkdir -p "$out/corpus"
-  echo "== fuzz_$target for ${seconds}s (load: $(cut -d' ' -f1-3 /proc/loadavg))"
+  load_before=$(cut -d' ' -f1 /proc/loadavg)
+  echo "== fuzz_$target for ${seconds}s (load average: $load_before)"
   status=0
-  "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+  # One worker: its own scratch corpus needs no rereading (-reload=0).
+  "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 -reload=0 \
     -dict="tests/fuzz/dict/$target.dict" -artifact_prefix="$out/" \
     "$out/corpus" "tests/fuzz/corpus/$target" >"$out/log" 2>&1 || status=$?
   # libFuzzer's progress lines start with '#'; the rest says what it found, if anything.
@@ -45,7 +50,8 @@ for target in $targets; do
     finding="no findings"
   fi
   [ "$status" -eq 0 ] || failed=1
-  summary+=("fuzz_$target: ${runs:-?} executions, ${speed:-?} per second, $finding")
+  summary+=("fuzz_$target: ${runs:-?} executions, ${speed:-?} per second, $finding" \
+    "(load average $load_before, then $(cut -d' ' -f1 /proc/loadavg))")
 done
 echo "== summary"
 printf '%s\n' "${summary[@]}"

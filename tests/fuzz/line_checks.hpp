@@ -37,31 +37,45 @@ inline bool wants_reply(const ReadLine& read) {
     return read.fault || (read.message.is_object() && read.message.contains("id"));
 }
 
+// The compact JSON text of a value, as the server writes it.
+inline std::string compact(const json& value) {
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// An error reply as the server must write it: keys in byte order, no white space.
+inline std::string error_line(int code, const std::string& message, const json& id) {
+    return R"({"error":{"code":)" + std::to_string(code) + R"(,"message":)" + compact(message) +
+           R"(},"id":)" + compact(id) + R"(,"jsonrpc":"2.0"})";
+}
+
 // The reply that one request line must get, checked against what was written; "" when it holds.
+// Replies whose whole content follows from the request are compared byte for byte.
 inline std::string check_reply(const ReadLine& read, const std::string* written) {
     if (read.fault) {
-        const json expected = {
-            {"error", {{"code", -32700}, {"message", "Parse error: " + *read.fault}}},
-            {"id", nullptr},
-            {"jsonrpc", "2.0"}};
         if (!written) return "no reply to a malformed line";
-        return read_json(*written) == expected ? "" : "wrong parse error: " + *written;
+        return *written == error_line(-32700, "Parse error: " + *read.fault, nullptr)
+                   ? ""
+                   : "wrong parse error: " + *written;
     }
     const json& message = read.message;
     if (!wants_reply(read)) return written ? "a reply to a message without id: " + *written : "";
     if (!written) return "no reply to a request";
+    const json& method = message.contains("method") ? message["method"] : json();
+    const std::string name = method.is_string() ? method.get<std::string>() : "";
+    if (name == "ping") {
+        return *written == R"({"id":)" + compact(message["id"]) + R"(,"jsonrpc":"2.0","result":{}})"
+                   ? ""
+                   : "wrong reply to ping: " + *written;
+    }
+    if (name != "initialize" && name != "tools/list" && name != "tools/call") {
+        return *written == error_line(-32601, "Unknown method " + name, message["id"])
+                   ? ""
+                   : "wrong reply to an unknown method: " + *written;
+    }
     if (written->find('\n') != std::string::npos) return "reply spans lines";
     const json reply = read_json(*written);
     if (!reply.is_object() || reply.value("jsonrpc", "") != "2.0") return "bad envelope";
     if (reply["id"] != message["id"]) return "id not echoed: " + *written;
-    const json& method = message.contains("method") ? message["method"] : json();
-    const std::string name = method.is_string() ? method.get<std::string>() : "";
-    const bool known =
-        name == "ping" || name == "initialize" || name == "tools/list" || name == "tools/call";
-    if (!known) {
-        const json error = {{"code", -32601}, {"message", "Unknown method " + name}};
-        return reply.size() == 3 && reply.value("error", json()) == error ? "" : "wrong -32601";
-    }
     if (reply.size() != 3 || !reply.contains("result") || !reply["result"].is_object()) {
         return "no result: " + *written;
     }
