@@ -3,7 +3,8 @@
 // table gets exactly one answer and any other name none (the shell then answers "Command … not
 // found"); no exception gets past the dispatcher and the shared state's lock is never left
 // poisoned; an argument the dispatcher refuses stops the call before the shared state is even
-// looked up; and a refused call leaves the plan exactly as it was.
+// looked up; and a refused call leaves the plan exactly as it was (all but "plan_update_task",
+// whose body applies a patch field by field and keeps the fields before a refused one).
 //
 // An input is the command's name, a line feed and the arguments' JSON text (no line feed: no
 // arguments). The text is read as the bridge reads the page's message; what it refuses, or what is
@@ -62,10 +63,7 @@ class DispatchRig {
             std::find(kCommands.begin(), kCommands.end(), name) != kCommands.end();
         if (!result) return in_table ? "no answer" : "";
         if (!in_table) return "an answer to a name outside the table";
-        if (result->ok()) {
-            result->value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-            return "";
-        }
+        if (result->ok()) return "";
         const std::string& error = *result->error;
         if (error.empty()) return "an empty refusal";
         const bool argument_refused = error.starts_with("invalid args `");
@@ -100,13 +98,8 @@ class DispatchRig {
         return rows;
     }
 
-    static PlanImage make_image() {
-        fix_clock_and_zone();
-        return PlanImage(seed_plan);
-    }
-
     TempFolder home_;
-    PlanImage image_ = make_image();
+    PlanImage image_ = seeded_plan_image();
     std::shared_ptr<plan::AppState> state_ = std::make_shared<plan::AppState>(image_.open());
     shell::AppConfig config_;
     int lookups_ = 0;

@@ -21,7 +21,7 @@
 #include "plan/task_files.hpp"
 #include "plan/tasks.hpp"
 #include "routines/routines.hpp"
-#include "temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace quillmark::fuzzing {
 
@@ -98,6 +98,14 @@ class PlanImage {
   private:
     std::vector<unsigned char> bytes_;
 };
+
+using plan::testing::TempFolder;
+
+// The seeded plan, with the clock and zone it was made under fixed for the inputs.
+inline PlanImage seeded_plan_image() {
+    fix_clock_and_zone();
+    return PlanImage(seed_plan);
+}
 
 // Every row of every table, AUTOINCREMENT counters included, with each value's storage class, in
 // a fixed order.

@@ -140,12 +140,7 @@ class ImportRig {
         return hash;
     }
 
-    static PlanImage make_image() {
-        fix_clock_and_zone();
-        return PlanImage(seed_plan);
-    }
-
-    PlanImage image_ = make_image();
+    PlanImage image_ = seeded_plan_image();
     SQLite::Database db_ = image_.open();
     TempFolder folder_;
     std::filesystem::path root_ = folder_.path() / "Quillmark Workspace";

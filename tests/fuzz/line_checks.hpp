@@ -178,11 +178,7 @@ class LineRig {
     }
 
   private:
-    static PlanImage make_image() {
-        fix_clock_and_zone();
-        return PlanImage(seed_plan);
-    }
-    PlanImage image_ = make_image();
+    PlanImage image_ = seeded_plan_image();
     SQLite::Database db_ = image_.open();
     SessionFiles files_;
     sqlite3_int64 changes_ = 0;  // the connection's count of changed rows when last put back

@@ -19,7 +19,7 @@
 
 #include "common/error.hpp"
 #include "shell/updater/updater.hpp"
-#include "temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace quillmark::fuzzing {
 
@@ -178,7 +178,7 @@ class UpdaterRig {
 
     std::array<Key, 3> keys_;
     // Accepted updates are written and renamed here.
-    TempFolder folder_;
+    plan::testing::TempFolder folder_;
     std::filesystem::path executable_ = folder_.path() / "quillmark";
     shell::updater::UpdaterContext context_;
     bool installed_ = false;

@@ -17,6 +17,7 @@
 #include "common/error.hpp"
 #include "plan/activity.hpp"
 #include "plan/database.hpp"
+#include "support/temp_folder.hpp"
 
 namespace quillmark::plan::testing {
 
@@ -33,26 +34,6 @@ inline std::string error_of(const std::function<void()>& call) {
     }
     return "no error";
 }
-
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "quillmark-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
 
 class StoreTest : public ::testing::Test {
   protected:

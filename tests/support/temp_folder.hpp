@@ -1,19 +1,20 @@
 #pragma once
+// A folder of its own under the temporary folder, removed with everything in it. Free of any test
+// framework, so that the fuzz targets use it too.
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
-namespace quillmark::fuzzing {
+namespace quillmark::plan::testing {
 
-// A folder of its own under the temporary folder, removed with everything in it.
 class TempFolder {
   public:
     TempFolder() {
         std::string pattern =
-            (std::filesystem::temp_directory_path() / "quillmark-fuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+            (std::filesystem::temp_directory_path() / "quillmark-test-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
     }
     ~TempFolder() {
@@ -28,4 +29,4 @@ class TempFolder {
     std::filesystem::path path_;
 };
 
-}  // namespace quillmark::fuzzing
+}  // namespace quillmark::plan::testing
