@@ -5,7 +5,7 @@ import { Button, IconButton, Sheet, Spinner, joinClasses } from "../design";
 import { Panel } from "../styles/Panel";
 import { useTheme } from "../theme";
 import { dailyUpdateCheck } from "../updates";
-import { formatDuration, isOnToday, trackedSeconds } from "../taskRules";
+import { formatDuration, hasRunningTimer, isOnToday, trackedSeconds } from "../tasks/vocabulary";
 import { appInfo, runFirstImport, useApp, useNow } from "./appState";
 import { Logo } from "./Logo";
 import { PAGES, pageRow, type PageKey } from "./pages";
@@ -24,7 +24,7 @@ function PageView({ page }: { page: PageKey }) {
 
 function StatusLine() {
   const { actions } = useApp();
-  const running = actions.tasks?.find((t) => t.timer_started_at != null && t.status !== "done");
+  const running = actions.tasks?.find(hasRunningTimer);
   const now = useNow(running !== undefined);
   return (
     <div className="ws-user" role="status" aria-live="polite">
@@ -74,7 +74,7 @@ export function Shell() {
     setMenuOpen(false);
   };
 
-  const todayCount = (actions.tasks ?? []).filter(isOnToday).length;
+  const todayCount = (actions.tasks ?? []).filter((t) => isOnToday(t)).length;
   const dark = mode === "dark" || (mode === "system" && prefersDark());
   const title = pageRow(page).label;
 
