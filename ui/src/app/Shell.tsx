@@ -2,24 +2,18 @@
 import { useEffect, useRef, useState } from "react";
 import { ChevronLeft, ChevronRight, Menu, Moon, Sparkles, Sun } from "lucide-react";
 import { Button, IconButton, Sheet, Spinner, joinClasses } from "../design";
-import { Panel } from "../styles/Panel";
 import { useTheme } from "../theme";
 import { dailyUpdateCheck } from "../updates";
-import { formatDuration, hasRunningTimer, isOnToday, trackedSeconds } from "../tasks/vocabulary";
+import { formatDuration, hasRunningTimer, isOnToday, trackedSeconds } from "../tasks";
 import { appInfo, runFirstImport, useApp, useNow } from "./appState";
 import { Logo } from "./Logo";
+import { PageView } from "./PageView";
 import { PAGES, pageRow, type PageKey } from "./pages";
 
 const UPDATE_CHECK_DELAY_MS = 5000;
 
 function prefersDark(): boolean {
   return typeof window.matchMedia === "function" && window.matchMedia("(prefers-color-scheme: dark)").matches;
-}
-
-function PageView({ page }: { page: PageKey }) {
-  // Each page's view comes with its own work; until then the page is its titled panel.
-  const { label } = pageRow(page);
-  return <Panel title={label} />;
 }
 
 function StatusLine() {
