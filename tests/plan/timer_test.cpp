@@ -120,5 +120,28 @@ TEST_F(TimerTest, KeptStartCountsItsWholeStretchWhenStopped) {
     EXPECT_EQ(entries(), "1:" + std::to_string(kNow - 600) + "-" + std::to_string(kNow + 60));
 }
 
+TEST_F(TimerTest, AStopCountsOnlyTheStartItRead) {
+    // Between this stop's read and its write another connection stopped the timer, restarted it
+    // or deleted the task: that stretch is not this stop's to count.
+    const struct {
+        const char* meanwhile;
+        std::optional<int64_t> timer_after;
+    } cases[] = {
+        {"UPDATE tasks SET timer_started_at = NULL", std::nullopt},
+        {"UPDATE tasks SET timer_started_at = timer_started_at + 100", kNow - 25},
+        {"DELETE FROM tasks", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        reset("in_progress", kNow - 125);
+        const Task stale = load_task(db(), 1);
+        db().exec(c.meanwhile);
+        stop_timer(db(), stale, kNow);
+        EXPECT_EQ(entries(), "") << c.meanwhile;
+        if (number("SELECT count(*) FROM tasks") == 0) continue;
+        EXPECT_EQ(number("SELECT tracked_seconds FROM tasks"), 40) << c.meanwhile;
+        EXPECT_EQ(load_task(db(), 1).timer_started_at, c.timer_after) << c.meanwhile;
+    }
+}
+
 }  // namespace
 }  // namespace quillmark::plan
