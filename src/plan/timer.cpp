@@ -12,12 +12,15 @@ void stop_timer(SQLite::Database& db, const Task& task, int64_t now) {
     if (!task.timer_started_at) return;
     const int64_t start = *task.timer_started_at;
     // A start in the future (the clock was set back) counts as no time at all.
-    const int64_t elapsed = now > start ? now - start : 0;
+    const int64_t elapsed = elapsed_seconds(start, now);
     // Only the start that was read is stopped: when another connection stopped or restarted the
-    // timer since, that stretch is theirs to count.
+    // timer since, that stretch is theirs to count. The total holds at the largest integer
+    // instead of overflowing, which would turn it into a real number.
     SQLite::Statement stop(db,
-                           "UPDATE tasks SET tracked_seconds = tracked_seconds + ?1, "
-                           "timer_started_at = NULL WHERE id = ?2 AND timer_started_at = ?3");
+                           "UPDATE tasks SET tracked_seconds = CASE WHEN tracked_seconds > "
+                           "9223372036854775807 - ?1 THEN 9223372036854775807 ELSE "
+                           "tracked_seconds + ?1 END, timer_started_at = NULL "
+                           "WHERE id = ?2 AND timer_started_at = ?3");
     stop.bind(1, static_cast<int64_t>(elapsed));
     stop.bind(2, static_cast<int64_t>(task.id));
     stop.bind(3, static_cast<int64_t>(start));

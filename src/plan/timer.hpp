@@ -19,8 +19,8 @@ struct TimeEntry {
 
 // Stops the timer of the task as loaded (its id and timer_started_at are used) at `now`; does
 // nothing when it does not run, nor when the stored start is no longer the loaded one (another
-// connection stopped or restarted it). Elapsed time below zero counts as zero; an entry is written
-// only when the start lies before `now`.
+// connection stopped or restarted it). Elapsed time below zero counts as zero, the total saturates
+// at the largest integer; an entry is written only when the start lies before `now`.
 void stop_timer(SQLite::Database& db, const Task& task, int64_t now);
 
 // Sets the timer's start to `now` (replacing any start already stored).
