@@ -1,11 +1,6 @@
 // Several `quillmark --mcp` processes on one plan file at once: they all start, and a timer that
 // they stop together is counted once.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -19,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "run_process.hpp"
+#include "serving_process.hpp"
 #include "support/plan_file.hpp"
 #include "support/processes.hpp"
 
@@ -111,76 +107,13 @@ INSTANTIATE_TEST_SUITE_P(Files, StartingTogether,
 
 // ---- One timer, several servers ----
 
-// One server process driven through pipes, one request line and one reply line at a time.
-class Session {
-  public:
-    explicit Session(const std::vector<std::string>& env) {
-        // Close-on-exec, so that no other server keeps this one's input open.
-        int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
-            throw std::runtime_error("pipe failed");
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::vector<char*> args{const_cast<char*>("quillmark"), const_cast<char*>("--mcp"),
-                                nullptr};
-        std::vector<char*> envp;
-        for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        const int rc =
-            posix_spawn(&pid_, QUILLMARK_EXE, &actions, nullptr, args.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        close(in[0]);
-        close(out[1]);
-        to_ = in[1];
-        from_ = out[0];
-        if (rc != 0) throw std::runtime_error("could not start the executable");
-    }
-    // The end of its input ends the server.
-    ~Session() {
-        close(to_);
-        close(from_);
-        waitpid(pid_, nullptr, 0);
-    }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-
-    void send(const nlohmann::json& request) {
-        const std::string line = request.dump() + "\n";
-        if (write(to_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
-            throw std::runtime_error("write failed");
-        }
-    }
-    // The next reply, parsed.
-    nlohmann::json reply() {
-        while (buffer_.find('\n') == std::string::npos) {
-            pollfd ready{from_, POLLIN, 0};
-            char chunk[4096];
-            if (poll(&ready, 1, 20000) <= 0) throw std::runtime_error("no reply");
-            const ssize_t got = read(from_, chunk, sizeof chunk);
-            if (got <= 0) throw std::runtime_error("the server ended");
-            buffer_.append(chunk, static_cast<std::size_t>(got));
-        }
-        const std::size_t end = buffer_.find('\n');
-        const std::string line = buffer_.substr(0, end);
-        buffer_.erase(0, end + 1);
-        return nlohmann::json::parse(line);
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int to_ = -1, from_ = -1;
-    std::string buffer_;
-};
-
-nlohmann::json tool_call(const std::string& name, const nlohmann::json& arguments) {
-    return {{"jsonrpc", "2.0"},
-            {"id", 1},
-            {"method", "tools/call"},
-            {"params", {{"name", name}, {"arguments", arguments}}}};
+// One "tools/call" request line.
+std::string tool_call(const std::string& name, const nlohmann::json& arguments) {
+    return nlohmann::json{{"jsonrpc", "2.0"},
+                          {"id", 1},
+                          {"method", "tools/call"},
+                          {"params", {{"name", name}, {"arguments", arguments}}}}
+        .dump();
 }
 
 int64_t wall_seconds() {
@@ -192,26 +125,26 @@ TEST(OneTimerSeveralServers, StoppedTogetherItCountsItsTimeOnce) {
     constexpr int kServers = 4, kCycles = 5;
     PlanFile scratch;
     const std::string data = scratch.folder() + "/data";
-    std::vector<std::unique_ptr<Session>> sessions;
+    std::vector<std::unique_ptr<ServingProcess>> servers;
     for (int s = 0; s < kServers; ++s) {
-        sessions.push_back(std::make_unique<Session>(server_env(data)));
+        servers.push_back(std::make_unique<ServingProcess>(server_env(data)));
     }
-    sessions[0]->send(tool_call("create_task", {{"title", "Shared"}}));
-    const int64_t id = sessions[0]->reply()["result"]["structuredContent"]["id"];
+    const int64_t id = nlohmann::json::parse(servers[0]->ask(
+        tool_call("create_task", {{"title", "Shared"}})))["result"]["structuredContent"]["id"];
 
     // Every server gets its call at the same moment. The test holds the write lock while the calls
     // go out, so that every server has read the task before any of them can write: all of them
     // decide from the same stored state.
     SQLite::Database db(plan_path(data));
     std::vector<std::string> failures;
-    const auto all_at_once = [&](const std::vector<nlohmann::json>& calls) {
+    const auto all_at_once = [&](const std::vector<std::string>& calls) {
         {
             SQLite::Transaction writer(db, SQLite::TransactionBehavior::IMMEDIATE);
-            for (int s = 0; s < kServers; ++s) sessions[s]->send(calls[s]);
+            for (int s = 0; s < kServers; ++s) servers[s]->send(calls[s]);
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         for (int s = 0; s < kServers; ++s) {
-            const nlohmann::json answer = sessions[s]->reply();
+            const nlohmann::json answer = nlohmann::json::parse(servers[s]->reply());
             if (!answer.value("result", nlohmann::json::object()).contains("structuredContent")) {
                 failures.push_back(answer.dump());
             }
@@ -224,8 +157,7 @@ TEST(OneTimerSeveralServers, StoppedTogetherItCountsItsTimeOnce) {
     for (int cycle = 0; cycle < kCycles; ++cycle) {
         // All move the task to "in progress", which starts its timer; then, once the clock has
         // passed a whole second, two complete the task and two toggle the timer.
-        all_at_once(
-            std::vector<nlohmann::json>(kServers, tool_call("update_task", to_in_progress)));
+        all_at_once(std::vector<std::string>(kServers, tool_call("update_task", to_in_progress)));
         const int64_t next_second = wall_seconds() + 1;
         while (wall_seconds() < next_second) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -240,8 +172,7 @@ TEST(OneTimerSeveralServers, StoppedTogetherItCountsItsTimeOnce) {
                               std::to_string(id)) != 0;
     };
     if (running()) {
-        sessions[0]->send(tool_call("start_or_stop_timer", by_id));
-        sessions[0]->reply();
+        servers[0]->ask(tool_call("start_or_stop_timer", by_id));
     }
     const int64_t last = wall_seconds();
     EXPECT_EQ(failures, std::vector<std::string>{});
