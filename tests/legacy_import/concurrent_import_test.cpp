@@ -25,8 +25,9 @@ json workspace_of_run(int run, int count) {
 
 TEST_F(LegacyImportTest, WaitsForFourWritingProcessesAndKeepsEveryWrite) {
     constexpr int kWriters = 4, kRuns = 5, kTasksPerRun = 20;
-    StartGate stop;
+    // Declared after the writers, so that leaving the test early stops them before it waits.
     std::vector<Child> writers;
+    StartGate stop;
     for (int w = 0; w < kWriters; ++w) {
         // Each writer adds tasks on its own connection, one statement after another, until told to
         // stop, and answers how many it added.

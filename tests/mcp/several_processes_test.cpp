@@ -64,8 +64,8 @@ TEST_P(StartingTogether, EightServersStartingAtOnceAllStart) {
     for (int round = 0; round < kRounds; ++round) {
         const std::string data = scratch.folder() + "/round" + std::to_string(round);
         prepare(GetParam(), data);
-        StartGate gate;
         std::vector<Child> servers;
+        StartGate gate;  // closed before the servers are waited for, should the test leave early
         for (int s = 0; s < kServers; ++s) {
             const std::string own = data + "/server" + std::to_string(s);
             fs::create_directories(own);
