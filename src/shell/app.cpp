@@ -346,9 +346,14 @@ void build_window(Core& core) {
                      G_CALLBACK(script_message), &core);
     webkit_user_content_manager_register_script_message_handler(content.get(), "quillmark");
 
+#ifdef QUILLMARK_TEST_HOOKS
     core.view = WEBKIT_WEB_VIEW(g_object_new(
         WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content.get(),
         "is-controlled-by-automation", core.automation ? TRUE : FALSE, nullptr));
+#else
+    core.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                             "user-content-manager", content.get(), nullptr));
+#endif
     WebKitSettings* settings = webkit_web_view_get_settings(core.view);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);

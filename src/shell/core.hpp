@@ -41,8 +41,8 @@ struct Core {
     // Main thread only.
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
-    bool automation = false;
 #ifdef QUILLMARK_TEST_HOOKS
+    bool automation = false;
     std::deque<nlohmann::json> canned_dialog_answers;
 #endif
 
