@@ -37,6 +37,7 @@ struct Core {
     InvokeHandler handler;
     std::vector<std::string> argv;
     std::weak_ptr<Core> self;
+    std::string bridge_key;  // made at start; see bridge_key.hpp
 
     // Main thread only.
     GtkWidget* window = nullptr;
