@@ -18,7 +18,7 @@ release_make() { make -C "$root" --no-print-directory BUILD="$build" "$@"; }
 # Brought up to date first; the install then starts from a build with nothing changed, which it
 # must not build again (neither the page nor the executable).
 release_make build >/dev/null
-stamps() { stat -c '%n %Y' "$build/quillmark" "$root/ui/dist/index.html" 2>/dev/null; }
+stamps() { stat -c '%n %.9Y' "$build/quillmark" "$root/ui/dist/index.html" 2>/dev/null; }
 before=$(stamps)
 DESTDIR=$stage PREFIX=/opt/qm release_make install >/dev/null
 [ "$(stamps)" = "$before" ] || fail "make install rebuilt a build with nothing changed: $before -> $(stamps)"
