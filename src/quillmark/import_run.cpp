@@ -57,8 +57,9 @@ ImportSummary import_legacy_file(SQLite::Database& db, const std::filesystem::pa
 
     // The write lock is taken at the start: a deferred transaction whose walk reads before it
     // writes fails at its first write, without waiting, once another connection has committed.
-    db.exec("BEGIN IMMEDIATE");
+    // The guard comes first: a BEGIN that fails part-way can leave the transaction open.
     TransactionGuard guard(db);
+    db.exec("BEGIN IMMEDIATE");
     const ImportSummary summary = import_workspace(db, document, root, now);
     {
         SQLite::Statement record(db,

@@ -45,6 +45,17 @@ TEST(FuzzCorpus, LegacyImport) {
     replay<ImportRig>("legacy_import");
 }
 
+// A store failure at each step of a whole workspace's import in turn, from opening the transaction
+// to its commit.
+TEST(FuzzCorpus, LegacyImportFailingAtEveryStep) {
+    std::ifstream in(std::filesystem::path(FUZZ_CORPUS_DIR) / "legacy_import" / "workspace",
+                     std::ios::binary);
+    const std::string workspace{std::istreambuf_iterator<char>(in), {}};
+    ImportRig rig;
+    for (const std::string& input : {std::string("{}"), workspace})
+        EXPECT_EQ(rig.check_every_failure(input), "") << input.substr(0, 40);
+}
+
 TEST(FuzzCorpus, Dispatcher) {
     replay<DispatchRig>("dispatcher");
 }

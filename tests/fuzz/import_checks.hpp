@@ -33,11 +33,7 @@ class ImportRig {
     }
 
     std::string check(std::string_view input) {
-        std::ofstream(data_file_, std::ios::binary | std::ios::trunc)
-            .write(input.data(), static_cast<std::streamsize>(input.size()));
-        image_.restore(db_);
-        const auto before = snapshot(db_);
-
+        const auto before = start(input);
         fail_at_ = 0;
         const Outcome first = run_counting_steps();
         if (std::string fault = check_outcome(first, before); !fault.empty()) return fault;
@@ -45,14 +41,17 @@ class ImportRig {
             if (std::string fault = check_counts(*summary); !fault.empty()) return fault;
             if (std::string fault = check_again(input); !fault.empty()) return fault;
         }
+        return steps_ == 0 ? "" : check_failure_at(1 + fnv1a(input) % steps_, before);
+    }
 
-        if (steps_ == 0) return "";
-        image_.restore(db_);
-        fail_at_ = 1 + fnv1a(input) % steps_;
-        const Outcome failing = run_counting_steps();
-        if (std::holds_alternative<legacy::ImportSummary>(failing))
-            return "a store failure at step " + std::to_string(fail_at_) + " was not reported";
-        return check_outcome(failing, before);
+    // The same failure property at every step of the run, one run per step.
+    std::string check_every_failure(std::string_view input) {
+        const auto before = start(input);
+        fail_at_ = 0;
+        run_counting_steps();
+        for (uint64_t step = 1, steps = steps_; step <= steps; ++step)
+            if (std::string fault = check_failure_at(step, before); !fault.empty()) return fault;
+        return "";
     }
 
   private:
@@ -84,6 +83,23 @@ class ImportRig {
         Outcome outcome = run();
         sqlite3_progress_handler(db_.getHandle(), 0, nullptr, nullptr);
         return outcome;
+    }
+
+    // Writes the data file and puts the plan back; the plan's rows.
+    std::vector<std::string> start(std::string_view input) {
+        std::ofstream(data_file_, std::ios::binary | std::ios::trunc)
+            .write(input.data(), static_cast<std::streamsize>(input.size()));
+        image_.restore(db_);
+        return snapshot(db_);
+    }
+
+    std::string check_failure_at(uint64_t step, const std::vector<std::string>& before) {
+        image_.restore(db_);
+        fail_at_ = step;
+        const Outcome failing = run_counting_steps();
+        if (std::holds_alternative<legacy::ImportSummary>(failing))
+            return "a store failure at step " + std::to_string(step) + " was not reported";
+        return check_outcome(failing, before);
     }
 
     std::string check_outcome(const Outcome& outcome, const std::vector<std::string>& before) {
