@@ -21,9 +21,9 @@ for target in $targets; do
 done
 
 export TZ=UTC UBSAN_OPTIONS=print_stacktrace=1
-# Speed over report detail: no allocation stacks and a small quarantine. Run a finding again as
-# "$build/tests/fuzz/fuzz_<target> <file>" for the full report.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=0:quarantine_size_mb=16}
+# Speed over report detail: no allocation stacks, no filling of new blocks, a small quarantine.
+# Run a finding again as "$build/tests/fuzz/fuzz_<target> <file>" for the full report.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=0:max_malloc_fill_size=0:quarantine_size_mb=16}
 # The rigs' scratch files (data files, installed updates) live in memory when the machine allows.
 [ -w /dev/shm ] && export TMPDIR=/dev/shm
 summary=()
@@ -50,8 +50,8 @@ for target in $targets; do
     finding="no findings"
   fi
   [ "$status" -eq 0 ] || failed=1
-  summary+=("fuzz_$target: ${runs:-?} executions, ${speed:-?} per second, $finding" \
-    "(load average $load_before, then $(cut -d' ' -f1 /proc/loadavg))")
+  load="load average $load_before, then $(cut -d' ' -f1 /proc/loadavg)"
+  summary+=("fuzz_$target: ${runs:-?} executions, ${speed:-?} per second, $finding ($load)")
 done
 echo "== summary"
 printf '%s\n' "${summary[@]}"

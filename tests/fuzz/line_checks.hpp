@@ -160,21 +160,20 @@ inline std::string check_session(SQLite::Database& db, std::string_view input,
     return next == replies.size() ? "" : "more replies than requests";
 }
 
-// The protocol server's standard input: each input is a session on the seeded plan, put back
-// before every input.
+// The protocol server's standard input: each input is a session on the seeded plan.
 class LineRig {
   public:
     std::string check(std::string_view input) {
-        // Most inputs change nothing (malformed lines, reads, refused calls); only a plan that
-        // was written to is put back.
+        if (std::string fault = check_session(db_, input, files_); !fault.empty()) return fault;
+        if (sqlite3_get_autocommit(db_.getHandle()) == 0) return "a transaction was left open";
+        // Most inputs change nothing (malformed lines, reads, refused calls): only a plan that
+        // was written to is put back, before the input ends, so that what the session allocated
+        // is released within it (the fuzzer's leak check counts allocations per input).
         if (const auto changes = sqlite3_total_changes64(db_.getHandle()); changes != changes_) {
             image_.restore(db_);
             changes_ = changes;
         }
-        std::string fault = check_session(db_, input, files_);
-        if (fault.empty() && sqlite3_get_autocommit(db_.getHandle()) == 0)
-            fault = "a transaction was left open";
-        return fault;
+        return "";
     }
 
   private:
