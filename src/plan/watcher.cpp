@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/calendar.hpp"
 #include "common/clock.hpp"
-#include "common/local_time.hpp"
 #include "plan/database.hpp"
 #include "plan/reminders.hpp"
 #include "routines/materialise.hpp"

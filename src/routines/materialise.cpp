@@ -48,13 +48,15 @@ int64_t make_task_for(SQLite::Database& db, const Routine& routine) {
 }
 
 // The day's reminder: the chosen minute as local wall-clock time on that date, so a day whose
-// clocks change before it still reminds at the time the user picked.
+// clocks change before it still reminds at the time the user picked; a minute the clocks skip
+// reminds the jump's length later.
 std::optional<int64_t> reminder_of(const Routine& routine, const LocalDate& today, int64_t now) {
     if (!routine.remind_minute) return std::nullopt;
     const int64_t minute = *routine.remind_minute;
-    const int64_t at =
-        local_wall_time(today, static_cast<int>(minute / 60), static_cast<int>(minute % 60));
-    if (at <= now) return std::nullopt;
+    const auto at =
+        local_instant({today, static_cast<int>(minute / 60), static_cast<int>(minute % 60), 0},
+                      SkippedTime::PushedPastJump);
+    if (!at || *at <= now) return std::nullopt;
     return at;
 }
 

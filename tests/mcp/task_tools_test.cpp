@@ -243,4 +243,13 @@ TEST_F(TaskTools, UpdatesNeedABodyBeforeAnId) {
     });
 }
 
+TEST_F(TaskTools, AReminderInTheFirstMinuteOfAForwardChangeIsRefusedAndNotStored) {
+    ZoneScope berlin("Europe/Berlin");
+    const int64_t id = create(R"({"title":"Call"})");
+    EXPECT_EQ(call_tool(db, "update_task",
+                        R"({"id":)" + std::to_string(id) + R"(,"remind_at":"2025-03-30T02:00"})"),
+              "error: \"2025-03-30T02:00\" isn't a valid local time.");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tasks WHERE remind_at IS NULL"), 1);
+}
+
 }  // namespace

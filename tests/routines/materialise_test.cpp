@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/calendar.hpp"
 #include "common/error.hpp"
-#include "common/local_time.hpp"
 #include "plan/commands.hpp"
 #include "routines/materialise.hpp"
 #include "support/plan_file.hpp"

@@ -63,6 +63,16 @@ class ZoneScope {
     std::optional<std::string> old_;
 };
 
+// Seconds the local clock is ahead of UTC at an instant under the current TZ. A time-zone database
+// name whose file is missing leaves the C library at UTC without a word, so tests of such zones
+// check this first.
+inline long utc_offset_at(int64_t instant) {
+    const std::time_t t = static_cast<std::time_t>(instant);
+    std::tm fields{};
+    localtime_r(&t, &fields);
+    return fields.tm_gmtoff;
+}
+
 // The one number a query yields.
 inline int64_t scalar(SQLite::Database& db, const std::string& sql) {
     SQLite::Statement query(db, sql);
