@@ -116,7 +116,7 @@ void run_mcp_server() {
         fail_start("Quillmark MCP: could not open " + replace_invalid_utf8(path->string()) + ": " +
                    reason + "\n");
     };
-    std::optional<SQLite::Database> db;
+    std::optional<plan::Connection> db;
     try {
         db.emplace(plan::open_database(path->string()));
     } catch (const std::exception& e) {

@@ -23,7 +23,7 @@ class TaskTools : public ::testing::Test {
     ZoneScope zone{"UTC0"};
     FixedClock clock{NOW};
     PlanFile plan;
-    SQLite::Database db = plan.open();
+    quillmark::plan::Connection db = plan.open();
 
     int64_t create(const std::string& arguments) {
         return call_tool_json(db, "create_task", arguments)["id"].get<int64_t>();

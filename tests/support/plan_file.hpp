@@ -20,13 +20,13 @@ namespace quillmark::plan::testing {
 class PlanFile {
   public:
     PlanFile() {
-        SQLite::Database db = plan::open_database(path_);
+        Connection db = plan::open_database(path_);
         plan::ensure_schema(db);
     }
 
     const std::string& path() const { return path_; }
     const std::string& folder() const { return folder_text_; }
-    SQLite::Database open() const { return plan::open_database(path_); }
+    Connection open() const { return plan::open_database(path_); }
 
   private:
     TempFolder folder_;
