@@ -52,7 +52,8 @@ double median_ms(int repeats, const std::function<void()>& before,
 }
 
 double median_ms(int repeats, const std::function<void()>& work) {
-    return median_ms(repeats, [] {}, work);
+    return median_ms(
+        repeats, [] {}, work);
 }
 
 void fill(Connection& db, const std::string& folder, int tasks, int64_t now) {
@@ -197,16 +198,16 @@ Figures measure(int tasks) {
         [&] {
             // Every round finds half the routines with an open task and makes the other half's.
             db.exec("UPDATE routines SET last_run_on = NULL");
-            SQLite::Statement drop(db, "DELETE FROM tasks WHERE id > ?1 AND routine_id IS NOT NULL");
+            SQLite::Statement drop(db,
+                                   "DELETE FROM tasks WHERE id > ?1 AND routine_id IS NOT NULL");
             drop.bind(1, before_routines);
             drop.exec();
         },
         [&] { made = quillmark::plan::run_due_routines(db, today, now); });
     if (made != ROUTINES) throw std::runtime_error("routines run: " + std::to_string(made));
 
-    f.report = median_ms(tasks >= 100000 ? 5 : 11, [&] {
-        quillmark::plan::build_report(db, now - 30 * DAY, now, now);
-    });
+    f.report = median_ms(tasks >= 100000 ? 5 : 11,
+                         [&] { quillmark::plan::build_report(db, now - 30 * DAY, now, now); });
 
     size_t raised = 0;
     f.reminders = median_ms(
@@ -215,7 +216,8 @@ Figures measure(int tasks) {
             // Five open tasks whose reminders have come due again.
             db.exec(
                 "UPDATE tasks SET reminded_at = NULL WHERE id IN (SELECT id FROM tasks WHERE "
-                "status != 'done' AND routine_id IS NULL AND remind_at IS NOT NULL ORDER BY id LIMIT 5)");
+                "status != 'done' AND routine_id IS NULL AND remind_at IS NOT NULL ORDER BY id "
+                "LIMIT 5)");
         },
         [&] { raised = quillmark::plan::due_reminders(db, now).size(); });
     if (raised != 5) throw std::runtime_error("reminders raised: " + std::to_string(raised));
@@ -261,8 +263,7 @@ int main(int argc, char** argv) {
     std::vector<Figures> all;
     try {
         std::printf("%8s %9s %9s %9s %9s %9s %9s %9s | %9s %9s\n", "tasks", "list", "load",
-                    "create", "get_task", "routines", "report", "remind", "row by id",
-                    "all rows");
+                    "create", "get_task", "routines", "report", "remind", "row by id", "all rows");
         std::printf("%8s %9s %9s %9s %9s %9s %9s %9s | %9s %9s\n", "", "ms", "ms", "ms", "ms",
                     "x100 ms", "ms", "ms", "ms", "ms");
         for (int arg = 1; arg < argc; ++arg) {

@@ -11,6 +11,11 @@
 namespace quillmark {
 namespace {
 
+// Division rounded towards minus infinity.
+int64_t floor_div(int64_t a, int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
 bool day_in_calendar(int64_t day) {
     static const int64_t first = days_from_civil({static_cast<int>(CALENDAR_FIRST_YEAR), 1, 1});
     static const int64_t last = days_from_civil({static_cast<int>(CALENDAR_LAST_YEAR), 12, 31});
@@ -53,10 +58,6 @@ std::string year_text(int64_t year) {
 }
 
 }  // namespace
-
-int64_t floor_div(int64_t a, int64_t b) {
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
-}
 
 int64_t days_from_civil(const LocalDate& date) {
     // Era arithmetic over 400-year cycles, counted from 1 March so that leap days end a year.

@@ -28,9 +28,6 @@ struct LocalDateTime {
     int second = 0;  // 0..59
 };
 
-// Division rounded towards minus infinity.
-int64_t floor_div(int64_t a, int64_t b);
-
 // Days since 1970-01-01 of a date, and the date of such a day number.
 int64_t days_from_civil(const LocalDate& date);
 LocalDate civil_from_days(int64_t days);

@@ -61,8 +61,7 @@ TEST(Calendar, SkippedTimesResolveByTheCallersRule) {
             EXPECT_EQ(local_instant(c.wall, SkippedTime::NoInstant), c.no_instant) << at;
             EXPECT_EQ(local_instant(c.wall, SkippedTime::ShownAtJumpStart), c.shown_at_jump_start)
                 << at;
-            EXPECT_EQ(local_instant(c.wall, SkippedTime::PushedPastJump), c.pushed_past_jump)
-                << at;
+            EXPECT_EQ(local_instant(c.wall, SkippedTime::PushedPastJump), c.pushed_past_jump) << at;
         }
     }
 }
@@ -74,9 +73,9 @@ TEST(Calendar, DayArithmeticAcrossTheEpochAndLeapYears) {
         int weekday;
     };
     const DayCase cases[] = {
-        {{1970, 1, 1}, 0, 4},       {{1969, 12, 31}, -1, 3},     {{1969, 12, 28}, -4, 0},
-        {{2000, 2, 29}, 11016, 2},  {{1600, 1, 1}, -135140, 6},  {{2026, 12, 14}, 20801, 1},
-        {{0, 3, 1}, -719468, 3},    {{-1, 12, 31}, -719529, 5},
+        {{1970, 1, 1}, 0, 4},      {{1969, 12, 31}, -1, 3},    {{1969, 12, 28}, -4, 0},
+        {{2000, 2, 29}, 11016, 2}, {{1600, 1, 1}, -135140, 6}, {{2026, 12, 14}, 20801, 1},
+        {{0, 3, 1}, -719468, 3},   {{-1, 12, 31}, -719529, 5},
     };
     for (const DayCase& c : cases) {
         const std::string text = date_text(c.date);

@@ -72,8 +72,9 @@ TEST_F(ConnectionTest, AUseThatFailedLeavesTheStatementReadyAndItsValuesCleared)
         insert->exec();
     };
     run("/a");
-    EXPECT_EQ(error_of([&] { run("/a"); }), "UNIQUE constraint failed: task_files.task_id, "
-                                            "task_files.path");
+    EXPECT_EQ(error_of([&] { run("/a"); }),
+              "UNIQUE constraint failed: task_files.task_id, "
+              "task_files.path");
     run("/b");
     EXPECT_EQ(number("SELECT COUNT(*) FROM task_files"), 2);
 

@@ -66,9 +66,8 @@ class LookupScansTest : public StoreTest {
         StoreTest::SetUp();
         // Open and done tasks with files, updates, due dates, reminders and tracked time.
         for (int i = 1; i <= 12; ++i) {
-            const int64_t id = insert_task(db(), "Task " + std::to_string(i), std::nullopt,
-                                           std::nullopt)
-                                   .id;
+            const int64_t id =
+                insert_task(db(), "Task " + std::to_string(i), std::nullopt, std::nullopt).id;
             attach_file(db(), id, "/nowhere/file-" + std::to_string(i) + ".txt");
             add_comment(db(), id, "Progress");
             TaskPatch patch;
