@@ -89,10 +89,11 @@ CREATE TABLE IF NOT EXISTS routines (
 
 // The lookups whose cost must follow the rows they concern rather than the size of the plan: a
 // task's updates and files, a routine's open task, the next sort order, pending reminders, running
-// timers, and the report's periods. Partial indexes hold only the rows those lookups can match.
+// timers, and the report's periods. A task's updates and files are read from their index alone,
+// which carries every column read; partial indexes hold only the rows their lookups can match.
 constexpr const char* kLookupIndexes = R"sql(
-CREATE INDEX IF NOT EXISTS idx_task_comments_task ON task_comments(task_id, created_at);
-CREATE INDEX IF NOT EXISTS idx_task_files_task ON task_files(task_id, added_at);
+CREATE INDEX IF NOT EXISTS idx_task_comments_task ON task_comments(task_id, created_at, id, body);
+CREATE INDEX IF NOT EXISTS idx_task_files_task ON task_files(task_id, added_at, id, path, name);
 CREATE INDEX IF NOT EXISTS idx_tasks_sort_order ON tasks(sort_order);
 CREATE INDEX IF NOT EXISTS idx_tasks_routine ON tasks(routine_id) WHERE routine_id IS NOT NULL;
 CREATE INDEX IF NOT EXISTS idx_tasks_reminder_pending ON tasks(remind_at)
