@@ -1,11 +1,17 @@
 // When something happened, as a short text in local time and the user's locale.
 
-function startOfDay(date: Date, daysAgo = 0): number {
-  // Calendar arithmetic, so days of 23 or 25 hours keep their boundaries at local midnight.
-  return new Date(date.getFullYear(), date.getMonth(), date.getDate() - daysAgo).getTime();
+/**
+ * The local midnight that begins the day of `date`, moved by whole calendar days, in milliseconds.
+ * Calendar arithmetic, so days of 23 or 25 hours keep their boundaries at local midnight.
+ */
+export function localMidnight(date: Date, days = 0): number {
+  return new Date(date.getFullYear(), date.getMonth(), date.getDate() + days).getTime();
 }
 
-const timeOfDay = (date: Date) => date.toLocaleTimeString(undefined, { hour: "numeric", minute: "2-digit" });
+/** The time of day in the locale: a numeric hour and a two-digit minute ("3:40 PM", "15:40"). */
+export function formatTimeOfDay(date: Date, timeZone?: string): string {
+  return date.toLocaleTimeString(undefined, { hour: "numeric", minute: "2-digit", timeZone });
+}
 
 /** Short month and day, e.g. "Mar 5"; "Unknown" for nothing. */
 export function formatShortDate(seconds: number | null | undefined): string {
@@ -19,9 +25,9 @@ export function formatWhen(seconds: number | null | undefined): string {
   const now = new Date();
   const at = new Date(seconds * 1000);
   const t = at.getTime();
-  if (t >= startOfDay(now)) return `Today, ${timeOfDay(at)}`;
-  if (t >= startOfDay(now, 1)) return `Yesterday, ${timeOfDay(at)}`;
-  if (t >= startOfDay(now, 6)) return at.toLocaleDateString(undefined, { weekday: "long" });
+  if (t >= localMidnight(now)) return `Today, ${formatTimeOfDay(at)}`;
+  if (t >= localMidnight(now, -1)) return `Yesterday, ${formatTimeOfDay(at)}`;
+  if (t >= localMidnight(now, -6)) return at.toLocaleDateString(undefined, { weekday: "long" });
   const short = formatShortDate(seconds);
   return at.getFullYear() === now.getFullYear() ? short : `${short}, ${at.getFullYear()}`;
 }

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { DemoPlan, createDemoState } from "./demo";
 import type { QuickNote, Report, Routine, Task } from "./types";
-import { trackedSeconds } from "./taskRules";
+import { trackedSeconds } from "./tasks/vocabulary";
 
 // Wednesday 2026-03-04 10:00 UTC (the unit tests run in UTC).
 const T0 = Date.UTC(2026, 2, 4, 10, 0, 0) / 1000;

@@ -2,12 +2,12 @@
 import { useEffect, useRef, useState } from "react";
 import { ChevronLeft, ChevronRight, Menu, Moon, Sparkles, Sun } from "lucide-react";
 import { Button, IconButton, Sheet, Spinner, joinClasses } from "../design";
-import { Panel } from "../styles/Panel";
 import { useTheme } from "../theme";
 import { dailyUpdateCheck } from "../updates";
-import { formatDuration, isOnToday, trackedSeconds } from "../taskRules";
+import { formatDuration, hasRunningTimer, isOnToday, trackedSeconds } from "../tasks";
 import { appInfo, runFirstImport, useApp, useNow } from "./appState";
 import { Logo } from "./Logo";
+import { PageView } from "./PageView";
 import { PAGES, pageRow, type PageKey } from "./pages";
 
 const UPDATE_CHECK_DELAY_MS = 5000;
@@ -16,15 +16,9 @@ function prefersDark(): boolean {
   return typeof window.matchMedia === "function" && window.matchMedia("(prefers-color-scheme: dark)").matches;
 }
 
-function PageView({ page }: { page: PageKey }) {
-  // Each page's view comes with its own work; until then the page is its titled panel.
-  const { label } = pageRow(page);
-  return <Panel title={label} />;
-}
-
 function StatusLine() {
   const { actions } = useApp();
-  const running = actions.tasks?.find((t) => t.timer_started_at != null && t.status !== "done");
+  const running = actions.tasks?.find(hasRunningTimer);
   const now = useNow(running !== undefined);
   return (
     <div className="ws-user" role="status" aria-live="polite">
@@ -74,7 +68,7 @@ export function Shell() {
     setMenuOpen(false);
   };
 
-  const todayCount = (actions.tasks ?? []).filter(isOnToday).length;
+  const todayCount = (actions.tasks ?? []).filter((t) => isOnToday(t)).length;
   const dark = mode === "dark" || (mode === "system" && prefersDark());
   const title = pageRow(page).label;
 

@@ -69,6 +69,18 @@ describe("the task store", () => {
     expect(unlisten).toHaveBeenCalled();
   });
 
+  it("ends a subscription that is set up only after the provider went away", async () => {
+    // The development double mount unmounts before the first subscription has resolved.
+    let subscribed!: (stop: () => void) => void;
+    plan.onUpdated.mockImplementation(() => new Promise((resolve) => (subscribed = resolve)));
+    plan.list.mockResolvedValue([]);
+    const { unmount } = renderHook(() => useApp(), { wrapper });
+    unmount();
+    expect(unlisten).not.toHaveBeenCalled();
+    await act(async () => subscribed(unlisten));
+    expect(unlisten).toHaveBeenCalledTimes(1);
+  });
+
   it("restores the earlier status with Undo after completing", async () => {
     const { result } = await started([task(1, { status: "waiting" })]);
     plan.update.mockImplementation(async (id: number, patch: Partial<Task>) => task(id, patch));
@@ -131,6 +143,8 @@ describe("the task store", () => {
     expect(sheetTask(result.current.actions.tasks, result.current.openId, result.current.openedTask)!.title).toBe("Listed");
     act(() => result.current.openTask(task(40, { title: "From a report" })));
     expect(sheetTask(result.current.actions.tasks, result.current.openId, result.current.openedTask)!.title).toBe("From a report");
+    // An opened copy whose id is not the open one is never shown in its place.
+    expect(sheetTask([task(1)], 40, task(41, { title: "Another task" }))).toBeUndefined();
     act(() => result.current.closeTask());
     expect(result.current.openId).toBeUndefined();
     expect(result.current.openedTask!.id).toBe(40);

@@ -129,9 +129,9 @@ describe("channels", () => {
       host.deliver({ kind: "callback", callback: channel.id, payload });
     }
     expect(got).toEqual(["m0", "m1", "m2"]);
-    // After the end the channel's callback is gone.
-    host.deliver({ kind: "callback", callback: channel.id, payload: { index: 0, message: "late" } });
-    expect(got).toHaveLength(3);
+    // After the end the channel's callback is gone: even the index that would come next is not delivered.
+    host.deliver({ kind: "callback", callback: channel.id, payload: { index: 3, message: "late" } });
+    expect(got).toEqual(["m0", "m1", "m2"]);
   });
 
   it("holds an early message until the gap before it is filled", () => {

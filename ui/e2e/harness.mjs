@@ -1,0 +1,153 @@
+// The views' browser harness: the built page served on loopback, Debian's Chromium, and a page
+// opener that fixes the clock, locale and time zone before the page loads. For the paths that exist
+// only inside the desktop window it puts a recording stand-in for the shell's bridge into the page.
+import { after, before } from "node:test";
+import { mkdirSync } from "node:fs";
+import { fileURLToPath } from "node:url";
+import { launchChromium } from "../scripts/chromium.mjs";
+import { ensureFreshBuild } from "../scripts/fresh-build.mjs";
+import { serve } from "./serve.mjs";
+
+export { taskRecord } from "../test/taskRecord.mjs";
+
+const root = fileURLToPath(new URL("..", import.meta.url));
+const shots = fileURLToPath(new URL("../test-results/", import.meta.url));
+
+/** Wednesday 4 March 2026, 10:00 in Berlin: where every page's clock starts unless a test says otherwise. */
+export const WEDNESDAY_10 = new Date("2026-03-04T09:00:00Z");
+export const LOCALE = "en-US";
+export const TIME_ZONE = "Europe/Berlin";
+
+/**
+ * Registers the file's before and after hooks (a fresh build, the server, one browser) and returns
+ * the opener. Call it once at the top of a test file.
+ */
+export function pageHarness() {
+  let browser;
+  let server;
+  before(async () => {
+    ensureFreshBuild(root);
+    mkdirSync(shots, { recursive: true });
+    server = await serve(`${root}dist`);
+    browser = await launchChromium();
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+  return {
+    /**
+     * Opens the page in a context of its own.
+     * search: the address query, "?demo" (the sample plan), "?demo=new" (empty) or "" (a plain browser).
+     * at: the clock's start (a Date); paused: the clock stands still until the test moves it with
+     * page.clock.runFor, so the first listing waits too. bridge: answers for a recording bridge
+     * (see recordingBridge); with it the page runs as inside the desktop window.
+     */
+    async open(search = "?demo", options = {}) {
+      const { width = 1200, height = 820, colorScheme = "light", at = WEDNESDAY_10, paused = false, bridge } = options;
+      const context = await browser.newContext({
+        viewport: { width, height },
+        locale: LOCALE,
+        timezoneId: TIME_ZONE,
+        colorScheme,
+        permissions: ["clipboard-read", "clipboard-write"],
+      });
+      const recorder = bridge ? await recordingBridge(context, bridge) : undefined;
+      const page = await context.newPage();
+      const failures = [];
+      page.on("pageerror", (error) => failures.push(error.message));
+      if (paused) {
+        // Installed a little earlier, since pausing may only move the clock forward.
+        await page.clock.install({ time: at.getTime() - 5000 });
+        await page.clock.pauseAt(at);
+      } else {
+        await page.clock.install({ time: at });
+      }
+      await page.goto(`${server.url}/${search}`);
+      return { page, context, failures, bridge: recorder, close: () => context.close() };
+    },
+  };
+}
+
+/** Waits until check() holds in the test process (for the bridge's log and listeners). */
+export async function until(what, check, timeoutMs = 5000) {
+  const end = Date.now() + timeoutMs;
+  while (!check()) {
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+/** Saves a screenshot of the page as test-results/{name}.png. */
+export function shot(page, name, options = {}) {
+  return page.screenshot({ path: `${shots}${name}.png`, ...options });
+}
+
+/** The answers a desktop window gives when a test names nothing else. */
+const DEFAULT_ANSWERS = {
+  plan_list_tasks: () => [],
+  quillmark_status: () => ({ path: null, imported_at: null }),
+  updates_enabled: () => false,
+};
+
+/**
+ * Puts a stand-in for the desktop shell's bridge into every page of the context before the page's
+ * own scripts run. Each command is answered by answers[cmd](args, bridge), a function run here in
+ * the test (it may return a promise; what it throws is the command's error text); a command without
+ * an answer is refused as the shell refuses it. Every invoke is logged with its arguments.
+ */
+export async function recordingBridge(context, answers = {}) {
+  let page;
+  let nextEventId = 0;
+  const bridge = {
+    /** Every invoke, in order: { cmd, args }. */
+    log: [],
+    answers: { ...DEFAULT_ANSWERS, ...answers },
+    /** Event listeners the page registered: { event, eventId, handler }. */
+    listeners: [],
+    /** The arguments of every call of one command. */
+    calls: (cmd) => bridge.log.filter((entry) => entry.cmd === cmd).map((entry) => entry.args),
+    /** Raises a native event, as the shell does, to each of its listeners. */
+    async emit(event, payload = null) {
+      for (const listener of bridge.listeners.filter((l) => l.event === event)) {
+        const message = { kind: "callback", callback: listener.handler, payload: { event, id: listener.eventId, payload } };
+        await page.evaluate((text) => window.__quillmarkReceive(text), JSON.stringify(message));
+      }
+    },
+  };
+  const builtIn = {
+    "event.listen": (args) => {
+      const eventId = ++nextEventId;
+      bridge.listeners.push({ event: args.event, eventId, handler: args.handler });
+      return eventId;
+    },
+    "event.unlisten": (args) => {
+      bridge.listeners = bridge.listeners.filter((l) => l.eventId !== args.eventId);
+      return null;
+    },
+  };
+
+  await context.exposeBinding("__recordingBridgePost", async (source, message) => {
+    page = source.page;
+    bridge.log.push({ cmd: message.cmd, args: message.args });
+    const answer = bridge.answers[message.cmd] ?? builtIn[message.cmd];
+    if (!answer) return { ok: false, error: `Command ${message.cmd} not found` };
+    try {
+      const value = await answer(message.args, bridge);
+      return { ok: true, value: value === undefined ? null : value };
+    } catch (error) {
+      return { ok: false, error: error instanceof Error ? error.message : String(error) };
+    }
+  });
+  await context.addInitScript(() => {
+    window.__QUILLMARK_HOST__ = Object.freeze({
+      post(text) {
+        const message = JSON.parse(text);
+        void window.__recordingBridgePost(message).then((reply) =>
+          window.__quillmarkReceive(JSON.stringify({ kind: "result", id: message.id, ...reply })),
+        );
+      },
+    });
+  });
+  return bridge;
+}

@@ -1,0 +1,77 @@
+// The small facts under a task's title, wherever the page lists tasks.
+import { Bell, Calendar, Clock, MessageSquare, Paperclip, Repeat } from "lucide-react";
+import { joinClasses } from "../design";
+import type { Task } from "../types";
+import { dueLabel, formatDuration, formatMinutes, formatReminder, trackedSeconds } from "./vocabulary";
+
+const ICON = 13;
+
+export interface DueLabelProps {
+  dueAt: number | null | undefined;
+  done: boolean;
+  /** The clock of the view; the current moment when left out. */
+  now?: number;
+}
+
+/** The due day; "Overdue · Yesterday" in the danger colour while open, the warning colour when soon. */
+export function DueLabel({ dueAt, done, now }: DueLabelProps) {
+  const due = dueLabel(dueAt, now);
+  if (!due) return null;
+  const overdue = !done && due.overdue;
+  return (
+    <span className={joinClasses("task-meta-item", overdue && "due-overdue", !done && !overdue && due.soon && "due-soon")}>
+      <Calendar size={ICON} />
+      {overdue ? `Overdue · ${due.label}` : due.label}
+    </span>
+  );
+}
+
+export interface TaskMetaProps {
+  task: Task;
+  now: number;
+  id?: string;
+}
+
+/** Project, routine, due day, upcoming reminder, time, files and updates, each only when it applies. */
+export function TaskMeta({ task, now, id }: TaskMetaProps) {
+  const done = task.status === "done";
+  const tracked = trackedSeconds(task, now);
+  const estimate = formatMinutes(task.estimate_minutes);
+  const showReminder = task.remind_at != null && task.remind_at > now && !done;
+  return (
+    <div className="task-meta" id={id}>
+      {task.project !== "" && <span className="task-project">{task.project}</span>}
+      {task.routine_id != null && (
+        <span className="task-meta-item" title="Routine">
+          <Repeat size={ICON} />
+          <span className="sr-only">Routine</span>
+        </span>
+      )}
+      <DueLabel dueAt={task.due_at} done={done} now={now} />
+      {showReminder && (
+        <span className="task-meta-item" title="Reminder">
+          <Bell size={ICON} />
+          {formatReminder(task.remind_at!, now).trim()}
+        </span>
+      )}
+      {(tracked > 0 || estimate) && (
+        <span className={joinClasses("task-meta-item", task.timer_started_at != null && "accent")}>
+          <Clock size={ICON} />
+          {[tracked > 0 && formatDuration(tracked), estimate].filter(Boolean).join(" of ")}
+        </span>
+      )}
+      {task.files.length > 0 && (
+        <span className="task-meta-item">
+          <Paperclip size={ICON} />
+          {task.files.length}
+        </span>
+      )}
+      {task.comments.length > 0 && (
+        <span className="task-meta-item">
+          <MessageSquare size={ICON} />
+          {task.comments.length}
+        </span>
+      )}
+    </div>
+  );
+}
