@@ -3,7 +3,6 @@
 #include <time.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "common/clock.hpp"
@@ -50,11 +49,17 @@ std::vector<int64_t> offsets_around(int64_t wall) {
     return offsets;
 }
 
-std::string year_text(int64_t year) {
-    char text[24];
-    const char* format = year < 0 ? "-%04lld" : year > 9999 ? "+%lld" : "%04lld";
-    std::snprintf(text, sizeof text, format, static_cast<long long>(year < 0 ? -year : year));
-    return text;
+// The decimal digits of a value that is not negative, with leading zeros up to the width. Written
+// by hand: the protocol server writes several date texts for every task row.
+void append_digits(std::string& out, int64_t value, int width) {
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (count < width) digits[count++] = '0';
+    while (count > 0) out.push_back(digits[--count]);
 }
 
 }  // namespace
@@ -96,15 +101,25 @@ int weekday_of(const LocalDate& date) {
 }
 
 std::string date_text(const LocalDate& date) {
-    char rest[8];
-    std::snprintf(rest, sizeof rest, "-%02d-%02d", date.month, date.day);
-    return year_text(date.year) + rest;
+    std::string text;
+    text.reserve(16);
+    if (date.year < 0) text.push_back('-');
+    if (date.year > 9999) text.push_back('+');
+    append_digits(text, date.year < 0 ? -static_cast<int64_t>(date.year) : date.year, 4);
+    text.push_back('-');
+    append_digits(text, date.month, 2);
+    text.push_back('-');
+    append_digits(text, date.day, 2);
+    return text;
 }
 
 std::string date_time_text(const LocalDateTime& time) {
-    char rest[8];
-    std::snprintf(rest, sizeof rest, "T%02d:%02d", time.hour, time.minute);
-    return date_text(time.date) + rest;
+    std::string text = date_text(time.date);
+    text.push_back('T');
+    append_digits(text, time.hour, 2);
+    text.push_back(':');
+    append_digits(text, time.minute, 2);
+    return text;
 }
 
 std::optional<LocalDateTime> local_date_time_of(int64_t instant) {
