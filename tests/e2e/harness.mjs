@@ -1,7 +1,7 @@
 // Starts the built executable in a real window: its own Xvfb display, a private D-Bus session with
 // a stand-in notification server and file manager, temporary HOME and XDG folders, and a
 // WebKitWebDriver session that drives the window.
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import net from "node:net";
 import os from "node:os";
@@ -201,6 +201,11 @@ export async function startDesktop({ dialogAnswers, binary = BIN, env: extraEnv 
       dir,
       home: dirs.home,
       dataDir: path.join(dirs.data, "com.brindlex.quillmark"),
+      // One statement on the window's database file through the sqlite3 shell: another connection.
+      sql: (statement) =>
+        execFileSync("sqlite3", ["-cmd", ".timeout 10000", path.join(desktop.dataDir, "quillmark.sqlite"), statement], {
+          encoding: "utf8",
+        }).trim(),
       env,
       stop,
       notifications: () => readJsonLines(busLog).filter((l) => l.method === "Notify"),

@@ -1,20 +1,15 @@
 // Routines in the real window: a routine saved through the page for today's weekday puts one task on
 // Today and in the database file at once, and a reload lists that one task again, not a second.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import path from "node:path";
 import { after, before, test } from "node:test";
 import { By } from "selenium-webdriver";
 import { startDesktop, waitFor } from "./harness.mjs";
 
 let desktop;
-let database;
-const sql = (statement) =>
-  execFileSync("sqlite3", ["-cmd", ".timeout 10000", database, statement], { encoding: "utf8" }).trim();
+const sql = (statement) => desktop.sql(statement);
 
 before(async () => {
   desktop = await startDesktop();
-  database = path.join(desktop.dataDir, "quillmark.sqlite");
   await desktop.pageReady();
 });
 after(async () => desktop && (await desktop.stop()));

@@ -2,23 +2,13 @@
 // empty demo plan, and, through the recording bridge, what a drop sends.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { pageHarness, shot, taskRecord } from "./harness.mjs";
+import { goTo, pageHarness, shot, taskRecord } from "./harness.mjs";
 
 const { open } = pageHarness();
 
-/** Goes to the Board through the sidebar, opening the drawer first in a narrow window. */
-async function goBoard(page) {
-  await page.locator(".ws").waitFor();
-  const menu = page.getByRole("button", { name: "Open menu" });
-  const narrow = await menu.isVisible();
-  if (narrow) await menu.click();
-  await page.getByRole("navigation").getByRole("button", { name: "Board" }).click();
-  // The drawer slides out of the window.
-  if (narrow) await page.waitForFunction(() => document.querySelector(".ws-side").getBoundingClientRect().right <= 0);
-}
+const goBoard = (page) => goTo(page, "Board");
 const column = (page, label) => page.getByRole("region", { name: label, exact: true });
 const card = (scope, title) => scope.locator(".board-card").filter({ hasText: title });
-const cardTitles = (scope) => scope.locator(".board-card .task-title").allInnerTexts();
 const group = (page, name) => page.getByRole("group", { name });
 const chip = (page, groupName, label) => group(page, groupName).getByRole("button", { name: label });
 const toast = (page) => page.locator(".qlm-toast");

@@ -78,6 +78,19 @@ export async function until(what, check, timeoutMs = 5000) {
   }
 }
 
+/**
+ * Goes to a page through the sidebar once the shell shows; in a narrow window it opens the drawer
+ * first and waits until the drawer has slid out again.
+ */
+export async function goTo(page, label) {
+  await page.locator(".ws").waitFor();
+  const menu = page.getByRole("button", { name: "Open menu" });
+  const narrow = await menu.isVisible();
+  if (narrow) await menu.click();
+  await page.getByRole("navigation").getByRole("button", { name: label }).click();
+  if (narrow) await page.waitForFunction(() => document.querySelector(".ws-side").getBoundingClientRect().right <= 0);
+}
+
 /** Saves a screenshot of the page as test-results/{name}.png. */
 export function shot(page, name, options = {}) {
   return page.screenshot({ path: `${shots}${name}.png`, ...options });

@@ -2,19 +2,9 @@
 // empty demo plan, and, through the recording bridge, what a switch and the dialog send.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { pageHarness, shot } from "./harness.mjs";
+import { goTo, pageHarness, shot } from "./harness.mjs";
 
 const { open } = pageHarness();
-
-/** Goes to a page through the sidebar, opening the drawer first in a narrow window. */
-async function go(page, name) {
-  await page.locator(".ws").waitFor();
-  const menu = page.getByRole("button", { name: "Open menu" });
-  const narrow = await menu.isVisible();
-  if (narrow) await menu.click();
-  await page.getByRole("navigation").getByRole("button", { name }).click();
-  if (narrow) await page.waitForFunction(() => document.querySelector(".ws-side").getBoundingClientRect().right <= 0);
-}
 
 const panel = (page) => page.locator(".panel").filter({ has: page.getByRole("heading", { name: "Routines" }) });
 const lines = (page) => page.locator(".routine-list > li");
@@ -54,7 +44,7 @@ describe("the sample routines", () => {
   let failures;
   before(async () => {
     ({ page, close, failures } = await open("?demo"));
-    await go(page, "Routines");
+    await goTo(page, "Routines");
     await lines(page).first().waitFor();
   });
   after(() => close());
@@ -126,7 +116,7 @@ describe("the sample routines", () => {
 describe("changing routines in the sample plan", () => {
   test("a new every-day routine puts its task on Today at once", async () => {
     const { page, close, failures } = await open("?demo");
-    await go(page, "Routines");
+    await goTo(page, "Routines");
     await page.getByRole("button", { name: "New routine" }).click();
     await dialog(page).getByRole("textbox", { name: "What" }).fill("Water the plants");
     await dialog(page).getByRole("button", { name: "Every day", exact: true }).click();
@@ -135,7 +125,7 @@ describe("changing routines in the sample plan", () => {
     await line(page, "Water the plants").waitFor();
     assert.deepEqual((await lineTexts(page))[2], ["Water the plants", ["Every day", "9:00 AM"]]);
 
-    await go(page, "Today");
+    await goTo(page, "Today");
     const row = page.getByRole("region", { name: "Today" }).getByRole("button", { name: "Water the plants", exact: true });
     await row.waitFor();
     assert.deepEqual(await row.locator(".task-meta > *").allInnerTexts(), ["Routine"]);
@@ -145,7 +135,7 @@ describe("changing routines in the sample plan", () => {
 
   test("an edited routine without a reminder loses its bell; a deleted one leaves with a toast", async () => {
     const { page, close } = await open("?demo");
-    await go(page, "Routines");
+    await goTo(page, "Routines");
     await line(page, "Check site emails").getByRole("button", { name: "Edit Check site emails" }).click();
     assert.equal(await dialog(page).locator(".qlm-overlay-title").innerText(), "Edit routine");
     assert.equal(await primary(page).innerText(), "Save");
@@ -179,7 +169,7 @@ describe("routines inside the desktop window", () => {
         },
       },
     });
-    await go(page, "Routines");
+    await goTo(page, "Routines");
     await page.getByRole("switch", { name: "Pause Check site emails" }).click();
     await page.getByRole("switch", { name: "Turn on Check site emails" }).waitFor();
     assert.deepEqual(bridge.calls("plan_save_routine"), [{ routine: { ...routineRecord(4), ...routines[0], active: false } }]);
@@ -209,7 +199,7 @@ describe("routines inside the desktop window", () => {
         },
       },
     });
-    await go(page, "Routines");
+    await goTo(page, "Routines");
     const toggle = page.getByRole("switch", { name: "Pause Stretch" });
     await toggle.click();
     await toast(page).waitFor();
@@ -239,7 +229,7 @@ describe("routines inside the desktop window", () => {
         },
       },
     });
-    await go(page, "Routines");
+    await goTo(page, "Routines");
     await page.getByRole("button", { name: "Delete Stretch" }).click();
     await toast(page).waitFor();
     assert.equal(await toast(page).locator(".qlm-toast-title").innerText(), "Couldn't delete the routine");
@@ -254,7 +244,7 @@ describe("routines inside the desktop window", () => {
 describe("the empty sample plan's routines", () => {
   test("an empty state whose button opens a new routine", async () => {
     const { page, close, failures } = await open("?demo=new");
-    await go(page, "Routines");
+    await goTo(page, "Routines");
     const empty = panel(page).locator(".qlm-empty");
     await empty.waitFor();
     assert.equal(await empty.locator(".qlm-empty-title").innerText(), "No routines yet");
@@ -278,7 +268,7 @@ describe("how Routines look", () => {
     for (const colorScheme of ["light", "dark"]) {
       test(`at ${width} px, ${colorScheme}`, async () => {
         const { page, close } = await open("?demo", { width, height, colorScheme });
-        await go(page, "Routines");
+        await goTo(page, "Routines");
         await lines(page).first().waitFor();
         await page.mouse.move(0, 0);
         await shot(page, `routines-${width}-${colorScheme}`);

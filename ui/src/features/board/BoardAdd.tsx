@@ -1,6 +1,5 @@
-import { useState, type FormEvent } from "react";
 import { Plus } from "lucide-react";
-import { useApp } from "../../app/appState";
+import { useAddTask } from "../../tasks";
 import type { Bucket } from "../../types";
 
 export interface BoardAddProps {
@@ -10,15 +9,7 @@ export interface BoardAddProps {
 
 /** Adds a task to the bucket and project the filters show. The text stays when adding fails. */
 export function BoardAdd({ bucket, project }: BoardAddProps) {
-  const { actions } = useApp();
-  const [text, setText] = useState("");
-
-  const submit = async (event: FormEvent) => {
-    event.preventDefault();
-    if (text.trim() === "") return;
-    const added = await actions.add(text, bucket, project);
-    if (added) setText("");
-  };
+  const { text, setText, submit } = useAddTask(bucket, project);
 
   return (
     <form className="board-add" onSubmit={(event) => void submit(event)}>

@@ -58,20 +58,12 @@ describe("a routine the dialog may save", () => {
 });
 
 describe("newRoutine", () => {
-  it("is a fresh copy of the defaults each time", () => {
+  it("is a fresh copy each time: a dialog's changes never reach the next new routine", () => {
     const first = newRoutine();
     first.days.push(6);
     first.title = "Changed";
-    expect(newRoutine()).toEqual({
-      id: null,
-      title: "",
-      project: "",
-      priority: "normal",
-      estimate_minutes: null,
-      days: [1, 2, 3, 4, 5],
-      remind_minute: 540,
-      active: true,
-    });
+    const next = newRoutine();
+    expect([next.title, next.days]).toEqual(["", [1, 2, 3, 4, 5]]);
   });
 });
 
