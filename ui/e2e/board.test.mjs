@@ -271,6 +271,7 @@ describe("the empty sample plan on the Board", () => {
     assert.equal(await group(page, "Project").count(), 0);
     assert.deepEqual(await board(page), STATUSES.map((s) => [s, "0", []]));
     assert.deepEqual(await page.locator(".board-empty").allInnerTexts(), STATUSES.map(() => "Drag tasks here"));
+    await shot(page, "board-empty");
     assert.deepEqual(failures, []);
     await close();
   });

@@ -253,6 +253,7 @@ describe("the empty sample plan's routines", () => {
       "Try “Check site emails” on weekdays at 9 AM, or “Send the weekly report” on Fridays.",
     );
     assert.equal(await lines(page).count(), 0);
+    await shot(page, "routines-empty");
     await empty.getByRole("button", { name: "Add a routine" }).click();
     assert.equal(await dialog(page).locator(".qlm-overlay-title").innerText(), "New routine");
     assert.deepEqual(failures, []);
