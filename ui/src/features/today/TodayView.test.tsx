@@ -39,7 +39,8 @@ async function mount() {
       <Opened />
     </AppProvider>,
   );
-  await screen.findByRole("heading", { level: 2 });
+  // The header shows before the first listing settles; a row shows only after it.
+  await screen.findByRole("button", { name: "Plain row" });
 }
 
 afterEach(() => vi.useRealTimers());
