@@ -2,7 +2,7 @@
 // empty demo plan, and, through the recording bridge, what a drop sends.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { goTo, pageHarness, shot, taskRecord } from "./harness.mjs";
+import { LOOKS, goTo, pageHarness, shot, taskRecord } from "./harness.mjs";
 
 const { open } = pageHarness();
 
@@ -278,23 +278,18 @@ describe("the empty sample plan on the Board", () => {
 });
 
 describe("how the Board looks", () => {
-  for (const [width, height] of [
-    [1200, 820],
-    [860, 820],
-  ]) {
-    for (const colorScheme of ["light", "dark"]) {
-      test(`at ${width} px, ${colorScheme}`, async () => {
-        const { page, close } = await open("?demo", { width, height, colorScheme });
-        await goBoard(page);
-        await column(page, "To do").waitFor();
-        await page.mouse.move(0, 0);
-        await shot(page, `board-${width}-${colorScheme}`);
-        // The columns keep their least width; the board scrolls sideways instead of the page.
-        const widths = await page.locator(".board-col").evaluateAll((cols) => cols.map((c) => c.getBoundingClientRect().width));
-        assert.ok(widths.every((w) => w >= (width <= 1080 ? 240 : 220) - 0.5), `column widths ${widths}`);
-        assert.equal(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), true);
-        await close();
-      });
-    }
+  for (const look of LOOKS) {
+    test(`at ${look.width} px, ${look.colorScheme}`, async () => {
+      const { page, close } = await open("?demo", look);
+      await goBoard(page);
+      await column(page, "To do").waitFor();
+      await page.mouse.move(0, 0);
+      await shot(page, `board-${look.name}`);
+      // The columns keep their least width; the board scrolls sideways instead of the page.
+      const widths = await page.locator(".board-col").evaluateAll((cols) => cols.map((c) => c.getBoundingClientRect().width));
+      assert.ok(widths.every((w) => w >= (look.width <= 1080 ? 240 : 220) - 0.5), `column widths ${widths}`);
+      assert.equal(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), true);
+      await close();
+    });
   }
 });

@@ -2,7 +2,7 @@
 // empty demo plan, and, through the recording bridge, what a switch and the dialog send.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { goTo, pageHarness, shot } from "./harness.mjs";
+import { LOOKS, goTo, pageHarness, shot } from "./harness.mjs";
 
 const { open } = pageHarness();
 
@@ -262,24 +262,19 @@ describe("the empty sample plan's routines", () => {
 });
 
 describe("how Routines look", () => {
-  for (const [width, height] of [
-    [1200, 820],
-    [860, 820],
-  ]) {
-    for (const colorScheme of ["light", "dark"]) {
-      test(`at ${width} px, ${colorScheme}`, async () => {
-        const { page, close } = await open("?demo", { width, height, colorScheme });
-        await goTo(page, "Routines");
-        await lines(page).first().waitFor();
-        await page.mouse.move(0, 0);
-        await shot(page, `routines-${width}-${colorScheme}`);
-        await line(page, "Weekly report to the client").getByRole("button", { name: "Edit Weekly report to the client" }).click();
-        await dialog(page).waitFor();
-        await page.waitForTimeout(300);
-        await shot(page, `routines-${width}-${colorScheme}-dialog`);
-        assert.equal(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), true);
-        await close();
-      });
-    }
+  for (const look of LOOKS) {
+    test(`at ${look.width} px, ${look.colorScheme}`, async () => {
+      const { page, close } = await open("?demo", look);
+      await goTo(page, "Routines");
+      await lines(page).first().waitFor();
+      await page.mouse.move(0, 0);
+      await shot(page, `routines-${look.name}`);
+      await line(page, "Weekly report to the client").getByRole("button", { name: "Edit Weekly report to the client" }).click();
+      await dialog(page).waitFor();
+      await page.waitForTimeout(300);
+      await shot(page, `routines-${look.name}-dialog`);
+      assert.equal(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), true);
+      await close();
+    });
   }
 });
