@@ -66,6 +66,8 @@ describe("the sample plan's current week", () => {
   after(() => close());
 
   test("the bar: this week's name, Next disabled, no way back, Copy and no Save outside the desktop", async () => {
+    assert.equal(await page.getByRole("heading", { level: 1 }).innerText(), "Reports");
+    assert.equal(await page.getByRole("button", { name: "Reports", exact: true }).getAttribute("aria-current"), "page");
     assert.equal(await title(page).innerText(), "Mar 2 – 8, 2026");
     assert.equal(await page.getByRole("radio", { name: "Week" }).isChecked(), true);
     assert.equal(await page.getByRole("button", { name: "Next week" }).isDisabled(), true);
