@@ -361,6 +361,29 @@ describe("how Reports look", () => {
         .map((el) => el.getAttribute("class") || el.tagName);
     });
 
+  // The days whose tip, under the pointer, reaches past an edge of the window.
+  async function tipsOutside(page) {
+    const bars = page.locator(".day-bar");
+    const outside = [];
+    for (let i = 0; i < (await bars.count()); i++) {
+      await bars.nth(i).hover();
+      const box = await bars.nth(i).locator(".day-bar-tip").boundingBox();
+      if (box.x < 0 || box.x + box.width > page.viewportSize().width) outside.push(i + 1);
+    }
+    await page.mouse.move(0, 0);
+    return outside;
+  }
+
+  test("at the narrowest window every day's tip stays inside it, in the week and in the month", async () => {
+    const { page, close } = await openReports("?demo", { width: 860 });
+    await page.locator(".kpi-grid").waitFor();
+    assert.deepEqual(await tipsOutside(page), []);
+    await page.getByRole("radio", { name: "Month" }).click();
+    await page.locator(".day-bars.month").waitFor();
+    assert.deepEqual(await tipsOutside(page), []);
+    await close();
+  });
+
   for (const width of [1200, 860]) {
     for (const colorScheme of ["light", "dark"]) {
       test(`week and month at ${width} px, ${colorScheme}`, async () => {
