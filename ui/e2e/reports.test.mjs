@@ -3,7 +3,7 @@
 // window.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { WEDNESDAY_10, pageHarness, shot, taskRecord, until } from "./harness.mjs";
+import { WEDNESDAY_10, pageHarness, shot, spills, taskRecord, until } from "./harness.mjs";
 
 const { open } = pageHarness();
 
@@ -162,6 +162,25 @@ describe("the sample plan's current week", () => {
     assert.deepEqual(await toastTexts(page), ["Report copied", "Paste it into an email or document."]);
     assert.equal(await page.evaluate(() => navigator.clipboard.readText()), DEMO_WEEK_MARKDOWN);
     assert.deepEqual(failures, []);
+  });
+});
+
+describe("opening a task from the report", () => {
+  test("a done row and an overdue row open their task in the sheet", async () => {
+    const { page, close, failures } = await openReports();
+    const sheet = page.getByRole("dialog", { name: "Task" });
+    for (const [panelName, title] of [
+      ["Done (2)", "Reply to the Hillside site inspection report"],
+      ["Still open and overdue", "Send invoice #1042 to Marta"],
+    ]) {
+      await panel(page, panelName).locator(".report-task", { hasText: title }).click();
+      await sheet.waitFor();
+      assert.equal(await sheet.getByRole("textbox", { name: "Title" }).inputValue(), title);
+      await page.keyboard.press("Escape");
+      await sheet.waitFor({ state: "detached" });
+    }
+    assert.deepEqual(failures, []);
+    await close();
   });
 });
 
@@ -348,19 +367,6 @@ describe("inside the desktop window", () => {
 });
 
 describe("how Reports look", () => {
-  // Every block of the view stays inside the view's column.
-  const spills = (page) =>
-    page.evaluate(() => {
-      const column = document.querySelector(".reports").getBoundingClientRect();
-      return [...document.querySelectorAll(".reports *")]
-        .filter((el) => !el.closest(".sr-only, .day-bar-tip"))
-        .filter((el) => {
-          const box = el.getBoundingClientRect();
-          return box.width > 1 && (box.left < column.left - 0.5 || box.right > column.right + 0.5);
-        })
-        .map((el) => el.getAttribute("class") || el.tagName);
-    });
-
   // The days whose tip, under the pointer, reaches past an edge of the window.
   async function tipsOutside(page) {
     const bars = page.locator(".day-bar");
@@ -390,11 +396,11 @@ describe("how Reports look", () => {
         const { page, close } = await openReports("?demo", { width, colorScheme, at: WEDNESDAY_10 });
         await page.locator(".kpi-grid").waitFor();
         await shot(page, `reports-week-${width}-${colorScheme}`, { fullPage: true });
-        assert.deepEqual(await spills(page), []);
+        assert.deepEqual(await spills(page, ".reports"), []);
         await page.getByRole("radio", { name: "Month" }).click();
         await page.locator(".day-bars.month").waitFor();
         await shot(page, `reports-month-${width}-${colorScheme}`, { fullPage: true });
-        assert.deepEqual(await spills(page), []);
+        assert.deepEqual(await spills(page, ".reports"), []);
         await page.locator(".day-bar").nth(2).hover();
         await shot(page, `reports-month-${width}-${colorScheme}-tip`);
         assert.equal(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), true);
