@@ -1,5 +1,6 @@
 import type { ComponentType } from "react";
 import { BoardView } from "../features/board/BoardView";
+import { ReportsView } from "../features/reports/ReportsView";
 import { RoutinesView } from "../features/routines/RoutinesView";
 import { TodayView } from "../features/today/TodayView";
 import { Panel } from "../styles/Panel";
@@ -11,6 +12,7 @@ const VIEWS: Partial<Record<PageKey, ComponentType>> = {
   today: TodayView,
   board: BoardView,
   routines: RoutinesView,
+  reports: ReportsView,
 };
 
 export function PageView({ page }: { page: PageKey }) {

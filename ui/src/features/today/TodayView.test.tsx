@@ -39,7 +39,7 @@ async function mount() {
       <Opened />
     </AppProvider>,
   );
-  // The header shows before the first listing settles; a row shows only after it.
+  // The heading shows before the list arrives; a row shows after.
   await screen.findByRole("button", { name: "Plain row" });
 }
 
