@@ -4,6 +4,7 @@
 import { invoke, isDesktopShell } from "./native/invoke";
 import { listen, type NativeEvent } from "./native/event";
 import { loadDialog } from "./native/lazy";
+import type { DialogFilter } from "./native/dialog";
 import { mockCommand } from "./demo";
 import { toast } from "./design/toast";
 import type {
@@ -16,6 +17,7 @@ import type {
   QuickNote,
   Report,
   Routine,
+  RoutineInput,
   Task,
   TaskPatch,
 } from "./types";
@@ -79,6 +81,12 @@ export async function pickFilesToAttach(): Promise<string[]> {
   return Array.isArray(picked) ? picked : [picked];
 }
 
+/** Where the user chose to save a file; null when the dialog was cancelled. Desktop shell only. */
+export async function pickSavePath(defaultPath: string, filters: DialogFilter[]): Promise<string | null> {
+  const { save } = await loadDialog();
+  return save({ defaultPath, filters });
+}
+
 /** Subscribes to a native event; resolves with the function that ends the subscription. */
 export const listenEvent = listen;
 
@@ -103,7 +111,7 @@ export const planCommands = {
   quillmarkStatus: () => callCommand<ImportStatus>("quillmark_status"),
   quillmarkImport: () => callCommand<ImportSummary>("quillmark_import"),
   routines: () => callCommand<Routine[]>("plan_list_routines"),
-  saveRoutine: (routine: Routine) => callCommand<Routine>("plan_save_routine", { routine }),
+  saveRoutine: (routine: RoutineInput) => callCommand<Routine>("plan_save_routine", { routine }),
   deleteRoutine: (id: number) => callCommand<null>("plan_delete_routine", { id }),
   /** The preview has no native events, so outside the shell this subscribes to nothing. */
   onUpdated: (handler: (event: NativeEvent<null>) => void): Promise<() => unknown> =>
