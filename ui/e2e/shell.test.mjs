@@ -83,11 +83,13 @@ describe("sidebar and top bar", () => {
 
   test("pages change by plain state; the title and the current button follow", async () => {
     const { page, close } = await open("?demo");
-    for (const name of ["Board", "Routines", "Reports", "Notes", "Settings"]) {
+    // The first heading each page shows: its view's, or the titled panel of a page without its view yet.
+    const firstHeading = { Board: "Board", Routines: "Routines", Reports: "Reports", Notes: "Quick notes", Settings: "Settings" };
+    for (const [name, heading] of Object.entries(firstHeading)) {
       await nav(page, name).click();
       await page.getByRole("heading", { level: 1, name }).waitFor();
       assert.equal(await nav(page, name).getAttribute("aria-current"), "page");
-      assert.equal(await page.locator(".ws-content .panel h3").innerText(), name);
+      assert.equal(await page.locator(".ws-content").getByRole("heading").first().innerText(), heading);
       assert.equal(await page.locator("[aria-current=page]").count(), 1);
     }
     await page.locator(".ws-side-top .brand").click();

@@ -1,4 +1,6 @@
 import type { ComponentType } from "react";
+import { NotesView } from "../features/notes/NotesView";
+import { SettingsView } from "../features/settings/SettingsView";
 import { TodayView } from "../features/today/TodayView";
 import { Panel } from "../styles/Panel";
 import { pageRow, type PageKey } from "./pages";
@@ -7,6 +9,8 @@ import { pageRow, type PageKey } from "./pages";
 // titled panel.
 const VIEWS: Partial<Record<PageKey, ComponentType>> = {
   today: TodayView,
+  notes: NotesView,
+  settings: SettingsView,
 };
 
 export function PageView({ page }: { page: PageKey }) {
