@@ -78,6 +78,33 @@ export async function until(what, check, timeoutMs = 5000) {
   }
 }
 
+/** Goes to a page through the sidebar, opening the drawer first in a narrow window. */
+export async function goTo(page, name) {
+  const menu = page.getByRole("button", { name: "Open menu" });
+  const narrow = await menu.isVisible();
+  if (narrow) await menu.click();
+  await page.getByRole("navigation", { name: "Pages" }).getByRole("button", { name, exact: true }).click();
+  // The drawer slides out before anything is measured or shot.
+  if (narrow) await page.waitForFunction(() => document.querySelector(".ws-side").getBoundingClientRect().right <= 0);
+}
+
+/** The page's content panel whose heading is title. */
+export const panelTitled = (page, title) =>
+  page.locator("section.panel", { has: page.getByRole("heading", { name: title, exact: true }) });
+
+/** The classes (or tags) of the elements under root that stick out of root at either side. */
+export function spills(page, root) {
+  return page.evaluate((selector) => {
+    const column = document.querySelector(selector).getBoundingClientRect();
+    return [...document.querySelectorAll(`${selector} *`)]
+      .filter((el) => {
+        const box = el.getBoundingClientRect();
+        return box.width > 1 && (box.left < column.left - 0.5 || box.right > column.right + 0.5);
+      })
+      .map((el) => el.getAttribute("class") || el.tagName);
+  }, root);
+}
+
 /** Saves a screenshot of the page as test-results/{name}.png. */
 export function shot(page, name, options = {}) {
   return page.screenshot({ path: `${shots}${name}.png`, ...options });

@@ -2,12 +2,10 @@
 // Berlin, the empty sample plan, and, through the recording bridge, the paths of the desktop window.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { pageHarness, shot, taskRecord, until } from "./harness.mjs";
+import { goTo, pageHarness, panelTitled as panel, shot, spills, taskRecord, until } from "./harness.mjs";
 
 const { open } = pageHarness();
 
-const nav = (page, name) => page.getByRole("navigation", { name: "Pages" }).getByRole("button", { name, exact: true });
-const panel = (page, title) => page.locator("section.panel", { has: page.getByRole("heading", { name: title, exact: true }) });
 const input = (page) => page.getByRole("textbox", { name: "New quick note" });
 const noteRows = (page) => panel(page, "Quick notes").locator(".notes > li");
 // Each row's body and time, as shown.
@@ -22,20 +20,10 @@ const toastText = async (page) => [
   await toast(page).locator(".qlm-toast-description").innerText(),
 ];
 
-/** Goes to a page through the sidebar, opening the drawer first in a narrow window. */
-async function go(page, name) {
-  const menu = page.getByRole("button", { name: "Open menu" });
-  const narrow = await menu.isVisible();
-  if (narrow) await menu.click();
-  await nav(page, name).click();
-  // The drawer slides out before anything is measured or shot.
-  if (narrow) await page.waitForFunction(() => document.querySelector(".ws-side").getBoundingClientRect().right <= 0);
-}
-
 async function openNotes(search, options) {
   const opened = await open(search, options);
   await opened.page.getByRole("heading", { level: 1, name: "Today" }).waitFor();
-  await go(opened.page, "Notes");
+  await goTo(opened.page, "Notes");
   await panel(opened.page, "Quick notes").waitFor();
   return opened;
 }
@@ -123,7 +111,7 @@ describe("quick notes", () => {
     // The task list is read again: the new task counts on Today and makes its own sentence.
     await page.waitForFunction(() => document.querySelector(".ws-count")?.textContent === "6");
     await activity(page).getByRole("button", { name: "Added “Idea: monthly summary email for clients”" }).waitFor();
-    await nav(page, /^Today/).click();
+    await goTo(page, /^Today/);
     await page
       .getByRole("region", { name: "Today" })
       .getByRole("button", { name: "Idea: monthly summary email for clients", exact: true })
@@ -133,10 +121,10 @@ describe("quick notes", () => {
 
   test("a task marked done on Today shows its sentence on top of the activity", async () => {
     const { page, close } = await openNotes("?demo");
-    await nav(page, /^Today/).click();
+    await goTo(page, /^Today/);
     await page.getByRole("button", { name: "Mark “Call the landlord about the lease renewal” done" }).click();
     await toast(page).filter({ hasText: "Done" }).waitFor();
-    await nav(page, "Notes").click();
+    await goTo(page, "Notes");
     await activity(page).getByRole("button", { name: "Moved “Call the landlord about the lease renewal” to Done" }).waitFor();
     assert.equal((await activityTexts(page))[0], "Moved “Call the landlord about the lease renewal” to Done\nToday, 10:00 AM");
     await close();
@@ -227,18 +215,6 @@ describe("inside the desktop window", () => {
 });
 
 describe("how Notes looks", () => {
-  // Every block of the view stays inside the content column, and no row is cut off at its side.
-  const spills = (page) =>
-    page.evaluate(() => {
-      const column = document.querySelector(".ws-content").getBoundingClientRect();
-      return [...document.querySelectorAll(".ws-content *")]
-        .filter((el) => {
-          const box = el.getBoundingClientRect();
-          return box.width > 1 && (box.left < column.left - 0.5 || box.right > column.right + 0.5);
-        })
-        .map((el) => el.getAttribute("class") || el.tagName);
-    });
-
   for (const [width, colorScheme] of [
     [1200, "dark"],
     [860, "light"],
@@ -252,7 +228,8 @@ describe("how Notes looks", () => {
       await noteRow(page, "A rather long note").waitFor();
       await page.mouse.move(0, 0);
       await shot(page, `notes-${width}-${colorScheme}`);
-      assert.deepEqual(await spills(page), []);
+      // Every block of the view stays inside the content column.
+      assert.deepEqual(await spills(page, ".ws-content"), []);
       const [notes, log] = await Promise.all([panel(page, "Quick notes").boundingBox(), activity(page).boundingBox()]);
       // At 1080 px and narrower the panels stack.
       assert.equal(log.y > notes.y + notes.height, width <= 1080);

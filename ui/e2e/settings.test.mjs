@@ -2,13 +2,11 @@
 // the answers only the desktop window gives (its executable's path, the legacy status, the version).
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { pageHarness, shot } from "./harness.mjs";
+import { goTo, pageHarness, panelTitled as panel, shot, spills } from "./harness.mjs";
 
 const { open } = pageHarness();
 
 const FALLBACK = "/Applications/Quillmark.app/Contents/MacOS/quillmark";
-const nav = (page, name) => page.getByRole("navigation", { name: "Pages" }).getByRole("button", { name, exact: true });
-const panel = (page, title) => page.locator("section.panel", { has: page.getByRole("heading", { name: title, exact: true }) });
 const panelTitles = (page) => page.locator(".settings-grid .panel-head h3").allInnerTexts();
 const snippets = (page) =>
   page.locator(".snippet").evaluateAll((blocks) => blocks.map((b) => [b.ariaLabel, b.querySelector("pre").textContent]));
@@ -28,20 +26,11 @@ function expectedSnippets(word, jsonPath) {
   ];
 }
 
-async function go(page, name) {
-  const menu = page.getByRole("button", { name: "Open menu" });
-  const narrow = await menu.isVisible();
-  if (narrow) await menu.click();
-  await nav(page, name).click();
-  // The drawer slides out before anything is measured or shot.
-  if (narrow) await page.waitForFunction(() => document.querySelector(".ws-side").getBoundingClientRect().right <= 0);
-}
-
 /** Opens the page and goes to Settings; waits until the About panel stands. */
 async function openSettings(search, options) {
   const opened = await open(search, options);
   await opened.page.getByRole("heading", { level: 1, name: "Today" }).waitFor();
-  await go(opened.page, "Settings");
+  await goTo(opened.page, "Settings");
   await panel(opened.page, "About").waitFor();
   return opened;
 }
@@ -138,18 +127,24 @@ describe("appearance", () => {
     assert.deepEqual(await mode.getByRole("radio").allInnerTexts(), ["Automatic", "Light", "Dark"]);
     assert.equal(await mode.getByRole("radio", { checked: true }).innerText(), "Automatic");
 
+    // The control follows the top bar's button, and the top bar follows the control.
+    await page.getByRole("button", { name: "Dark mode" }).click();
+    assert.equal(await mode.getByRole("radio", { checked: true }).innerText(), "Dark");
+    await mode.getByRole("radio", { name: "Light" }).click();
+    assert.equal(await page.getByRole("button", { name: "Dark mode" }).count(), 1);
+    assert.deepEqual(await attributes(), ["light", "lagoon"]);
+
     await mode.getByRole("radio", { name: "Dark" }).click();
     await page.getByRole("combobox", { name: "Accent colour" }).click();
     assert.deepEqual(await page.getByRole("option").allInnerTexts(), ["Cobalt", "Lagoon", "Iris", "Amber"]);
     await page.getByRole("option", { name: "Iris" }).click();
     assert.deepEqual(await attributes(), ["dark", "iris"]);
-    // The top bar's button follows the mode chosen here.
     assert.equal(await page.getByRole("button", { name: "Light mode" }).count(), 1);
 
     await page.reload();
     await page.getByRole("heading", { level: 1, name: "Today" }).waitFor();
     assert.deepEqual(await attributes(), ["dark", "iris"]);
-    await go(page, "Settings");
+    await goTo(page, "Settings");
     await panel(page, "Appearance").waitFor();
     assert.equal(await page.getByRole("radiogroup", { name: "Mode" }).getByRole("radio", { checked: true }).innerText(), "Dark");
     assert.equal(await page.getByRole("combobox", { name: "Accent colour" }).innerText(), "Iris");
@@ -280,17 +275,6 @@ describe("a plain browser", () => {
 });
 
 describe("how Settings looks", () => {
-  const spills = (page) =>
-    page.evaluate(() => {
-      const column = document.querySelector(".ws-content").getBoundingClientRect();
-      return [...document.querySelectorAll(".ws-content *")]
-        .filter((el) => {
-          const box = el.getBoundingClientRect();
-          return box.width > 1 && (box.left < column.left - 0.5 || box.right > column.right + 0.5);
-        })
-        .map((el) => el.getAttribute("class") || el.tagName);
-    });
-
   for (const [width, colorScheme] of [
     [1200, "dark"],
     [860, "light"],
@@ -304,7 +288,8 @@ describe("how Settings looks", () => {
       await shot(page, `settings-${width}-${colorScheme}`);
       await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
       await shot(page, `settings-${width}-${colorScheme}-end`);
-      assert.deepEqual(await spills(page), []);
+      // Every block of the view stays inside the content column.
+      assert.deepEqual(await spills(page, ".ws-content"), []);
       const [look, privacy] = await Promise.all([panel(page, "Appearance").boundingBox(), panel(page, "Privacy").boundingBox()]);
       // At 860 px and narrower the grid has one column.
       assert.equal(privacy.y > look.y + look.height, width <= 860);
