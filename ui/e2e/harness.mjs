@@ -92,17 +92,20 @@ export async function goTo(page, name) {
 export const panelTitled = (page, title) =>
   page.locator("section.panel", { has: page.getByRole("heading", { name: title, exact: true }) });
 
-/** The classes (or tags) of the elements under root that stick out of root at either side. */
-export function spills(page, root) {
-  return page.evaluate((selector) => {
-    const column = document.querySelector(selector).getBoundingClientRect();
-    return [...document.querySelectorAll(`${selector} *`)]
+/**
+ * The elements inside the first element matching `selector` that stick out of it to the left or
+ * right, by their class (or tag); empty when everything stays inside.
+ */
+export function spills(page, selector) {
+  return page.evaluate((sel) => {
+    const box = document.querySelector(sel).getBoundingClientRect();
+    return [...document.querySelectorAll(`${sel} *`)]
       .filter((el) => {
-        const box = el.getBoundingClientRect();
-        return box.width > 1 && (box.left < column.left - 0.5 || box.right > column.right + 0.5);
+        const r = el.getBoundingClientRect();
+        return r.width > 1 && (r.left < box.left - 0.5 || r.right > box.right + 0.5);
       })
       .map((el) => el.getAttribute("class") || el.tagName);
-  }, root);
+  }, selector);
 }
 
 /** Saves a screenshot of the page as test-results/{name}.png. */

@@ -84,7 +84,7 @@ describe("sidebar and top bar", () => {
   test("pages change by plain state; the title and the current button follow", async () => {
     const { page, close } = await open("?demo");
     // The first heading each page shows: its view's, or the titled panel of a page without its view yet.
-    const firstHeading = { Board: "Board", Routines: "Routines", Reports: "Reports", Notes: "Quick notes", Settings: "Settings" };
+    const firstHeading = { Board: "Board", Routines: "Routines", Notes: "Quick notes", Settings: "Settings" };
     for (const [name, heading] of Object.entries(firstHeading)) {
       await nav(page, name).click();
       await page.getByRole("heading", { level: 1, name }).waitFor();

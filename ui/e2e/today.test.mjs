@@ -266,7 +266,6 @@ describe("the empty sample plan", () => {
 });
 
 describe("how Today looks", () => {
-
   for (const [width, height] of [
     [1200, 820],
     [860, 820],
@@ -280,7 +279,6 @@ describe("how Today looks", () => {
         await page.mouse.move(0, 0);
         await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
         await shot(page, `today-${width}-${colorScheme}-folds`);
-        // Every block of the view stays inside the view's column.
         assert.deepEqual(await spills(page, ".today"), []);
         await close();
       });

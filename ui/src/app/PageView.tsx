@@ -1,5 +1,6 @@
 import type { ComponentType } from "react";
 import { NotesView } from "../features/notes/NotesView";
+import { ReportsView } from "../features/reports/ReportsView";
 import { SettingsView } from "../features/settings/SettingsView";
 import { TodayView } from "../features/today/TodayView";
 import { Panel } from "../styles/Panel";
@@ -9,6 +10,7 @@ import { pageRow, type PageKey } from "./pages";
 // titled panel.
 const VIEWS: Partial<Record<PageKey, ComponentType>> = {
   today: TodayView,
+  reports: ReportsView,
   notes: NotesView,
   settings: SettingsView,
 };

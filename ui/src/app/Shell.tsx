@@ -5,7 +5,8 @@ import { Button, IconButton, Sheet, Spinner, joinClasses } from "../design";
 import { useTheme } from "../theme";
 import { dailyUpdateCheck } from "../updates";
 import { formatDuration, hasRunningTimer, isOnToday, trackedSeconds } from "../tasks";
-import { appInfo, runFirstImport, useApp, useNow } from "./appState";
+import { TaskSheet } from "../features/task-sheet/TaskSheet";
+import { appInfo, runFirstImport, sheetTask, useApp, useNow } from "./appState";
 import { Logo } from "./Logo";
 import { PageView } from "./PageView";
 import { PAGES, pageRow, type PageKey } from "./pages";
@@ -44,7 +45,7 @@ function StatusLine() {
 }
 
 export function Shell() {
-  const { actions } = useApp();
+  const { actions, projects, openId, closeTask, openedTask } = useApp();
   const { mode, setMode } = useTheme();
   const [page, setPage] = useState<PageKey>("today");
   const [collapsed, setCollapsed] = useState(false);
@@ -124,6 +125,7 @@ export function Shell() {
           <PageView page={page} />
         </main>
       </div>
+      <TaskSheet task={sheetTask(actions.tasks, openId, openedTask)} actions={actions} projects={projects} onClose={closeTask} />
       <Sheet side="right" title={appInfo.aiName} className="ask-sheet" open={askOpen} onOpenChange={setAskOpen} />
     </div>
   );
