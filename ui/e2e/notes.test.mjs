@@ -15,6 +15,7 @@ const noteRow = (page, body) => noteRows(page).filter({ has: page.locator("p", {
 const activity = (page) => panel(page, "Activity");
 const activityTexts = (page) => activity(page).locator(".activity-text").allInnerTexts();
 const toast = (page) => page.locator(".qlm-toast");
+const sheetTitle = (page) => page.getByRole("dialog", { name: "Task" }).getByRole("textbox", { name: "Title" });
 const toastText = async (page) => [
   await toast(page).locator(".qlm-toast-title").innerText(),
   await toast(page).locator(".qlm-toast-description").innerText(),
@@ -101,13 +102,17 @@ describe("quick notes", () => {
     await close();
   });
 
-  test("Make it a task for today toasts Added to today, and the task is on Today", async () => {
+  test("Make it a task for today toasts Added to today, Open opens the task, and it is on Today", async () => {
     const { page, close } = await openNotes("?demo");
     await noteRow(page, "Idea:").getByRole("button", { name: "Make it a task for today" }).click();
     await toast(page).waitFor();
     assert.deepEqual(await toastText(page), ["Added to today", "Idea: monthly summary email for clients"]);
-    assert.equal(await toast(page).getByRole("button", { name: "Open" }).count(), 1);
     assert.equal(await noteRow(page, "Idea:").count(), 0);
+    await toast(page).getByRole("button", { name: "Open" }).click();
+    await sheetTitle(page).waitFor();
+    assert.equal(await sheetTitle(page).inputValue(), "Idea: monthly summary email for clients");
+    await page.keyboard.press("Escape");
+    await page.getByRole("dialog", { name: "Task" }).waitFor({ state: "detached" });
     // The task list is read again: the new task counts on Today and makes its own sentence.
     await page.waitForFunction(() => document.querySelector(".ws-count")?.textContent === "6");
     await activity(page).getByRole("button", { name: "Added “Idea: monthly summary email for clients”" }).waitFor();
@@ -119,7 +124,7 @@ describe("quick notes", () => {
     await close();
   });
 
-  test("a task marked done on Today shows its sentence on top of the activity", async () => {
+  test("a task marked done on Today shows its sentence on top of the activity, which opens the task", async () => {
     const { page, close } = await openNotes("?demo");
     await goTo(page, /^Today/);
     await page.getByRole("button", { name: "Mark “Call the landlord about the lease renewal” done" }).click();
@@ -127,6 +132,9 @@ describe("quick notes", () => {
     await goTo(page, "Notes");
     await activity(page).getByRole("button", { name: "Moved “Call the landlord about the lease renewal” to Done" }).waitFor();
     assert.equal((await activityTexts(page))[0], "Moved “Call the landlord about the lease renewal” to Done\nToday, 10:00 AM");
+    await activity(page).getByRole("button", { name: "Moved “Call the landlord about the lease renewal” to Done" }).click();
+    await sheetTitle(page).waitFor();
+    assert.equal(await sheetTitle(page).inputValue(), "Call the landlord about the lease renewal");
     await close();
   });
 });

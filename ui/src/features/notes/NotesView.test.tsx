@@ -34,7 +34,7 @@ const entry = (id: number, task_id: number | null, summary: string): ActivityEnt
   summary,
 });
 
-/** Stands where the task sheet will: what the app state says is open. */
+/** What the app state says is open, which the task sheet shows. */
 function Opened() {
   const { openId, openedTask } = useApp();
   return <output aria-label="opened">{openId === undefined ? "" : `${openId} ${openedTask?.title}`}</output>;
