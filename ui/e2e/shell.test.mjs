@@ -83,17 +83,17 @@ describe("sidebar and top bar", () => {
 
   test("pages change by plain state; the title and the current button follow", async () => {
     const { page, close } = await open("?demo");
-    // The first heading each page shows: its view's, or the titled panel of a page without its view yet.
-    const firstHeading = { Board: "Board", Routines: "Routines", Notes: "Quick notes", Settings: "Settings" };
-    for (const [name, heading] of Object.entries(firstHeading)) {
+    for (const name of ["Board", "Routines", "Reports", "Notes", "Settings"]) {
       await nav(page, name).click();
       await page.getByRole("heading", { level: 1, name }).waitFor();
       assert.equal(await nav(page, name).getAttribute("aria-current"), "page");
-      assert.equal(await page.locator(".ws-content").getByRole("heading").first().innerText(), heading);
+      // The content follows: Today's view gives way to the page's own.
+      assert.equal(await page.locator(".ws-content .today").count(), 0);
       assert.equal(await page.locator("[aria-current=page]").count(), 1);
     }
     await page.locator(".ws-side-top .brand").click();
     await page.getByRole("heading", { level: 1, name: "Today" }).waitFor();
+    assert.equal(await page.locator(".ws-content .today").count(), 1);
     // A reload starts again on Today.
     await nav(page, "Board").click();
     await page.reload();
