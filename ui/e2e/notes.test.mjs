@@ -2,7 +2,7 @@
 // Berlin, the empty sample plan, and, through the recording bridge, the paths of the desktop window.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { goTo, pageHarness, panelTitled as panel, shot, spills, taskRecord, until } from "./harness.mjs";
+import { LOOKS, goTo, pageHarness, panelTitled as panel, shot, spills, taskRecord, until } from "./harness.mjs";
 
 const { open } = pageHarness();
 
@@ -69,7 +69,6 @@ describe("the sample plan at 10:00 on a Wednesday", () => {
     assert.equal(notes.y, log.y);
     assert.equal(Math.round(log.x - (notes.x + notes.width)), 20);
     assert.ok(Math.abs(notes.width / log.width - 1.6) < 0.01, `${notes.width} / ${log.width}`);
-    await shot(page, "notes-1200-light");
     assert.deepEqual(failures, []);
   });
 });
@@ -223,19 +222,15 @@ describe("inside the desktop window", () => {
 });
 
 describe("how Notes looks", () => {
-  for (const [width, colorScheme] of [
-    [1200, "dark"],
-    [860, "light"],
-    [860, "dark"],
-  ]) {
+  for (const { width, height, colorScheme, name } of LOOKS) {
     test(`at ${width} px, ${colorScheme}`, async () => {
-      const { page, close } = await openNotes("?demo", { width, colorScheme });
+      const { page, close } = await openNotes("?demo", { width, height, colorScheme });
       await activity(page).locator(".activity > li").first().waitFor();
       await input(page).fill("A rather long note with a very-long-word-that-has-no-break-in-it-at-all-anywhere-whatsoever-really");
       await input(page).press("Enter");
       await noteRow(page, "A rather long note").waitFor();
       await page.mouse.move(0, 0);
-      await shot(page, `notes-${width}-${colorScheme}`);
+      await shot(page, `notes-${name}`);
       // Every block of the view stays inside the content column.
       assert.deepEqual(await spills(page, ".ws-content"), []);
       const [notes, log] = await Promise.all([panel(page, "Quick notes").boundingBox(), activity(page).boundingBox()]);

@@ -2,7 +2,7 @@
 // the answers only the desktop window gives (its executable's path, the legacy status, the version).
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { goTo, pageHarness, panelTitled as panel, shot, spills } from "./harness.mjs";
+import { LOOKS, goTo, pageHarness, panelTitled as panel, shot, spills } from "./harness.mjs";
 
 const { open } = pageHarness();
 
@@ -91,10 +91,6 @@ describe("the sample plan", () => {
     assert.equal(look.y, privacy.y);
     assert.equal(look.width, privacy.width);
     assert.equal(Math.round(privacy.x - (look.x + look.width)), 20);
-    await shot(page, "settings-1200-light");
-    await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
-    await shot(page, "settings-1200-light-end");
-    await page.evaluate(() => window.scrollTo(0, 0));
   });
 
   test("Copy puts the exact snippet on the clipboard; a refused copy says so", async () => {
@@ -275,19 +271,15 @@ describe("a plain browser", () => {
 });
 
 describe("how Settings looks", () => {
-  for (const [width, colorScheme] of [
-    [1200, "dark"],
-    [860, "light"],
-    [860, "dark"],
-  ]) {
+  for (const { width, height, colorScheme, name } of LOOKS) {
     test(`at ${width} px, ${colorScheme}`, async () => {
-      const { page, close } = await openSettings("?demo", { width, colorScheme });
+      const { page, close } = await openSettings("?demo", { width, height, colorScheme });
       await page.locator(".snippet").first().waitFor();
       await panel(page, "Older Quillmark").waitFor();
       await page.mouse.move(0, 0);
-      await shot(page, `settings-${width}-${colorScheme}`);
+      await shot(page, `settings-${name}`);
       await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
-      await shot(page, `settings-${width}-${colorScheme}-end`);
+      await shot(page, `settings-${name}-end`);
       // Every block of the view stays inside the content column.
       assert.deepEqual(await spills(page, ".ws-content"), []);
       const [look, privacy] = await Promise.all([panel(page, "Appearance").boundingBox(), panel(page, "Privacy").boundingBox()]);
