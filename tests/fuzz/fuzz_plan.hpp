@@ -66,7 +66,7 @@ class PlanImage {
     // Builds the plan on a fresh in-memory connection and keeps its bytes.
     template <class Seed>
     explicit PlanImage(Seed seed) {
-        SQLite::Database db = plan::open_database(":memory:");
+        plan::Connection db = plan::open_database(":memory:");
         plan::ensure_schema(db);
         seed(db);
         sqlite3_int64 size = 0;
@@ -77,8 +77,8 @@ class PlanImage {
     }
 
     // A connection opened the way the store opens every connection, holding the plan.
-    SQLite::Database open() const {
-        SQLite::Database db = plan::open_database(":memory:");
+    plan::Connection open() const {
+        plan::Connection db = plan::open_database(":memory:");
         restore(db);
         return db;
     }

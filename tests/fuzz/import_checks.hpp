@@ -157,7 +157,7 @@ class ImportRig {
     }
 
     PlanImage image_ = seeded_plan_image();
-    SQLite::Database db_ = image_.open();
+    plan::Connection db_ = image_.open();
     TempFolder folder_;
     std::filesystem::path root_ = folder_.path() / "Quillmark Workspace";
     std::filesystem::path data_file_ = root_ / "metadata" / "workspace-db.json";

@@ -178,7 +178,7 @@ class LineRig {
 
   private:
     PlanImage image_ = seeded_plan_image();
-    SQLite::Database db_ = image_.open();
+    plan::Connection db_ = image_.open();
     SessionFiles files_;
     sqlite3_int64 changes_ = 0;  // the connection's count of changed rows when last put back
 };

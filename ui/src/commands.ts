@@ -2,8 +2,10 @@
 // functions that decide, per call, whether it goes to the desktop shell, to the
 // in-page demo or nowhere.
 import { invoke, isDesktopShell } from "./native/invoke";
+import { getVersion } from "./native/app";
 import { listen, type NativeEvent } from "./native/event";
 import { loadDialog } from "./native/lazy";
+import type { DialogFilter } from "./native/dialog";
 import { mockCommand } from "./demo";
 import { toast } from "./design/toast";
 import type {
@@ -16,6 +18,7 @@ import type {
   QuickNote,
   Report,
   Routine,
+  RoutineInput,
   Task,
   TaskPatch,
 } from "./types";
@@ -67,6 +70,9 @@ export const openFile = (path: string) => callDesktopCommand<null>("open_file", 
 export const revealFile = (path: string) => callDesktopCommand<null>("reveal_file", { path });
 export const mcpCommand = () => callDesktopCommand<string>("mcp_command", {}, MCP_FALLBACK);
 
+/** The application's version text from the desktop shell; empty outside it. */
+export const appVersion = (): Promise<string> => (isDesktop() ? getVersion() : Promise.resolve(""));
+
 /** Files the user picked to attach; empty when the dialog was cancelled. */
 export async function pickFilesToAttach(): Promise<string[]> {
   if (!isDesktop()) {
@@ -77,6 +83,12 @@ export async function pickFilesToAttach(): Promise<string[]> {
   const picked = await open({ multiple: true, directory: false, title: "Attach files" });
   if (picked == null) return [];
   return Array.isArray(picked) ? picked : [picked];
+}
+
+/** Where the user chose to save a file; null when the dialog was cancelled. Desktop shell only. */
+export async function pickSavePath(defaultPath: string, filters: DialogFilter[]): Promise<string | null> {
+  const { save } = await loadDialog();
+  return save({ defaultPath, filters });
 }
 
 /** Subscribes to a native event; resolves with the function that ends the subscription. */
@@ -103,7 +115,7 @@ export const planCommands = {
   quillmarkStatus: () => callCommand<ImportStatus>("quillmark_status"),
   quillmarkImport: () => callCommand<ImportSummary>("quillmark_import"),
   routines: () => callCommand<Routine[]>("plan_list_routines"),
-  saveRoutine: (routine: Routine) => callCommand<Routine>("plan_save_routine", { routine }),
+  saveRoutine: (routine: RoutineInput) => callCommand<Routine>("plan_save_routine", { routine }),
   deleteRoutine: (id: number) => callCommand<null>("plan_delete_routine", { id }),
   /** The preview has no native events, so outside the shell this subscribes to nothing. */
   onUpdated: (handler: (event: NativeEvent<null>) => void): Promise<() => unknown> =>
