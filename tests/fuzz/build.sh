@@ -23,7 +23,8 @@ done
 export TZ=UTC UBSAN_OPTIONS=print_stacktrace=1
 # Speed over report detail: no allocation stacks, no filling of new blocks, a small quarantine.
 # Run a finding again as "$build/tests/fuzz/fuzz_<target> <file>" for the full report.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=0:max_malloc_fill_size=0:quarantine_size_mb=16}
+ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=0:max_malloc_fill_size=0:quarantine_size_mb=16}
+export ASAN_OPTIONS
 # The rigs' scratch files (data files, installed updates) live in memory when the machine allows.
 [ -w /dev/shm ] && export TMPDIR=/dev/shm
 summary=()
@@ -35,8 +36,8 @@ for target in $targets; do
   echo "== fuzz_$target for ${seconds}s (load average: $load_before)"
   status=0
   # One worker: its own scratch corpus needs no rereading (-reload=0).
-  "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 -reload=0 \
-    -dict="tests/fuzz/dict/$target.dict" -artifact_prefix="$out/" \
+  "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+    -reload=0 -dict="tests/fuzz/dict/$target.dict" -artifact_prefix="$out/" \
     "$out/corpus" "tests/fuzz/corpus/$target" >"$out/log" 2>&1 || status=$?
   # libFuzzer's progress lines start with '#'; the rest says what it found, if anything.
   grep -v '^#' "$out/log" | tail -n 60
