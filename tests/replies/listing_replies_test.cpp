@@ -76,9 +76,10 @@ void fill_varied_plan(SQLite::Database& db, const std::filesystem::path& folder)
     }
     const std::string base = folder.string();
     const std::string paths[] = {
-        base + "/files/report.pdf",    base + "/files/Résumé 2025.pdf", base + "/files/q\"uote.txt",
-        base + "/files",               base + "/gone/old.pdf",          base + "/files/missing 📄.txt",
-        "relative/never-there.txt",    "",
+        base + "/files/report.pdf",  base + "/files/Résumé 2025.pdf",
+        base + "/files/q\"uote.txt", base + "/files",
+        base + "/gone/old.pdf",      base + "/files/missing 📄.txt",
+        "relative/never-there.txt",  "",
     };
     const std::string titles[] = {
         "Call the bank",
@@ -96,7 +97,7 @@ void fill_varied_plan(SQLite::Database& db, const std::filesystem::path& folder)
     const std::string notes[] = {
         "",
         "Short note",
-        repeated("ñ😀ab", 75),  // 300 characters, cut to 280 in rows
+        repeated("ñ😀ab", 75),      // 300 characters, cut to 280 in rows
         repeated("x", 279) + "é",  // exactly 280 characters
         "   ",
         "Line one\nLine two\r\n\"quoted\" \\ slash",
@@ -105,13 +106,14 @@ void fill_varied_plan(SQLite::Database& db, const std::filesystem::path& folder)
     const char* statuses[] = {"todo", "in_progress", "waiting", "done", "done", "someday"};
     const char* priorities[] = {"low", "normal", "high", "urgent", "normal", "URGENT"};
     const char* buckets[] = {"today", "this_week", "next_week", "backlog", "today", "later"};
-    const char* projects[] = {"", "Home", "HOME", "home ", "Café", "CAFÉ", "café", "Work/Q3 \"big\""};
+    const char* projects[] = {"",     "Home", "HOME", "home ",
+                              "Café", "CAFÉ", "café", "Work/Q3 \"big\""};
     const std::optional<int64_t> estimates[] = {std::nullopt, 0, 25, -5, 600, std::nullopt};
     const int64_t tracked[] = {0, 59, 119, 120, 3599, 3 * DAY};
     const double orders[] = {1, 2.5, -1, 0.1 + 0.2, 1e21, 1e-7, 3, 1000000, 0};
-    const std::optional<int64_t> completions[] = {
-        NOW - HOUR, NOW - 13 * DAY, NOW - 14 * DAY, NOW - 14 * DAY - 1, NOW - 40 * DAY,
-        std::nullopt};
+    const std::optional<int64_t> completions[] = {NOW - HOUR,     NOW - 13 * DAY,
+                                                  NOW - 14 * DAY, NOW - 14 * DAY - 1,
+                                                  NOW - 40 * DAY, std::nullopt};
     const std::string bodies[] = {"Started", "Half done — waiting on Zoë", "完了しました",
                                   "Quote \" backslash \\ tab\t", "🎉"};
 
@@ -255,9 +257,9 @@ std::string served(SQLite::Database& db, const std::filesystem::path& folder,
 }
 
 // The JSON text the page receives for a command's answer.
-std::string page_text(const CommandResult& result) {
+std::string page_text(CommandResult result) {
     EXPECT_TRUE(result.ok()) << result.error.value_or("");
-    return result.value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return answer_text(std::move(result));
 }
 
 std::string with_folder_marked(std::string text, const std::string& folder) {
@@ -309,8 +311,9 @@ TEST(ListingReplies, SameBytesAsBeforeOnAVariedPlan) {
         std::size_t at = 0;
         while (at < got[i].size() && at < want[i].size() && got[i][at] == want[i][at]) ++at;
         const std::size_t from = at < 80 ? 0 : at - 80;
-        ADD_FAILURE() << "reply " << i + 1 << " differs from byte " << at << ":\n  got:  "
-                      << got[i].substr(from, 200) << "\n  want: " << want[i].substr(from, 200);
+        ADD_FAILURE() << "reply " << i + 1 << " differs from byte " << at
+                      << ":\n  got:  " << got[i].substr(from, 200)
+                      << "\n  want: " << want[i].substr(from, 200);
     }
 }
 
