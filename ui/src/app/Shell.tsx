@@ -2,6 +2,7 @@
 import { useEffect, useRef, useState } from "react";
 import { ChevronLeft, ChevronRight, Menu, Moon, Sparkles, Sun } from "lucide-react";
 import { Button, IconButton, Sheet, Spinner, joinClasses } from "../design";
+import { AssistantSheet } from "../features/assistant/AssistantSheet";
 import { useTheme } from "../theme";
 import { dailyUpdateCheck } from "../updates";
 import { formatDuration, hasRunningTimer, isOnToday, trackedSeconds } from "../tasks";
@@ -124,7 +125,9 @@ export function Shell() {
           <PageView page={page} />
         </main>
       </div>
-      <Sheet side="right" title={appInfo.aiName} className="ask-sheet" open={askOpen} onOpenChange={setAskOpen} />
+      <Sheet side="right" title={appInfo.aiName} className="ask-sheet" open={askOpen} onOpenChange={setAskOpen}>
+        <AssistantSheet />
+      </Sheet>
     </div>
   );
 }
