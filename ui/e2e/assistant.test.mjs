@@ -236,28 +236,37 @@ describe("inside the desktop shell", () => {
     await close();
   });
 
-  test("a failed change is reported with its proposal's title while the others are made", async () => {
+  test("failed changes are reported a line each, with their proposals' titles, while the others are made", async () => {
     const { page, close, bridge } = await open("", {
       bridge: {
         plan_list_tasks: () => [taskRecord(1, { title: "Call the bank" })],
         ai_plan_assistant: () => ({
-          reply: "Two changes.",
+          reply: "Three changes.",
           actions: [
             { type: "update_task", task_id: 8, status: "done" },
-            { type: "create_task", title: "Pick up the keys" },
+            { type: "add_note", notes: "Call Marta back" },
+            { type: "create_task", title: "" },
           ],
         }),
-        plan_create_task: ({ title }) => taskRecord(2, { title }),
+        plan_add_note: () => [],
+        plan_create_task: () => {
+          throw "Give the task a name.";
+        },
       },
     });
     await openSheet(page);
     await button(page, "What should I do next?").click();
-    assert.deepEqual((await proposalTexts(page)).map(([title]) => title), ["Change “a task”", "New task: Pick up the keys"]);
+    await proposals(page).nth(2).waitFor();
+    assert.deepEqual((await proposalTexts(page)).map(([title]) => title), ["Change “a task”", "Quick note: Call Marta back", "New task: "]);
     await makeButton(page).click();
     await toast(page, "1 change made").waitFor();
     const failed = toast(page, "Some changes weren't made");
-    assert.equal(await failed.locator(".qlm-toast-description").innerText(), "Change “a task”: That task isn't on your list any more.");
+    assert.equal(
+      await failed.locator(".qlm-toast-description").innerText(),
+      "Change “a task”: That task isn't on your list any more.\nNew task: : Give the task a name.",
+    );
     assert.equal(bridge.calls("plan_update_task").length, 0);
+    assert.deepEqual(bridge.calls("plan_add_note"), [{ body: "Call Marta back" }]);
     await close();
   });
 });
