@@ -19,6 +19,19 @@ int64_t now_seconds() {
     return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
+int64_t elapsed_seconds(int64_t start, int64_t now) {
+    if (now <= start) return 0;
+    int64_t elapsed = 0;
+    return __builtin_sub_overflow(now, start, &elapsed) ? std::numeric_limits<int64_t>::max()
+                                                        : elapsed;
+}
+
+int64_t saturating_add(int64_t a, int64_t b) {
+    int64_t sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+
 void set_now_override(std::optional<int64_t> seconds) {
     now_override.store(seconds.value_or(kNoOverride), std::memory_order_release);
 }

@@ -18,11 +18,8 @@ json optional_text(const std::optional<int64_t>& instant, std::string (*format)(
 }  // namespace
 
 json task_to_json(const plan::Task& task, bool detail) {
-    int64_t running = 0;
-    if (task.timer_started_at) {
-        const int64_t elapsed = now_seconds() - *task.timer_started_at;
-        if (elapsed > 0) running = elapsed;
-    }
+    const int64_t running =
+        task.timer_started_at ? elapsed_seconds(*task.timer_started_at, now_seconds()) : 0;
     json row = {
         {"bucket", task.bucket},
         {"completed", optional_text(task.completed_at, format_local_datetime)},
@@ -36,7 +33,7 @@ json task_to_json(const plan::Task& task, bool detail) {
         {"status", task.status},
         {"timer_running", task.timer_started_at.has_value()},
         {"title", task.title},
-        {"tracked_minutes", (task.tracked_seconds + running) / 60},
+        {"tracked_minutes", saturating_add(task.tracked_seconds, running) / 60},
     };
     if (detail) {
         row["notes"] = task.notes;

@@ -1,5 +1,11 @@
 #include "plan/database.hpp"
 
+#include <SQLiteCpp/Transaction.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
+
 #include "common/error.hpp"
 
 namespace quillmark::plan {
@@ -98,6 +104,24 @@ bool is_plain_identifier(std::string_view name) {
     return true;
 }
 
+// Switching a file to the write-ahead journal needs it to itself for a moment, and SQLite answers
+// "database is locked" at once instead of waiting under the busy time-out. A connection that
+// starts together with others therefore retries for as long as that time-out.
+void use_write_ahead_journal(SQLite::Database& db) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point give_up = Clock::now() + std::chrono::milliseconds(DB_BUSY_TIMEOUT_MS);
+    while (true) {
+        try {
+            db.exec("PRAGMA journal_mode = WAL");
+            return;
+        } catch (const SQLite::Exception& error) {
+            const int code = error.getErrorCode() & 0xff;
+            if (code != SQLITE_BUSY || Clock::now() >= give_up) throw;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 }  // namespace
 
 SQLite::Database open_database(const std::string& path) {
@@ -107,29 +131,36 @@ SQLite::Database open_database(const std::string& path) {
                                   SQLite::OPEN_NOMUTEX);
     db.exec("PRAGMA foreign_keys = ON");
     db.setBusyTimeout(DB_BUSY_TIMEOUT_MS);
-    db.exec("PRAGMA journal_mode = WAL");
+    use_write_ahead_journal(db);
     db.exec("PRAGMA synchronous = NORMAL");
     return db;
 }
 
 void ensure_schema(SQLite::Database& db) {
+    // One write transaction: processes that start together wait for each other, and none sees a
+    // column missing that another is adding.
+    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     db.exec(kCoreTables);
     ensure_column(db, "remind_at");
     ensure_column(db, "reminded_at");
     ensure_column(db, "routine_id");
     db.exec(kTimeTables);
     db.exec(kRoutineTables);
+    transaction.commit();
 }
 
 void ensure_column(SQLite::Database& db, std::string_view column) {
     if (!is_plain_identifier(column)) {
         throw Error("Invalid column name: " + std::string(column));
     }
-    SQLite::Statement query(
-        db, "SELECT EXISTS (SELECT 1 FROM pragma_table_info('tasks') WHERE name = ?1)");
-    query.bind(1, std::string(column));
-    require_row(query);
-    if (query.getColumn(0).getInt64() != 0) return;
+    {
+        // Finalized before the ALTER, which a pending statement on the schema would block.
+        SQLite::Statement query(
+            db, "SELECT EXISTS (SELECT 1 FROM pragma_table_info('tasks') WHERE name = ?1)");
+        query.bind(1, std::string(column));
+        require_row(query);
+        if (query.getColumn(0).getInt64() != 0) return;
+    }
     db.exec("ALTER TABLE tasks ADD COLUMN " + std::string(column) + " INTEGER");
 }
 

@@ -14,11 +14,14 @@ namespace quillmark::plan {
 inline constexpr int DB_BUSY_TIMEOUT_MS = 10000;
 
 // Opens (creating when missing) the database file: read-write, URI names, no per-connection mutex,
-// foreign keys on, busy time-out, WAL journal, synchronous NORMAL. The folder must exist.
+// foreign keys on, busy time-out, WAL journal, synchronous NORMAL. The folder must exist. The
+// switch to the WAL journal is retried while other connections hold the file, up to the busy
+// time-out.
 // Throws SQLite::Exception with SQLite's message when a step fails.
 SQLite::Database open_database(const std::string& path);
 
-// Creates the missing tables and indexes and adds the later columns of `tasks`; idempotent.
+// Creates the missing tables and indexes and adds the later columns of `tasks`, all in one
+// transaction that holds the write lock from its start; idempotent.
 void ensure_schema(SQLite::Database& db);
 
 // Adds the INTEGER column of that name to `tasks` when it is missing. Only plain identifiers

@@ -88,9 +88,10 @@ Task detach_file(SQLite::Database& db, int64_t task_id, int64_t file_id) {
 }
 
 void delete_task(SQLite::Database& db, int64_t task_id) {
-    const Task loaded = load_task(db, task_id);
     // All or nothing: a failure part-way must not leave a task stripped of its files and updates.
-    SQLite::Transaction transaction(db);
+    // The write lock is held from the read, so a task deleted meanwhile is not logged twice.
+    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+    const Task loaded = load_task(db, task_id);
     for (const char* sql :
          {"DELETE FROM task_files WHERE task_id = ?1",
           "DELETE FROM task_comments WHERE task_id = ?1", "DELETE FROM tasks WHERE id = ?1"}) {

@@ -11,6 +11,7 @@
 #include "plan/activity.hpp"
 #include "plan/database.hpp"
 #include "plan/timer.hpp"
+#include "plan/write_lock.hpp"
 
 namespace quillmark::plan {
 
@@ -153,7 +154,9 @@ Task insert_task(SQLite::Database& db, std::string_view title,
     return load_task(db, id);
 }
 
-Task apply_task_patch(SQLite::Database& db, int64_t id, const TaskPatch& patch) {
+namespace {
+
+void write_patch(SQLite::Database& db, int64_t id, const TaskPatch& patch) {
     const Task loaded = load_task(db, id);
     const int64_t now = now_seconds();
     if (patch.title) {
@@ -196,6 +199,15 @@ Task apply_task_patch(SQLite::Database& db, int64_t id, const TaskPatch& patch) 
     touch.bind(1, static_cast<int64_t>(now));
     touch.bind(2, static_cast<int64_t>(id));
     touch.exec();
+}
+
+}  // namespace
+
+Task apply_task_patch(SQLite::Database& db, int64_t id, const TaskPatch& patch) {
+    // Read and written under the write lock, with the patch's instant taken once the lock is held:
+    // a timer that another connection toggles meanwhile is neither stopped twice nor restarted
+    // before its last stop. A refused field keeps the fields written before it.
+    with_write_lock(db, [&] { write_patch(db, id, patch); });
     return load_task(db, id);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// Loading, creating and editing tasks. Every operation runs its statements one by one (no
-// transaction) on the caller's connection and throws quillmark::Error with its own sentence, or
-// lets SQLite::Exception through with SQLite's message.
+// Loading, creating and editing tasks on the caller's connection. Every operation runs its
+// statements one by one, an edit inside one transaction that holds the write lock; each throws
+// quillmark::Error with its own sentence, or lets SQLite::Exception through with SQLite's message.
 #include <SQLiteCpp/Database.h>
 
 #include <cstdint>
@@ -34,7 +34,8 @@ Task insert_task(SQLite::Database& db, std::string_view title,
                  const std::optional<std::string>& project);
 
 // Applies the fields present in the patch in a fixed order, stopping at the first refused one, then
-// stamps updated_at. Returns the task as read back.
+// stamps updated_at; all under the write lock, the fields before a refused one kept. Returns the
+// task as read back.
 Task apply_task_patch(SQLite::Database& db, int64_t id, const TaskPatch& patch);
 
 }  // namespace quillmark::plan

@@ -4,6 +4,7 @@
 
 #include "common/clock.hpp"
 #include "plan/tasks.hpp"
+#include "plan/write_lock.hpp"
 
 namespace quillmark::plan {
 
@@ -11,13 +12,19 @@ void stop_timer(SQLite::Database& db, const Task& task, int64_t now) {
     if (!task.timer_started_at) return;
     const int64_t start = *task.timer_started_at;
     // A start in the future (the clock was set back) counts as no time at all.
-    const int64_t elapsed = now > start ? now - start : 0;
+    const int64_t elapsed = elapsed_seconds(start, now);
+    // Only the start that was read is stopped: when another connection stopped or restarted the
+    // timer since, that stretch is theirs to count. The total holds at the largest integer
+    // instead of overflowing, which would turn it into a real number.
     SQLite::Statement stop(db,
-                           "UPDATE tasks SET tracked_seconds = tracked_seconds + ?1, "
-                           "timer_started_at = NULL WHERE id = ?2");
+                           "UPDATE tasks SET tracked_seconds = CASE WHEN tracked_seconds > "
+                           "9223372036854775807 - ?1 THEN 9223372036854775807 ELSE "
+                           "tracked_seconds + ?1 END, timer_started_at = NULL "
+                           "WHERE id = ?2 AND timer_started_at = ?3");
     stop.bind(1, static_cast<int64_t>(elapsed));
     stop.bind(2, static_cast<int64_t>(task.id));
-    stop.exec();
+    stop.bind(3, static_cast<int64_t>(start));
+    if (stop.exec() == 0) return;
     if (start < now) {
         SQLite::Statement entry(
             db, "INSERT INTO time_entries (task_id, started_at, ended_at) VALUES (?1, ?2, ?3)");
@@ -36,13 +43,17 @@ void start_timer(SQLite::Database& db, int64_t id, int64_t now) {
 }
 
 Task toggle_timer(SQLite::Database& db, int64_t id) {
-    const Task loaded = load_task(db, id);
-    const int64_t now = now_seconds();
-    if (loaded.timer_started_at) {
-        stop_timer(db, loaded, now);
-    } else {
-        start_timer(db, id, now);
-    }
+    // Decided and written under the write lock, with the time taken once the lock is held: a
+    // toggle from another connection falls wholly before or after this one.
+    with_write_lock(db, [&] {
+        const Task loaded = load_task(db, id);
+        const int64_t now = now_seconds();
+        if (loaded.timer_started_at) {
+            stop_timer(db, loaded, now);
+        } else {
+            start_timer(db, id, now);
+        }
+    });
     return load_task(db, id);
 }
 

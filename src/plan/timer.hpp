@@ -18,15 +18,17 @@ struct TimeEntry {
 };
 
 // Stops the timer of the task as loaded (its id and timer_started_at are used) at `now`; does
-// nothing when it does not run. Elapsed time below zero counts as zero; an entry is written only
-// when the start lies before `now`.
+// nothing when it does not run, nor when the stored start is no longer the loaded one (another
+// connection stopped or restarted it). Elapsed time below zero counts as zero, the total saturates
+// at the largest integer; an entry is written only when the start lies before `now`.
 void stop_timer(SQLite::Database& db, const Task& task, int64_t now);
 
 // Sets the timer's start to `now` (replacing any start already stored).
 void start_timer(SQLite::Database& db, int64_t id, int64_t now);
 
-// Starts a stopped timer or stops a running one; never changes the status or updated_at.
-// Returns the task as read back ("That task no longer exists." for an unknown id).
+// Starts a stopped timer or stops a running one, holding the write lock from the read to the
+// write; never changes the status or updated_at. Returns the task as read back ("That task no
+// longer exists." for an unknown id).
 Task toggle_timer(SQLite::Database& db, int64_t id);
 
 }  // namespace quillmark::plan

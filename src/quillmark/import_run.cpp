@@ -55,7 +55,9 @@ ImportSummary import_legacy_file(SQLite::Database& db, const std::filesystem::pa
     const nlohmann::json document = read_workspace_document(data_file);
     const std::filesystem::path root = workspace_root_of(data_file);
 
-    db.exec("BEGIN DEFERRED");
+    // The write lock is taken at the start: a deferred transaction whose walk reads before it
+    // writes fails at its first write, without waiting, once another connection has committed.
+    db.exec("BEGIN IMMEDIATE");
     TransactionGuard guard(db);
     const ImportSummary summary = import_workspace(db, document, root, now);
     {

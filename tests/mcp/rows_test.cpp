@@ -17,6 +17,8 @@ using quillmark::mcp::task_to_json;
 using quillmark::mcp::write_json;
 
 constexpr int64_t NOW = 1741348800;  // 2025-03-07 12:00:00 UTC
+constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
 
 plan::Task plain_task() {
     plan::Task task;
@@ -37,8 +39,17 @@ TEST(TaskRows, TrackedMinutesCountTheRunningTimerAndTruncate) {
         bool running;
     };
     const Case cases[] = {
-        {30, NOW - 90, 2, true},       {119, std::nullopt, 1, false}, {59, std::nullopt, 0, false},
-        {120, std::nullopt, 2, false}, {60, NOW + 500, 1, true},      {0, NOW, 0, true},
+        {30, NOW - 90, 2, true},
+        {119, std::nullopt, 1, false},
+        {59, std::nullopt, 0, false},
+        {120, std::nullopt, 2, false},
+        {60, NOW + 500, 1, true},
+        {0, NOW, 0, true},
+        // Beyond the integers the sum holds at the largest one instead of wrapping round.
+        {kMax, NOW - 3600, kMax / 60, true},
+        {kMax - 10, std::nullopt, (kMax - 10) / 60, false},
+        {30, kMin, kMax / 60, true},
+        {kMin, NOW - 60, (kMin + 60) / 60, true},
     };
     for (const auto& c : cases) {
         plan::Task task = plain_task();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "plan/tasks.hpp"
 #include "plan/timer.hpp"
 #include "store_fixture.hpp"
@@ -13,14 +15,15 @@ using testing::StoreTest;
 
 class TimerTest : public StoreTest {
   protected:
-    // A task with the given status, tracked time and timer start (nullopt: not running).
-    void reset(const char* status, std::optional<int64_t> started) {
+    // A task with the given status, timer start (nullopt: not running) and tracked time.
+    void reset(const char* status, std::optional<int64_t> started, int64_t tracked = 40) {
         db().exec("DELETE FROM tasks; DELETE FROM time_entries; DELETE FROM plan_activity");
         SQLite::Statement insert(
             db(),
             "INSERT INTO tasks (id, title, status, tracked_seconds, timer_started_at, created_at, "
-            "updated_at) VALUES (1, 't', ?1, 40, ?2, 1, 1)");
+            "updated_at) VALUES (1, 't', ?1, ?3, ?2, 1, 1)");
         insert.bind(1, status);
+        insert.bind(3, static_cast<int64_t>(tracked));
         if (started) {
             insert.bind(2, static_cast<int64_t>(*started));
         } else {
@@ -118,6 +121,65 @@ TEST_F(TimerTest, KeptStartCountsItsWholeStretchWhenStopped) {
     EXPECT_EQ(task.tracked_seconds, 40 + 660);
     EXPECT_EQ(task.completed_at, kNow + 60);
     EXPECT_EQ(entries(), "1:" + std::to_string(kNow - 600) + "-" + std::to_string(kNow + 60));
+}
+
+TEST_F(TimerTest, AStopCountsOnlyTheStartItRead) {
+    // Between this stop's read and its write another connection stopped the timer, restarted it
+    // or deleted the task: that stretch is not this stop's to count.
+    const struct {
+        const char* meanwhile;
+        std::optional<int64_t> timer_after;
+    } cases[] = {
+        {"UPDATE tasks SET timer_started_at = NULL", std::nullopt},
+        {"UPDATE tasks SET timer_started_at = timer_started_at + 100", kNow - 25},
+        {"DELETE FROM tasks", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        reset("in_progress", kNow - 125);
+        const Task stale = load_task(db(), 1);
+        db().exec(c.meanwhile);
+        stop_timer(db(), stale, kNow);
+        EXPECT_EQ(entries(), "") << c.meanwhile;
+        if (number("SELECT count(*) FROM tasks") == 0) continue;
+        EXPECT_EQ(number("SELECT tracked_seconds FROM tasks"), 40) << c.meanwhile;
+        EXPECT_EQ(load_task(db(), 1).timer_started_at, c.timer_after) << c.meanwhile;
+    }
+}
+
+TEST_F(TimerTest, TrackedTimeHoldsAtTheLargestIntegerInsteadOfOverflowing) {
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    const auto entry = [](int64_t start) {
+        return "1:" + std::to_string(start) + "-" + std::to_string(kNow);
+    };
+    const struct {
+        int64_t tracked;
+        int64_t started;
+        bool by_completion;  // stopped by moving the task to done, else by the toggle
+        int64_t tracked_after;
+        std::string entries;
+    } cases[] = {
+        {40, kMin, false, kMax, entry(kMin)},  // now minus start is beyond the integers
+        {40, kMin, true, kMax, entry(kMin)},
+        {kMax - 10, kNow - 3600, false, kMax, entry(kNow - 3600)},  // the total plus an hour
+        {kMax - 10, kNow - 3600, true, kMax, entry(kNow - 3600)},
+        {kMax - 3600, kNow - 3600, false, kMax, entry(kNow - 3600)},  // just fits
+        {kMax, kNow, false, kMax, ""},
+    };
+    for (const auto& c : cases) {
+        reset("in_progress", c.started, c.tracked);
+        if (c.by_completion) {
+            TaskPatch done;
+            done.status = "done";
+            apply_task_patch(db(), 1, done);
+        } else {
+            toggle_timer(db(), 1);
+        }
+        // Still a whole number, so the task keeps loading and listing.
+        EXPECT_EQ(text("SELECT typeof(tracked_seconds) FROM tasks"), "integer") << c.tracked;
+        EXPECT_EQ(load_tasks(db(), 0).front().tracked_seconds, c.tracked_after) << c.tracked;
+        EXPECT_EQ(entries(), c.entries) << c.tracked;
+    }
 }
 
 }  // namespace
