@@ -1,39 +1,55 @@
 # The front door: `make run` and `make test` install what is missing, build, then run.
+# Two build folders that never share a configuration: BUILD is the release build that `make run`
+# starts and `make install` installs, without the test-only hooks; TEST_BUILD is the one the suites
+# and benchmarks use, with them.
 BUILD ?= build
+TEST_BUILD ?= build-test
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap ui native build run test test-native test-ui bench fuzz install clean format lint
+.PHONY: all bootstrap ui native build test-build run test test-native test-ui bench fuzz install \
+	clean format lint
 
 all: build
 
 bootstrap:
 	@bash scripts/bootstrap.sh
 
-# The page is built first: the executable embeds its production build.
+# The page is built first: the executable embeds its production build. It is built again only when
+# one of its sources is newer than the build, so an unchanged page is neither rebuilt nor embedded
+# and linked anew.
 ui: bootstrap
-	@if [ -f ui/package.json ]; then cd ui && npm run build; fi
+	@if [ -f ui/package.json ]; then node ui/scripts/fresh-build.mjs; fi
 
-native: bootstrap ui
-	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
+# The release build: the hooks are switched off whatever the folder was configured with before, and
+# only the executable is built (the suites are built in TEST_BUILD).
+build: ui
+	@cmake -S . -B $(BUILD) -G Ninja -DQUILLMARK_TEST_HOOKS=OFF -DBUILD_TESTING=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target quillmark
 
-build: native
+native: build
+
+# The test build: everything, hooks on. The packaging suite inspects the release build in BUILD.
+test-build: ui
+	@cmake -S . -B $(TEST_BUILD) -G Ninja -DQUILLMARK_TEST_HOOKS=ON \
+		-DQUILLMARK_RELEASE_DIR=$(abspath $(BUILD)) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(TEST_BUILD) -j $(JOBS)
 
 run: build
 	@exec $(BUILD)/quillmark
 
-test: build
+test: build test-build
 	@$(MAKE) --no-print-directory test-native test-ui
 
 test-native:
-	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
+	@ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS) --timeout 600
 
 test-ui:
 	@if [ -f ui/package.json ]; then cd ui && npm test; fi
 
-bench: build
-	@if [ -f bench/run.sh ]; then bash bench/run.sh $(BUILD); else echo "No benchmarks yet."; fi
+# Benchmarks use the test build: the desktop one reads the start-up marks only it has.
+bench: test-build
+	@if [ -f bench/run.sh ]; then bash bench/run.sh $(TEST_BUILD); else echo "No benchmarks yet."; fi
 
 fuzz:
 	@if [ -f tests/fuzz/build.sh ]; then bash tests/fuzz/build.sh; else echo "No fuzz targets yet."; fi
@@ -44,9 +60,9 @@ install: build
 format:
 	@git ls-files '*.cpp' '*.hpp' | xargs -r clang-format -i
 
-# The checks of .clang-tidy over the application's sources, with the build's compile commands.
-lint: build
-	@run-clang-tidy -p $(BUILD) -j $(JOBS) -quiet '^$(CURDIR)/src/.*\.cpp$$'
+# The checks of .clang-tidy over the application's sources, with the test build's compile commands.
+lint: test-build
+	@run-clang-tidy -p $(TEST_BUILD) -j $(JOBS) -quiet '^$(CURDIR)/src/.*\.cpp$$'
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD)

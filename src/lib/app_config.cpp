@@ -83,7 +83,7 @@ void* context_thread_body(void* slot) {
 shell::AppConfig build_app_context() {
     shell::AppConfig config;
     config.product_name = kProductName;
-    config.version = kVersion;
+    config.version = QUILLMARK_VERSION;
     config.identifier = std::string(kIdentifier);
     config.window = {.label = "main",
                      .page = "index.html",

@@ -7,11 +7,11 @@
 namespace quillmark::app {
 
 inline constexpr const char* kProductName = "Quillmark";
-inline constexpr const char* kVersion = "0.2.1";
 // The identifier is the one the data-folder path code uses.
 inline constexpr std::string_view kIdentifier = APP_IDENTIFIER;
 
-// Builds the whole context (configuration, permission table, embedded page).
+// Builds the whole context (configuration, permission table, embedded page). The version is the
+// project's own, declared once in the build.
 shell::AppConfig build_app_context();
 
 // Builds the context on a thread of its own with an 8 MiB stack and waits for it; ends the process

@@ -30,17 +30,26 @@ mode_t current_umask() {
     return 022;
 }
 
-// The file that is really replaced: a link's target, so saving through a link keeps the link.
+// The file a plain write would change: a link is followed to its end, also when that end does not
+// exist yet, so that saving through a link writes the file it points to and keeps the link.
 std::string resolve_target(const std::string& path) {
-    struct stat info {};
-    if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        char resolved[PATH_MAX];
-        if (realpath(path.c_str(), resolved) != nullptr) return resolved;
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+        char link[PATH_MAX];
+        const ssize_t length = ::readlink(current.c_str(), link, sizeof link - 1);
+        if (length < 0) fail(errno);
+        std::string next(link, static_cast<size_t>(length));
+        const size_t slash = current.rfind('/');
+        if (!next.starts_with('/') && slash != std::string::npos)
+            next.insert(0, current, 0, slash + 1);
+        current = std::move(next);
     }
-    return path;
+    fail(ELOOP);
 }
 
-// Writes every byte and flushes it to the disk; answers errno, or 0.
+// Writes every byte; answers errno, or 0.
 int write_all(int fd, std::string_view contents) {
     while (!contents.empty()) {
         const ssize_t written = ::write(fd, contents.data(), contents.size());
@@ -50,7 +59,24 @@ int write_all(int fd, std::string_view contents) {
         }
         contents.remove_prefix(static_cast<size_t>(written));
     }
-    return ::fsync(fd) == 0 ? 0 : errno;
+    return 0;
+}
+
+// Writes the text into the file itself, as a plain write does. The room is taken first, so a
+// full disk fails before the old text is touched.
+void write_in_place(const std::string& target, std::string_view contents) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) fail(errno);
+    int error = 0;
+    if (!contents.empty() &&
+        ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(contents.size())) != 0 &&
+        (errno == ENOSPC || errno == EDQUOT))
+        error = errno;
+    if (error == 0) error = write_all(fd, contents);
+    if (error == 0 && ::ftruncate(fd, static_cast<off_t>(contents.size())) != 0) error = errno;
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) fail(error);
 }
 
 }  // namespace
@@ -61,16 +87,22 @@ void replace_file_contents(const std::string& path, std::string_view contents) {
     const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     const std::string name = target.substr(folder.size());
 
-    // A new file gets the usual permissions; a replaced one keeps its own.
+    // A new file gets the usual permissions; a replaced one keeps its own. A file with further
+    // names is written in place: a rename would leave the other names with the old text.
     struct stat existing {};
-    const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777)
-                                                               : (0666 & ~current_umask());
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && S_ISREG(existing.st_mode) && existing.st_nlink > 1)
+        return write_in_place(target, contents);
+    const mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~current_umask());
 
     std::string temporary = folder + "." + name + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
+    // A folder the user may not create files in can still hold a file they may write.
+    if (fd < 0 && (errno == EACCES || errno == EPERM)) return write_in_place(target, contents);
     if (fd < 0) fail(errno);
     int error = ::fchmod(fd, mode) == 0 ? 0 : errno;
     if (error == 0) error = write_all(fd, contents);
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
     if (error != 0) {

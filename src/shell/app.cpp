@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "common/error.hpp"
+#include "shell/bridge_key.hpp"
 #include "shell/core.hpp"
 #include "shell/gobject.hpp"
 #include "shell/launcher.hpp"
@@ -190,8 +191,11 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const std::string uri =
         webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    const bool same_page = is_app_uri(uri) || uri == "about:blank" || uri == "about:srcdoc";
-    if (same_page && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    // Only the app origin is ever shown, in the window and in any frame of it. The view cannot tell
+    // whether an about:blank or about:srcdoc navigation is the top document's or a frame's, and in
+    // the top document either would leave an empty window, so both are refused; a frame without a
+    // source keeps its initial empty document all the same.
+    if (is_app_uri(uri) && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
         webkit_policy_decision_use(decision);
         return TRUE;
     }
@@ -253,21 +257,17 @@ void handle_post(Core& core, const std::string& text) {
 }
 
 void script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    auto& core = *static_cast<Core*>(data);
     JSCValue* value = webkit_javascript_result_get_js_value(result);
-    if (!jsc_value_is_string(value)) return;
+    if (!jsc_value_is_string(value)) return g_debug("bridge: a message that is not text refused");
     GCharPtr text(jsc_value_to_string(value));
-    handle_post(*static_cast<Core*>(data), text.get());
+    // Only the host object of the app's own top-level document posts with the key. Anything else
+    // (another frame's own message handler) is dropped unanswered: an answer would reach the
+    // page's receiver under an id the page may be waiting on.
+    const auto message = strip_bridge_key(text.get(), core.bridge_key);
+    if (!message) return g_debug("bridge: a message from outside the app's document refused");
+    handle_post(core, std::string(*message));
 }
-
-// Defined before any page script runs; the page cannot replace it or reach the raw handler
-// through it.
-constexpr const char* kHostScript = R"JS((() => {
-  const handler = window.webkit.messageHandlers.quillmark;
-  const post = (text) => { handler.postMessage(String(text)); };
-  Object.defineProperty(window, "__QUILLMARK_HOST__", {
-    value: Object.freeze({ post }), writable: false, configurable: false, enumerable: false,
-  });
-})();)JS";
 
 #ifdef QUILLMARK_TEST_HOOKS
 WebKitWebView* automation_view(WebKitAutomationSession*, gpointer data) {
@@ -337,8 +337,9 @@ void build_window(Core& core) {
 
     GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
     const char* allow[] = {"quillmark://localhost/*", nullptr};
+    const std::string host = host_script(core.bridge_key);
     WebKitUserScript* script =
-        webkit_user_script_new(kHostScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        webkit_user_script_new(host.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
     webkit_user_content_manager_add_script(content.get(), script);
     webkit_user_script_unref(script);
@@ -346,9 +347,14 @@ void build_window(Core& core) {
                      G_CALLBACK(script_message), &core);
     webkit_user_content_manager_register_script_message_handler(content.get(), "quillmark");
 
+#ifdef QUILLMARK_TEST_HOOKS
     core.view = WEBKIT_WEB_VIEW(g_object_new(
         WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content.get(),
         "is-controlled-by-automation", core.automation ? TRUE : FALSE, nullptr));
+#else
+    core.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                             "user-content-manager", content.get(), nullptr));
+#endif
     WebKitSettings* settings = webkit_web_view_get_settings(core.view);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -383,6 +389,13 @@ void run(AppConfig config, const SetupHook& setup, InvokeHandler handler, int ar
     auto core = std::make_shared<detail::Core>(std::move(config), std::move(handler));
     core->self = core;
     core->argv.assign(argv, argv + argc);
+    try {
+        core->bridge_key = make_bridge_key();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "The application failed while running: %s\n", e.what());
+        std::fflush(stderr);
+        std::_Exit(101);
+    }
 #ifdef QUILLMARK_TEST_HOOKS
     detail::load_test_hooks(*core);
 #endif

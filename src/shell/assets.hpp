@@ -15,8 +15,8 @@ struct AssetEntry {
     std::span<const std::uint8_t> stored;  // brotli-compressed bytes
 };
 
-// Filled by the build: the table in build order, the scripts' CSP source expressions (the page's
-// main script first) and the extra hashes per HTML page (none).
+// Filled by the build (page_layout.hpp gives both orders): the table, and the scripts' CSP source
+// expressions, the page's main script first. There are no extra hashes per HTML page.
 struct AssetTable {
     std::span<const AssetEntry> entries;
     std::span<const std::string_view> script_hashes;

@@ -37,12 +37,13 @@ struct Core {
     InvokeHandler handler;
     std::vector<std::string> argv;
     std::weak_ptr<Core> self;
+    std::string bridge_key;  // made at start; see bridge_key.hpp
 
     // Main thread only.
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
-    bool automation = false;
 #ifdef QUILLMARK_TEST_HOOKS
+    bool automation = false;
     std::deque<nlohmann::json> canned_dialog_answers;
 #endif
 

@@ -1,7 +1,7 @@
 // Starts the built executable in a real window: its own Xvfb display, a private D-Bus session with
 // a stand-in notification server and file manager, temporary HOME and XDG folders, and a
 // WebKitWebDriver session that drives the window.
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import net from "node:net";
 import os from "node:os";
@@ -86,10 +86,12 @@ if (!window.__qmTest) {
   };
 }`;
 
+const SCREEN = { width: 1600, height: 1200 };
+
 // Starts Xvfb on a free display number; the child goes to `track` so that its owner stops it.
 export async function startDisplay(track) {
   const xvfb = track(
-    spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp"], {
+    spawn("Xvfb", ["-displayfd", "3", "-screen", "0", `${SCREEN.width}x${SCREEN.height}x24`, "-nolisten", "tcp"], {
       stdio: ["ignore", "ignore", "ignore", "pipe"],
     }),
   );
@@ -125,8 +127,10 @@ export function isRunning(pid) {
   }
 }
 
-// binary: the executable to start (the built one unless a suite runs a copy of its own).
-export async function startDesktop({ dialogAnswers, binary = BIN, env: extraEnv = {} } = {}) {
+// A private desktop for one program: its own display, a session bus with the stand-in services,
+// and temporary HOME and XDG folders. stop() ends everything started in it, and whatever processes
+// of `binary` still run with that HOME.
+async function startEnvironment(binary, extraEnv) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "quillmark-e2e-"));
   const dirs = {};
   for (const name of ["home", "data", "config", "cache", "runtime"]) {
@@ -140,6 +144,13 @@ export async function startDesktop({ dialogAnswers, binary = BIN, env: extraEnv 
 
   const stop = async () => {
     for (const child of children.reverse()) if (child.exitCode === null) child.kill("SIGTERM");
+    for (const { pid } of appProcesses(binary, dirs.home)) {
+      try {
+        process.kill(pid, "SIGTERM");
+      } catch {
+        // ended meanwhile
+      }
+    }
     await sleep(200);
     fs.rmSync(dir, { recursive: true, force: true });
   };
@@ -167,18 +178,42 @@ export async function startDesktop({ dialogAnswers, binary = BIN, env: extraEnv 
       TZ: "UTC",
       LANG: "C.UTF-8",
       QUILLMARK_TEST_LAUNCH_LOG: launchLog,
+      ...extraEnv,
     };
-    Object.assign(env, extraEnv);
-    if (dialogAnswers) env.QUILLMARK_TEST_DIALOG_ANSWERS = JSON.stringify(dialogAnswers);
 
     track(spawn(FAKE_BUS, [busLog], { env, stdio: "ignore" }));
     await waitFor("the stand-in desktop services", () =>
       readJsonLines(busLog).some((l) => l.method === "ready"),
     );
+    return {
+      dir,
+      home: dirs.home,
+      dataDir: path.join(dirs.data, "com.brindlex.quillmark"),
+      env,
+      track,
+      stop,
+      notifications: () => readJsonLines(busLog).filter((l) => l.method === "Notify"),
+      shownItems: () => readJsonLines(busLog).filter((l) => l.method === "ShowItems"),
+      launches: () =>
+        fs.existsSync(launchLog) ? fs.readFileSync(launchLog, "utf8").split("\n").filter(Boolean) : [],
+    };
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+}
 
+// The window driven through WebKitWebDriver. binary: the executable to start (the built one unless
+// a suite runs a copy of its own); it fails when no session on the window comes up in time.
+export async function startDesktop({ dialogAnswers, binary = BIN, env = {}, sessionTimeoutMs = 30000 } = {}) {
+  const desktop = await startEnvironment(binary, {
+    ...env,
+    ...(dialogAnswers ? { QUILLMARK_TEST_DIALOG_ANSWERS: JSON.stringify(dialogAnswers) } : {}),
+  });
+  try {
     const port = await freePort();
-    const driverProcess = track(
-      spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "ignore", "inherit"] }),
+    desktop.track(
+      spawn("WebKitWebDriver", [`--port=${port}`], { env: desktop.env, stdio: ["ignore", "ignore", "inherit"] }),
     );
     const url = `http://127.0.0.1:${port}`;
     await waitFor("WebKitWebDriver", async () => {
@@ -193,20 +228,13 @@ export async function startDesktop({ dialogAnswers, binary = BIN, env: extraEnv 
       "webkitgtk:browserOptions": { binary, args: ["--automation"] },
     });
     const driver = await WebDriver.createSession(new Executor(new HttpClient(url)), caps);
-    children.push({ exitCode: null, kill: () => driver.quit().catch(() => {}) });
-    void driverProcess;
+    let session = false;
+    driver.getSession().then(() => (session = true), () => {});
+    await waitFor("a WebDriver session on the window", () => session, sessionTimeoutMs);
+    desktop.track({ exitCode: null, kill: () => driver.quit().catch(() => {}) });
 
-    const desktop = {
+    Object.assign(desktop, {
       driver,
-      dir,
-      home: dirs.home,
-      dataDir: path.join(dirs.data, "com.brindlex.quillmark"),
-      env,
-      stop,
-      notifications: () => readJsonLines(busLog).filter((l) => l.method === "Notify"),
-      shownItems: () => readJsonLines(busLog).filter((l) => l.method === "ShowItems"),
-      launches: () =>
-        fs.existsSync(launchLog) ? fs.readFileSync(launchLog, "utf8").split("\n").filter(Boolean) : [],
       async pageReady() {
         await waitFor("the page", () =>
           driver.executeScript("return document.readyState === 'complete' && location.href"),
@@ -236,10 +264,48 @@ export async function startDesktop({ dialogAnswers, binary = BIN, env: extraEnv 
         );
       },
       events: () => driver.executeScript("return window.__qmTest ? window.__qmTest.events : []"),
-    };
+    });
     return desktop;
   } catch (error) {
-    await stop();
+    await desktop.stop();
     throw error;
   }
+}
+
+// The program started by itself, with no driver: for a build that has no automation. What it
+// writes to standard error collects in stderr().
+export async function startProgram({ binary, env = {}, args = [] }) {
+  const desktop = await startEnvironment(binary, env);
+  let stderr = "";
+  const program = desktop.track(spawn(binary, args, { env: desktop.env, stdio: ["ignore", "ignore", "pipe"] }));
+  program.stderr.on("data", (chunk) => (stderr += chunk));
+  return Object.assign(desktop, { program, stderr: () => stderr });
+}
+
+// How many distinct colours the whole display shows: one while it is empty, many once a window
+// has painted a page.
+export function screenColours(desktop) {
+  const out = execFileSync(
+    process.env.QUILLMARK_WINDOW_CAPTURE,
+    [path.join(desktop.dir, "screen.png"), "0", "0", String(SCREEN.width), String(SCREEN.height)],
+    { env: desktop.env, encoding: "utf8" },
+  );
+  return Number(out.split("\n")[0].split(" ")[1]);
+}
+
+// A certificate authority made for one suite, and a certificate for 127.0.0.1 that it signed, as
+// files in `dir`: ca.pem, srv.key and srv.pem.
+export function makeTestAuthority(dir) {
+  const sh = (args) => execFileSync("openssl", args, { cwd: dir, stdio: ["ignore", "pipe", "pipe"] });
+  const ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"];
+  sh(["req", "-x509", ...ec, "-keyout", "ca.key", "-out", "ca.pem", "-days", "1", "-subj", "/CN=test authority"]);
+  sh(["req", ...ec, "-keyout", "srv.key", "-out", "srv.csr", "-subj", "/CN=127.0.0.1"]);
+  fs.writeFileSync(path.join(dir, "ext.cnf"), "subjectAltName=IP:127.0.0.1\n");
+  sh(["x509", "-req", "-in", "srv.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+    "-out", "srv.pem", "-days", "1", "-extfile", "ext.cnf"]);
+  return {
+    ca: path.join(dir, "ca.pem"),
+    key: fs.readFileSync(path.join(dir, "srv.key")),
+    cert: fs.readFileSync(path.join(dir, "srv.pem")),
+  };
 }

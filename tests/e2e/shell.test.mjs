@@ -2,6 +2,7 @@
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
+import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 import { startDesktop, waitFor } from "./harness.mjs";
@@ -216,12 +217,86 @@ describe("bridge", () => {
   });
 });
 
+describe("frames", () => {
+  // What each frame runs: both commands posted through its own message handler, and through the
+  // host object as well should it have one. The ids are never the page's own.
+  const attempt = (target) => `
+    const post = (m) => {
+      const text = JSON.stringify(m);
+      if (window.webkit && window.webkit.messageHandlers.quillmark) window.webkit.messageHandlers.quillmark.postMessage(text);
+      if (window.__QUILLMARK_HOST__) window.__QUILLMARK_HOST__.post(text);
+    };
+    post({ kind: "invoke", id: 999999980, cmd: "save_text_file", args: { path: ${JSON.stringify(target)}, contents: "from a frame" } });
+    post({ kind: "invoke", id: 999999981, cmd: "plan_create_task", args: { title: "Made by a frame" } });
+    parent.postMessage("ran in " + window.name, "*");`;
+
+  test("no frame but the app's top-level document reaches the commands", async () => {
+    const database = path.join(desktop.dataDir, "quillmark.sqlite");
+    const dump = () => execFileSync("sqlite3", ["-cmd", ".timeout 10000", database, ".dump"], { encoding: "utf8" });
+    const target = path.join(desktop.dir, "from-a-frame.md");
+    await desktop.pageReady();
+    const before = dump();
+    const script = attempt(target);
+    const got = await desktop.driver.executeAsyncScript(
+      `const [script, done] = [arguments[0], arguments[arguments.length - 1]];
+       const ran = [];
+       const answers = [];
+       const previous = window.__quillmarkReceive;
+       window.__quillmarkReceive = (t) => (JSON.parse(t).id >= 999999980 ? answers.push(JSON.parse(t).id) : previous(t));
+       const heard = (e) => ran.push(e.data);
+       window.addEventListener("message", heard);
+       const frame = (name, set) => { const f = document.createElement("iframe"); f.name = name; set(f); document.body.appendChild(f); return f; };
+       const page = "<script>" + script + "<" + "/script>";
+       frame("sandboxed", (f) => { f.sandbox = "allow-scripts"; f.srcdoc = page; });
+       frame("data", (f) => { f.src = "data:text/html," + encodeURIComponent(page); });
+       // A frame of the page's own origin, running the attempt in its own window.
+       frame("same-origin", () => {}).contentWindow.eval(script);
+       setTimeout(() => {
+         window.__quillmarkReceive = previous;
+         window.removeEventListener("message", heard);
+         done({ ran, answers });
+       }, 1500);`,
+      script,
+    );
+    // The same-origin frame ran and was refused; the other two are kept from loading at all.
+    assert.deepEqual(got, { ran: ["ran in same-origin"], answers: [] });
+    await sleep(500);
+    assert.equal(fs.existsSync(target), false);
+    assert.equal(dump(), before);
+
+    // The page's own calls still work.
+    assert.deepEqual(await desktop.invoke("save_text_file", { path: target, contents: "from the page" }), { ok: true, value: null });
+    assert.equal(fs.readFileSync(target, "utf8"), "from the page");
+    const made = await desktop.invoke("plan_create_task", { title: "Made by the page" });
+    assert.equal(made.ok, true, JSON.stringify(made));
+    await desktop.driver.executeScript("document.querySelectorAll('iframe').forEach((f) => f.remove())");
+  });
+
+  test("the top document's own message handler without the host object changes nothing", async () => {
+    const target = path.join(desktop.dir, "around-the-host.md");
+    const got = await desktop.driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       const answers = [];
+       const previous = window.__quillmarkReceive;
+       window.__quillmarkReceive = (t) => (JSON.parse(t).id >= 999999980 ? answers.push(JSON.parse(t).id) : previous(t));
+       window.webkit.messageHandlers.quillmark.postMessage(JSON.stringify({ kind: "invoke", id: 999999982, cmd: "save_text_file", args: { path: arguments[0], contents: "x" } }));
+       setTimeout(() => { window.__quillmarkReceive = previous; done(answers); }, 1000);`,
+      target,
+    );
+    assert.deepEqual(got, []);
+    assert.equal(fs.existsSync(target), false);
+  });
+});
+
 describe("navigation", () => {
-  test("navigating off the app origin is refused", async () => {
-    for (const target of ["http://127.0.0.1:9/", "file:///etc/hostname", "quillmark://elsewhere/index.html"]) {
+  test("navigating off the app origin is refused and the page stays as it was", async () => {
+    await desktop.driver.executeScript("window.__stayed = true");
+    const targets = ["http://127.0.0.1:9/", "file:///etc/hostname", "quillmark://elsewhere/index.html", "about:blank", "about:srcdoc"];
+    for (const target of targets) {
       await desktop.driver.executeScript("location.href = arguments[0]", target);
       await sleep(700);
-      assert.equal(await desktop.driver.executeScript("return location.href"), "quillmark://localhost/index.html", target);
+      const page = await desktop.driver.executeScript("return [location.href, window.__stayed === true]");
+      assert.deepEqual(page, ["quillmark://localhost/index.html", true], target);
     }
     assert.deepEqual(desktop.launches(), []);
   });

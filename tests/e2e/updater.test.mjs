@@ -6,7 +6,7 @@ import fs from "node:fs";
 import https from "node:https";
 import path from "node:path";
 import { after, before, beforeEach, describe, test } from "node:test";
-import { BIN, appProcesses, isRunning, startDesktop, waitFor } from "./harness.mjs";
+import { BIN, appProcesses, isRunning, makeTestAuthority, startDesktop, waitFor } from "./harness.mjs";
 
 let desktop;
 let server;
@@ -21,13 +21,7 @@ const sh = (cmd, args, input) => execFileSync(cmd, args, { cwd: work, input, std
 
 before(async () => {
   work = fs.mkdtempSync(path.join(process.env.TMPDIR ?? "/tmp", "quillmark-updater-"));
-  // A test authority and a certificate for 127.0.0.1.
-  const ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"];
-  sh("openssl", ["req", "-x509", ...ec, "-keyout", "ca.key", "-out", "ca.pem", "-days", "1", "-subj", "/CN=test authority"]);
-  sh("openssl", ["req", ...ec, "-keyout", "srv.key", "-out", "srv.csr", "-subj", "/CN=127.0.0.1"]);
-  fs.writeFileSync(path.join(work, "ext.cnf"), "subjectAltName=IP:127.0.0.1\n");
-  sh("openssl", ["x509", "-req", "-in", "srv.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
-    "-out", "srv.pem", "-days", "1", "-extfile", "ext.cnf"]);
+  const authority = makeTestAuthority(work);
   // The release key, and the release signed for 0.3.0.
   sh("minisign", ["-G", "-W", "-p", "release.pub", "-s", "release.key"]);
   fs.writeFileSync(path.join(work, "release.bin"), release);
@@ -35,7 +29,7 @@ before(async () => {
   const signature = fs.readFileSync(path.join(work, "release.bin.minisig"), "utf8");
 
   server = https.createServer(
-    { key: fs.readFileSync(path.join(work, "srv.key")), cert: fs.readFileSync(path.join(work, "srv.pem")) },
+    { key: authority.key, cert: authority.cert },
     (req, res) => {
       if (req.url === "/latest.json") return res.end(JSON.stringify(manifest.current));
       if (req.url === "/release.bin") return res.end(release);
@@ -58,7 +52,7 @@ before(async () => {
       pubkey: fs.readFileSync(path.join(work, "release.pub")).toString("base64"),
       requireSignedVersion: true,
     }),
-    QUILLMARK_TEST_UPDATER_CA: path.join(work, "ca.pem"),
+    QUILLMARK_TEST_UPDATER_CA: authority.ca,
   };
   desktop = await startDesktop({
     env: { ...updaterEnv, QUILLMARK_TEST_UPDATER_EXECUTABLE: path.join(work, "installed") },

@@ -1,20 +1,42 @@
 #!/usr/bin/env bash
-# Stages the install the way `make install DESTDIR=... PREFIX=...` does and checks what it lays out.
-# Usage: install_test.sh <build folder>
+# Builds and stages the install as `make install DESTDIR=... PREFIX=...` does, and checks what it
+# lays out: the executable without any test-only hook, its desktop entry and icons.
+# Usage: install_test.sh <release build folder> <the test build's executable>
 set -euo pipefail
-build=$(cd "$1" && pwd)
+[ -n "${1:-}" ] || { echo "FAIL: no release build folder given (make test passes it)" >&2; exit 1; }
+build=$1
+test_bin=$2
 root=$(cd "$(dirname "$0")/../.." && pwd)
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+# The make that runs these suites is not the one below.
+unset MAKEFLAGS MFLAGS MAKELEVEL
+release_make() { make -C "$root" --no-print-directory BUILD="$build" "$@"; }
 
-DESTDIR=$stage PREFIX=/opt/qm bash "$root/packaging/install.sh" "$build" >/dev/null
+# Brought up to date first; the install then starts from a build with nothing changed, which it
+# must not build again (neither the page nor the executable).
+release_make build >/dev/null
+stamps() { stat -c '%n %.9Y' "$build/quillmark" "$root/ui/dist/index.html" 2>/dev/null; }
+before=$(stamps)
+DESTDIR=$stage PREFIX=/opt/qm release_make install >/dev/null
+[ "$(stamps)" = "$before" ] || fail "make install rebuilt a build with nothing changed: $before -> $(stamps)"
 top=$stage/opt/qm
 id=com.brindlex.quillmark
 
 cmp -s "$build/quillmark" "$top/bin/quillmark" || fail "the executable is not installed as built"
 [ -x "$top/bin/quillmark" ] || fail "the installed executable cannot run"
+
+# No test-only switch or variable in what is installed (the embedded desktop module included). The
+# test build holds each of them, which shows that the look finds them where they are.
+found=$(strings -a "$top/bin/quillmark" | grep -i -E 'automation|QUILLMARK_TEST_|quillmark-probe' | sort -u || true)
+[ -z "$found" ] || fail "the installed executable holds test-only hooks: $found"
+strings -a "$test_bin" >"$stage/test-build-strings"
+for name in --automation QUILLMARK_TEST_UPDATER QUILLMARK_TEST_UPDATER_CA QUILLMARK_TEST_UPDATER_EXECUTABLE \
+  QUILLMARK_TEST_DIALOG_ANSWERS QUILLMARK_TEST_STARTUP_PROBE; do
+  grep -q -x -e "$name" "$stage/test-build-strings" || fail "the test build lacks $name: the look above proves nothing"
+done
 
 entry=$top/share/applications/$id.desktop
 desktop-file-validate "$entry" || fail "the desktop entry does not validate"

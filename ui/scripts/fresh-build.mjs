@@ -2,15 +2,17 @@
 // sources: build when there is none, or when any source changed after it.
 import { execSync } from "node:child_process";
 import { existsSync, readdirSync, statSync } from "node:fs";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 
-const sources = ["index.html", "vite.config.ts", "tsconfig.json", "package.json", "src", "public"];
+const sources = ["index.html", "vite.config.ts", "tsconfig.json", "package.json", "package-lock.json", "src", "public"];
 
+// A folder counts with its own time too: removing or renaming a file in it changes only that.
 function newest(path) {
   if (!existsSync(path)) return 0;
   const info = statSync(path);
   if (!info.isDirectory()) return info.mtimeMs;
-  return readdirSync(path).reduce((latest, name) => Math.max(latest, newest(join(path, name))), 0);
+  return readdirSync(path).reduce((latest, name) => Math.max(latest, newest(join(path, name))), info.mtimeMs);
 }
 
 /** Builds the page in `root` unless dist/ is at least as new as every source; says why it builds. */
@@ -22,3 +24,6 @@ export function ensureFreshBuild(root) {
   console.log(builtAt < 0 ? "No build found; building first." : "Sources changed since the last build; building again.");
   execSync("npm run build", { cwd: root, stdio: "inherit" });
 }
+
+// Run on its own (`make ui`): build the page in this workspace only when it is stale.
+if (process.argv[1] === fileURLToPath(import.meta.url)) ensureFreshBuild(dirname(dirname(fileURLToPath(import.meta.url))));
