@@ -2,7 +2,7 @@
 // the changes, the request as the desktop window would send it, and a failure outside the demo.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { WEDNESDAY_10, pageHarness, shot, taskRecord, until } from "./harness.mjs";
+import { WEDNESDAY_10, pageHarness, shot, spills, taskRecord, until } from "./harness.mjs";
 
 const { open } = pageHarness();
 
@@ -307,6 +307,7 @@ describe("the sheet with proposals, as it looks", () => {
         const box = await sheet(page).boundingBox();
         assert.equal(Math.round(box.width), 480);
         assert.equal(Math.round(box.x + box.width), width);
+        assert.deepEqual(await spills(page, ".qlm-sheet.ask-sheet"), [], `${width} ${colorScheme}`);
         await shot(page, `assistant-${width}-${colorScheme}`);
       }
     }

@@ -78,6 +78,22 @@ export async function until(what, check, timeoutMs = 5000) {
   }
 }
 
+/**
+ * The elements inside the first element matching `selector` that stick out of it to the left or
+ * right, by their class (or tag); empty when everything stays inside.
+ */
+export function spills(page, selector) {
+  return page.evaluate((sel) => {
+    const box = document.querySelector(sel).getBoundingClientRect();
+    return [...document.querySelectorAll(`${sel} *`)]
+      .filter((el) => {
+        const r = el.getBoundingClientRect();
+        return r.width > 1 && (r.left < box.left - 0.5 || r.right > box.right + 0.5);
+      })
+      .map((el) => el.getAttribute("class") || el.tagName);
+  }, selector);
+}
+
 /** Saves a screenshot of the page as test-results/{name}.png. */
 export function shot(page, name, options = {}) {
   return page.screenshot({ path: `${shots}${name}.png`, ...options });

@@ -2,7 +2,7 @@
 // demo plan, and, through the recording bridge, the paths of the desktop window.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { WEDNESDAY_10, pageHarness, shot, taskRecord } from "./harness.mjs";
+import { WEDNESDAY_10, pageHarness, shot, spills, taskRecord } from "./harness.mjs";
 
 const { open } = pageHarness();
 
@@ -266,18 +266,6 @@ describe("the empty sample plan", () => {
 });
 
 describe("how Today looks", () => {
-  // Every block of the view stays inside the view's column.
-  const spills = (page) =>
-    page.evaluate(() => {
-      const column = document.querySelector(".today").getBoundingClientRect();
-      return [...document.querySelectorAll(".today *")]
-        .filter((el) => {
-          const box = el.getBoundingClientRect();
-          return box.width > 1 && (box.left < column.left - 0.5 || box.right > column.right + 0.5);
-        })
-        .map((el) => el.getAttribute("class") || el.tagName);
-    });
-
   for (const [width, height] of [
     [1200, 820],
     [860, 820],
@@ -291,7 +279,7 @@ describe("how Today looks", () => {
         await page.mouse.move(0, 0);
         await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
         await shot(page, `today-${width}-${colorScheme}-folds`);
-        assert.deepEqual(await spills(page), []);
+        assert.deepEqual(await spills(page, ".today"), []);
         await close();
       });
     }
@@ -321,7 +309,7 @@ describe("how Today looks", () => {
     assert.equal(await cut(row(list(page), long).locator(".task-title")), true);
     assert.equal(await cut(row(fold(page, "Later this week"), `${long} for later`).locator(".task-title")), true);
     assert.equal(await cut(page.locator(".today-note").first()), true);
-    assert.deepEqual(await spills(page), []);
+    assert.deepEqual(await spills(page, ".today"), []);
     assert.equal(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), true);
     await close();
   });

@@ -4,6 +4,7 @@
 import { invoke, isDesktopShell } from "./native/invoke";
 import { listen, type NativeEvent } from "./native/event";
 import { loadDialog } from "./native/lazy";
+import type { DialogFilter } from "./native/dialog";
 import { mockCommand } from "./demo";
 import { toast } from "./design/toast";
 import type {
@@ -77,6 +78,12 @@ export async function pickFilesToAttach(): Promise<string[]> {
   const picked = await open({ multiple: true, directory: false, title: "Attach files" });
   if (picked == null) return [];
   return Array.isArray(picked) ? picked : [picked];
+}
+
+/** Where the user chose to save a file; null when the dialog was cancelled. Desktop shell only. */
+export async function pickSavePath(defaultPath: string, filters: DialogFilter[]): Promise<string | null> {
+  const { save } = await loadDialog();
+  return save({ defaultPath, filters });
 }
 
 /** Subscribes to a native event; resolves with the function that ends the subscription. */

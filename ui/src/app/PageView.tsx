@@ -1,4 +1,5 @@
 import type { ComponentType } from "react";
+import { ReportsView } from "../features/reports/ReportsView";
 import { TodayView } from "../features/today/TodayView";
 import { Panel } from "../styles/Panel";
 import { pageRow, type PageKey } from "./pages";
@@ -7,6 +8,7 @@ import { pageRow, type PageKey } from "./pages";
 // titled panel.
 const VIEWS: Partial<Record<PageKey, ComponentType>> = {
   today: TodayView,
+  reports: ReportsView,
 };
 
 export function PageView({ page }: { page: PageKey }) {

@@ -6,7 +6,8 @@ import { AssistantSheet } from "../features/assistant/AssistantSheet";
 import { useTheme } from "../theme";
 import { dailyUpdateCheck } from "../updates";
 import { formatDuration, hasRunningTimer, isOnToday, trackedSeconds } from "../tasks";
-import { appInfo, runFirstImport, useApp, useNow } from "./appState";
+import { TaskSheet } from "../features/task-sheet/TaskSheet";
+import { appInfo, runFirstImport, sheetTask, useApp, useNow } from "./appState";
 import { Logo } from "./Logo";
 import { PageView } from "./PageView";
 import { PAGES, pageRow, type PageKey } from "./pages";
@@ -45,7 +46,7 @@ function StatusLine() {
 }
 
 export function Shell() {
-  const { actions } = useApp();
+  const { actions, projects, openId, closeTask, openedTask } = useApp();
   const { mode, setMode } = useTheme();
   const [page, setPage] = useState<PageKey>("today");
   const [collapsed, setCollapsed] = useState(false);
@@ -125,6 +126,7 @@ export function Shell() {
           <PageView page={page} />
         </main>
       </div>
+      <TaskSheet task={sheetTask(actions.tasks, openId, openedTask)} actions={actions} projects={projects} onClose={closeTask} />
       <Sheet side="right" title={appInfo.aiName} className="ask-sheet" open={askOpen} onOpenChange={setAskOpen}>
         <AssistantSheet />
       </Sheet>

@@ -212,15 +212,15 @@ describe("parts shown only on demand", () => {
     expect(await opacity()).toBe("1");
   });
 
-  it("a month report hides every second day label except under the pointer", async () => {
+  it("a month report hides the labels of the 1st, 3rd, 5th ... day except under the pointer", async () => {
     const bars = [1, 2, 3, 4]
       .map((d) => `<div class="day-bar" id="d${d}"><div class="day-bar-track"><div class="day-bar-fill"></div></div><span class="day-bar-label">${d}</span></div>`)
       .join("");
     await page.setContent(`<style>${css}</style><div class="day-bars month">${bars}</div>`);
     const shown = () =>
       page.$$eval(".day-bar-label", (labels) => labels.map((l) => getComputedStyle(l).visibility === "visible"));
-    expect(await shown()).toEqual([true, false, true, false]);
-    await page.hover("#d2");
-    expect(await shown()).toEqual([true, true, true, false]);
+    expect(await shown()).toEqual([false, true, false, true]);
+    await page.hover("#d3");
+    expect(await shown()).toEqual([false, true, true, true]);
   });
 });

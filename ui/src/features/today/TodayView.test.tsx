@@ -39,7 +39,8 @@ async function mount() {
       <Opened />
     </AppProvider>,
   );
-  await screen.findByRole("heading", { level: 2 });
+  // The heading shows before the list arrives; a row shows after.
+  await screen.findByRole("button", { name: "Plain row" });
 }
 
 afterEach(() => vi.useRealTimers());

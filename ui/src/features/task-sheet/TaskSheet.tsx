@@ -1,0 +1,133 @@
+// The one place where every field of a task is seen and changed. Each edit goes out at once as a
+// one-key patch, and the sheet shows what the native side answered.
+import { useState } from "react";
+import { Trash2 } from "lucide-react";
+import { Button, Field, Select, Sheet } from "../../design";
+import type { TaskActions } from "../../app/appState";
+import { formatWhen } from "../../dates";
+import { bucketOptions, fromDateInput, priorityOptions, statusOptions, toDateInput } from "../../tasks";
+import type { Bucket, Priority, Task, TaskPatch } from "../../types";
+import { EditableField } from "./EditableField";
+import { ReminderField } from "./ReminderField";
+import { TaskFiles } from "./TaskFiles";
+import { TaskUpdates } from "./TaskUpdates";
+import { TimerCard } from "./TimerCard";
+import { estimateOptions, estimateValue } from "./sheetModel";
+
+export interface TaskSheetProps {
+  /** The task to show; nothing closes the sheet. */
+  task: Task | undefined;
+  actions: TaskActions;
+  projects: readonly string[];
+  onClose: () => void;
+}
+
+const PROJECTS_LIST = "plan-projects";
+
+function SheetContent({ task, actions, projects, onClose }: TaskSheetProps & { task: Task }) {
+  const save = (patch: TaskPatch) => void actions.update(task.id, patch);
+  const remove = () => {
+    onClose();
+    void actions.remove(task);
+  };
+
+  return (
+    <>
+      <EditableField
+        label="Title"
+        className="task-title-input"
+        value={task.title}
+        onSave={(title) => save({ title })}
+      />
+      <div className="status-pills" role="group" aria-label="Status">
+        {statusOptions.map((option) => (
+          <button
+            key={option.value}
+            type="button"
+            className={`tone-${option.tone}`}
+            aria-pressed={task.status === option.value}
+            onClick={() => save({ status: option.value })}
+          >
+            {option.label}
+          </button>
+        ))}
+      </div>
+      <TimerCard task={task} actions={actions} />
+      <div className="sheet-grid">
+        <Select
+          label="Priority"
+          options={[...priorityOptions]}
+          value={task.priority}
+          onValueChange={(priority) => save({ priority: priority as Priority })}
+        />
+        <Select
+          label="When"
+          options={[...bucketOptions]}
+          value={task.bucket}
+          onValueChange={(bucket) => save({ bucket: bucket as Bucket })}
+        />
+        <Field
+          label="Due"
+          type="date"
+          value={toDateInput(task.due_at)}
+          onValueChange={(day) => save({ due_at: fromDateInput(day) ?? null })}
+        />
+        <Select
+          label="Estimate"
+          options={[...estimateOptions(task.estimate_minutes)]}
+          value={estimateValue(task.estimate_minutes)}
+          onValueChange={(value) => save({ estimate_minutes: value === "none" ? null : Number(value) })}
+        />
+      </div>
+      <ReminderField task={task} actions={actions} />
+      <EditableField
+        label="Project"
+        placeholder="Client, area or project"
+        list={PROJECTS_LIST}
+        value={task.project}
+        onSave={(project) => save({ project })}
+      />
+      <datalist id={PROJECTS_LIST}>
+        {projects.map((project) => (
+          <option key={project} value={project} />
+        ))}
+      </datalist>
+      <EditableField
+        label="Notes"
+        multiline
+        placeholder="Details, links, next steps"
+        value={task.notes}
+        onSave={(notes) => save({ notes })}
+      />
+      <TaskFiles task={task} actions={actions} />
+      <TaskUpdates task={task} actions={actions} />
+      <footer className="sheet-foot spread">
+        <span className="small muted">Added {formatWhen(task.created_at)}</span>
+        <Button variant="ghost" size="sm" icon={<Trash2 />} onClick={remove}>
+          Delete task
+        </Button>
+      </footer>
+    </>
+  );
+}
+
+/** Slides in from the right while a task is open; it keeps the last task in view while it slides out. */
+export function TaskSheet({ task, actions, projects, onClose }: TaskSheetProps) {
+  const [shown, setShown] = useState(task);
+  if (task && task !== shown) setShown(task);
+
+  return (
+    <Sheet
+      side="right"
+      title="Task"
+      className="task-sheet"
+      open={task !== undefined}
+      onOpenChange={(open) => {
+        if (!open) onClose();
+      }}
+    >
+      {/* Keyed by the task, so that opening another one starts every working text afresh. */}
+      {shown && <SheetContent key={shown.id} task={shown} actions={actions} projects={projects} onClose={onClose} />}
+    </Sheet>
+  );
+}
