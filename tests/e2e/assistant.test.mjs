@@ -1,19 +1,15 @@
 // The assistant in the real window: the page asks a relay on loopback through the native command,
 // the user leaves one proposal out, and the ticked changes land in the database file.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import http from "node:http";
-import path from "node:path";
 import { after, before, test } from "node:test";
 import { By } from "selenium-webdriver";
 import { startDesktop, waitFor } from "./harness.mjs";
 
 let desktop;
-let database;
 let relay;
 const received = [];
-const sql = (statement) =>
-  execFileSync("sqlite3", ["-cmd", ".timeout 10000", database, statement], { encoding: "utf8" }).trim();
+const sql = (statement) => desktop.sql(statement);
 
 // Proposes changes to the task it finds in the request, as the relay would.
 function answerFor(request) {
@@ -41,7 +37,6 @@ before(async () => {
   });
   await new Promise((resolve) => relay.listen(0, "127.0.0.1", resolve));
   desktop = await startDesktop({ env: { BRINVEL_API_BASE_URL: `http://127.0.0.1:${relay.address().port}` } });
-  database = path.join(desktop.dataDir, "quillmark.sqlite");
   await desktop.pageReady();
 });
 after(async () => {

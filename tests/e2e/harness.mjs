@@ -185,10 +185,16 @@ async function startEnvironment(binary, extraEnv) {
     await waitFor("the stand-in desktop services", () =>
       readJsonLines(busLog).some((l) => l.method === "ready"),
     );
+    const dataDir = path.join(dirs.data, "com.brindlex.quillmark");
     return {
       dir,
       home: dirs.home,
-      dataDir: path.join(dirs.data, "com.brindlex.quillmark"),
+      dataDir,
+      // One statement on the program's database file through the sqlite3 shell: another connection.
+      sql: (statement) =>
+        execFileSync("sqlite3", ["-cmd", ".timeout 10000", path.join(dataDir, "quillmark.sqlite"), statement], {
+          encoding: "utf8",
+        }).trim(),
       env,
       track,
       stop,

@@ -1,7 +1,7 @@
 // The planner in its real window: commands against the real database file, changes made by another
 // connection, reminders on the desktop, files handed to the desktop, and a failed set-up.
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -9,13 +9,10 @@ import { after, before, describe, test } from "node:test";
 import { BIN, startDesktop, startDisplay, waitFor } from "./harness.mjs";
 
 let desktop;
-let database;
-const sql = (statement) =>
-  execFileSync("sqlite3", ["-cmd", ".timeout 10000", database, statement], { encoding: "utf8" }).trim();
+const sql = (statement) => desktop.sql(statement);
 
 before(async () => {
   desktop = await startDesktop();
-  database = path.join(desktop.dataDir, "quillmark.sqlite");
   // Two reminders fall due at once; the watcher shows them on its next routine-and-reminder pass.
   const past = Math.floor(Date.now() / 1000) - 60;
   for (const [title, project] of [["Call the bank <now>", "Errands & <home>"], ["Stretch", null]]) {

@@ -231,8 +231,7 @@ describe("frames", () => {
     parent.postMessage("ran in " + window.name, "*");`;
 
   test("no frame but the app's top-level document reaches the commands", async () => {
-    const database = path.join(desktop.dataDir, "quillmark.sqlite");
-    const dump = () => execFileSync("sqlite3", ["-cmd", ".timeout 10000", database, ".dump"], { encoding: "utf8" });
+    const dump = () => desktop.sql(".dump");
     const target = path.join(desktop.dir, "from-a-frame.md");
     await desktop.pageReady();
     const before = dump();

@@ -1,20 +1,15 @@
 // Today in the real window: a task the database holds shows on the page, and marking it done there
 // changes its row in the database file.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import path from "node:path";
 import { after, before, test } from "node:test";
 import { By } from "selenium-webdriver";
 import { startDesktop, waitFor } from "./harness.mjs";
 
 let desktop;
-let database;
-const sql = (statement) =>
-  execFileSync("sqlite3", ["-cmd", ".timeout 10000", database, statement], { encoding: "utf8" }).trim();
+const sql = (statement) => desktop.sql(statement);
 
 before(async () => {
   desktop = await startDesktop();
-  database = path.join(desktop.dataDir, "quillmark.sqlite");
   await desktop.pageReady();
 });
 after(async () => desktop && (await desktop.stop()));

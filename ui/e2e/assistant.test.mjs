@@ -2,7 +2,7 @@
 // the changes, the request as the desktop window would send it, and a failure outside the demo.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { WEDNESDAY_10, pageHarness, shot, spills, taskRecord, until } from "./harness.mjs";
+import { LOOKS, WEDNESDAY_10, pageHarness, shot, spills, taskRecord, until } from "./harness.mjs";
 
 const { open } = pageHarness();
 
@@ -294,22 +294,17 @@ describe("the sheet with proposals, as it looks", () => {
     await button(page, "Plan my day").click();
     await proposals(page).nth(2).waitFor();
     await tick(proposals(page).nth(1)).click();
-    for (const [width, height] of [
-      [1200, 820],
-      [860, 620],
-    ]) {
-      for (const colorScheme of ["light", "dark"]) {
-        await page.setViewportSize({ width, height });
-        await page.emulateMedia({ colorScheme });
-        // Past the sidebar's slide into its drawer and the change of scheme.
-        await page.waitForFunction((narrow) => !narrow || document.querySelector(".ws-side").getBoundingClientRect().right <= 0, width <= 860);
-        await page.waitForTimeout(400);
-        const box = await sheet(page).boundingBox();
-        assert.equal(Math.round(box.width), 480);
-        assert.equal(Math.round(box.x + box.width), width);
-        assert.deepEqual(await spills(page, ".qlm-sheet.ask-sheet"), [], `${width} ${colorScheme}`);
-        await shot(page, `assistant-${width}-${colorScheme}`);
-      }
+    for (const { width, height, colorScheme, name } of LOOKS) {
+      await page.setViewportSize({ width, height });
+      await page.emulateMedia({ colorScheme });
+      // Past the sidebar's slide into its drawer and the change of scheme.
+      await page.waitForFunction((narrow) => !narrow || document.querySelector(".ws-side").getBoundingClientRect().right <= 0, width <= 860);
+      await page.waitForTimeout(400);
+      const box = await sheet(page).boundingBox();
+      assert.equal(Math.round(box.width), 480);
+      assert.equal(Math.round(box.x + box.width), width);
+      assert.deepEqual(await spills(page, ".qlm-sheet.ask-sheet"), [], name);
+      await shot(page, `assistant-${name}`);
     }
     assert.deepEqual(failures, []);
     await close();

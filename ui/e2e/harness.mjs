@@ -13,6 +13,11 @@ export { taskRecord } from "../test/taskRecord.mjs";
 const root = fileURLToPath(new URL("..", import.meta.url));
 const shots = fileURLToPath(new URL("../test-results/", import.meta.url));
 
+/** The windows every view's screenshots are taken in: both widths, light and dark ({ width, height, colorScheme, name }). */
+export const LOOKS = [1200, 860].flatMap((width) =>
+  ["light", "dark"].map((colorScheme) => ({ width, height: 820, colorScheme, name: `${width}-${colorScheme}` })),
+);
+
 /** Wednesday 4 March 2026, 10:00 in Berlin: where every page's clock starts unless a test says otherwise. */
 export const WEDNESDAY_10 = new Date("2026-03-04T09:00:00Z");
 export const LOCALE = "en-US";
@@ -76,6 +81,19 @@ export async function until(what, check, timeoutMs = 5000) {
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
     await new Promise((resolve) => setTimeout(resolve, 20));
   }
+}
+
+/**
+ * Goes to a page through the sidebar once the shell shows; in a narrow window it opens the drawer
+ * first and waits until the drawer has slid out again.
+ */
+export async function goTo(page, label) {
+  await page.locator(".ws").waitFor();
+  const menu = page.getByRole("button", { name: "Open menu" });
+  const narrow = await menu.isVisible();
+  if (narrow) await menu.click();
+  await page.getByRole("navigation").getByRole("button", { name: label }).click();
+  if (narrow) await page.waitForFunction(() => document.querySelector(".ws-side").getBoundingClientRect().right <= 0);
 }
 
 /**

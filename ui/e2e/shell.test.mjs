@@ -87,11 +87,13 @@ describe("sidebar and top bar", () => {
       await nav(page, name).click();
       await page.getByRole("heading", { level: 1, name }).waitFor();
       assert.equal(await nav(page, name).getAttribute("aria-current"), "page");
-      assert.equal(await page.locator(".ws-content .panel h3").innerText(), name);
+      // The content follows: Today's view gives way to the page's own.
+      assert.equal(await page.locator(".ws-content .today").count(), 0);
       assert.equal(await page.locator("[aria-current=page]").count(), 1);
     }
     await page.locator(".ws-side-top .brand").click();
     await page.getByRole("heading", { level: 1, name: "Today" }).waitFor();
+    assert.equal(await page.locator(".ws-content .today").count(), 1);
     // A reload starts again on Today.
     await nav(page, "Board").click();
     await page.reload();

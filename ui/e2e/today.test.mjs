@@ -2,7 +2,7 @@
 // demo plan, and, through the recording bridge, the paths of the desktop window.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { WEDNESDAY_10, pageHarness, shot, spills, taskRecord } from "./harness.mjs";
+import { LOOKS, WEDNESDAY_10, pageHarness, shot, spills, taskRecord } from "./harness.mjs";
 
 const { open } = pageHarness();
 
@@ -266,23 +266,18 @@ describe("the empty sample plan", () => {
 });
 
 describe("how Today looks", () => {
-  for (const [width, height] of [
-    [1200, 820],
-    [860, 820],
-  ]) {
-    for (const colorScheme of ["light", "dark"]) {
-      test(`at ${width} px, ${colorScheme}`, async () => {
-        const { page, close } = await open("?demo", { width, height, colorScheme });
-        await list(page).waitFor();
-        await shot(page, `today-${width}-${colorScheme}`);
-        for (const name of ["Done today", "Later this week"]) await fold(page, name).locator("summary").click();
-        await page.mouse.move(0, 0);
-        await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
-        await shot(page, `today-${width}-${colorScheme}-folds`);
-        assert.deepEqual(await spills(page, ".today"), []);
-        await close();
-      });
-    }
+  for (const look of LOOKS) {
+    test(`at ${look.width} px, ${look.colorScheme}`, async () => {
+      const { page, close } = await open("?demo", look);
+      await list(page).waitFor();
+      await shot(page, `today-${look.name}`);
+      for (const name of ["Done today", "Later this week"]) await fold(page, name).locator("summary").click();
+      await page.mouse.move(0, 0);
+      await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
+      await shot(page, `today-${look.name}-folds`);
+      assert.deepEqual(await spills(page, ".today"), []);
+      await close();
+    });
   }
 
   test("long titles are cut with an ellipsis at the narrowest window", async () => {

@@ -17,6 +17,7 @@ import type {
   QuickNote,
   Report,
   Routine,
+  RoutineInput,
   Task,
   TaskPatch,
 } from "./types";
@@ -110,7 +111,7 @@ export const planCommands = {
   quillmarkStatus: () => callCommand<ImportStatus>("quillmark_status"),
   quillmarkImport: () => callCommand<ImportSummary>("quillmark_import"),
   routines: () => callCommand<Routine[]>("plan_list_routines"),
-  saveRoutine: (routine: Routine) => callCommand<Routine>("plan_save_routine", { routine }),
+  saveRoutine: (routine: RoutineInput) => callCommand<Routine>("plan_save_routine", { routine }),
   deleteRoutine: (id: number) => callCommand<null>("plan_delete_routine", { id }),
   /** The preview has no native events, so outside the shell this subscribes to nothing. */
   onUpdated: (handler: (event: NativeEvent<null>) => void): Promise<() => unknown> =>

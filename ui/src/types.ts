@@ -76,6 +76,9 @@ export interface Routine {
   last_run_on: string | null;
 }
 
+/** A routine as the page sends it to be saved: a new one has a null id and no last run. */
+export type RoutineInput = Omit<Routine, "last_run_on"> & { last_run_on?: string | null };
+
 export interface ActivityEntry {
   id: number;
   at: number;

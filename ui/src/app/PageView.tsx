@@ -1,5 +1,7 @@
 import type { ComponentType } from "react";
+import { BoardView } from "../features/board/BoardView";
 import { ReportsView } from "../features/reports/ReportsView";
+import { RoutinesView } from "../features/routines/RoutinesView";
 import { TodayView } from "../features/today/TodayView";
 import { Panel } from "../styles/Panel";
 import { pageRow, type PageKey } from "./pages";
@@ -8,6 +10,8 @@ import { pageRow, type PageKey } from "./pages";
 // titled panel.
 const VIEWS: Partial<Record<PageKey, ComponentType>> = {
   today: TodayView,
+  board: BoardView,
+  routines: RoutinesView,
   reports: ReportsView,
 };
 

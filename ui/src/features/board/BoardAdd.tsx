@@ -1,0 +1,26 @@
+import { Plus } from "lucide-react";
+import { useAddTask } from "../../tasks";
+import type { Bucket } from "../../types";
+
+export interface BoardAddProps {
+  bucket: Bucket;
+  project: string | undefined;
+}
+
+/** Adds a task to the bucket and project the filters show. The text stays when adding fails. */
+export function BoardAdd({ bucket, project }: BoardAddProps) {
+  const { text, setText, submit } = useAddTask(bucket, project);
+
+  return (
+    <form className="board-add" onSubmit={(event) => void submit(event)}>
+      <Plus size={16} aria-hidden="true" />
+      <input
+        aria-label="Add a task"
+        placeholder="Add a task"
+        value={text}
+        onChange={(event) => setText(event.target.value)}
+        autoComplete="off"
+      />
+    </form>
+  );
+}

@@ -1,0 +1,100 @@
+// What the routine dialog sends, and what follows a save.
+import { render, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import type { Routine } from "../../types";
+
+const toastAdd = vi.fn();
+vi.mock("../../design/toast", () => ({ toast: { add: toastAdd, close: vi.fn() } }));
+const plan = { routines: vi.fn(), saveRoutine: vi.fn(), deleteRoutine: vi.fn() };
+vi.mock("../../commands", async (original) => ({
+  ...(await original<typeof import("../../commands")>()),
+  planCommands: plan,
+}));
+
+const { RoutineList } = await import("./RoutineList");
+
+const listed: Routine = {
+  id: 7,
+  title: "Water the plants",
+  project: "Home",
+  priority: "low",
+  estimate_minutes: 25,
+  days: [6, 3],
+  remind_minute: null,
+  active: true,
+  last_run_on: "2025-03-22",
+};
+
+const onChanged = vi.fn();
+
+async function mount(routines: Routine[]) {
+  plan.routines.mockResolvedValue(routines);
+  render(<RoutineList projects={["Home", "Office"]} onChanged={onChanged} />);
+  await waitFor(() => expect(plan.routines).toHaveBeenCalledTimes(1));
+}
+
+const dialog = () => screen.findByRole("dialog");
+
+beforeEach(() => {
+  for (const mock of [plan.routines, plan.saveRoutine, plan.deleteRoutine, onChanged, toastAdd]) mock.mockReset();
+});
+
+describe("saving from the dialog", { timeout: 20_000 }, () => {
+  it("sends a new routine with exactly its eight keys, then lists the routines and the tasks again", async () => {
+    await mount([]);
+    await userEvent.click(await screen.findByRole("button", { name: "Add a routine" }));
+    expect(await dialog()).toHaveTextContent("New routine");
+    plan.saveRoutine.mockResolvedValue({ ...listed, id: 8 });
+    await userEvent.type(screen.getByRole("textbox", { name: "What" }), " Check site emails");
+    await userEvent.click(screen.getByRole("button", { name: "Add routine" }));
+
+    expect(plan.saveRoutine).toHaveBeenCalledTimes(1);
+    const sent = plan.saveRoutine.mock.calls[0][0];
+    expect(Object.keys(sent)).toEqual(["id", "title", "project", "priority", "estimate_minutes", "days", "remind_minute", "active"]);
+    // The title goes out as typed: the native side trims it.
+    expect(sent).toEqual({
+      id: null,
+      title: " Check site emails",
+      project: "",
+      priority: "normal",
+      estimate_minutes: null,
+      days: [1, 2, 3, 4, 5],
+      remind_minute: 540,
+      active: true,
+    });
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(plan.routines).toHaveBeenCalledTimes(2);
+    expect(onChanged).toHaveBeenCalledTimes(1);
+  });
+
+  it("sends a listed routine whole, its last run and an estimate outside the options included", async () => {
+    await mount([listed]);
+    await userEvent.click(await screen.findByRole("button", { name: "Edit Water the plants" }));
+    expect(await dialog()).toHaveTextContent("Edit routine");
+    plan.saveRoutine.mockResolvedValue(listed);
+    await userEvent.click(screen.getByRole("button", { name: "Sun" }));
+    await userEvent.click(screen.getByRole("button", { name: "Save" }));
+    expect(plan.saveRoutine).toHaveBeenCalledWith({ ...listed, days: [6, 3, 0] });
+  });
+
+  it("keeps the dialog and the working copy when the save is refused", async () => {
+    await mount([listed]);
+    await userEvent.click(await screen.findByRole("button", { name: /^Water the plants/ }));
+    plan.saveRoutine.mockRejectedValue("Pick a reminder time within the day.");
+    const title = screen.getByRole("textbox", { name: "What" });
+    await userEvent.type(title, " daily");
+    await userEvent.keyboard("{Enter}");
+
+    expect(toastAdd).toHaveBeenCalledWith({
+      title: "Couldn't save the routine",
+      description: "Pick a reminder time within the day.",
+      tone: "danger",
+    });
+    expect(await dialog()).toBeInTheDocument();
+    expect(title).toHaveValue("Water the plants daily");
+    expect(screen.getByRole("button", { name: "Save" })).toBeEnabled();
+    expect(plan.routines).toHaveBeenCalledTimes(1);
+    expect(onChanged).not.toHaveBeenCalled();
+  });
+});

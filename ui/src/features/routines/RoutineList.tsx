@@ -1,0 +1,167 @@
+import { useCallback, useEffect, useState } from "react";
+import { Bell, Clock, Pencil, Plus, Repeat, Trash2 } from "lucide-react";
+import { Button, EmptyState, IconButton, Switch, joinClasses, toast } from "../../design";
+import { errorToast, planCommands } from "../../commands";
+import { Panel } from "../../styles/Panel";
+import { describeDays, formatMinuteOfDay, formatMinutes } from "../../tasks";
+import type { Routine, RoutineInput } from "../../types";
+import { RoutineDialog } from "./RoutineDialog";
+import { newRoutine } from "./routineModel";
+
+const ICON = 13;
+
+export interface RoutineListProps {
+  projects: string[];
+  /** Called after every save: saving runs today's routines, which can put a task on Today. */
+  onChanged: () => unknown;
+}
+
+function RoutineMeta({ routine }: { routine: Routine }) {
+  const estimate = formatMinutes(routine.estimate_minutes);
+  return (
+    <span className="task-meta">
+      {routine.project !== "" && <span className="task-project">{routine.project}</span>}
+      <span className="task-meta-item">
+        <Repeat size={ICON} />
+        {describeDays(routine.days)}
+      </span>
+      {routine.remind_minute != null && (
+        <span className="task-meta-item">
+          <Bell size={ICON} />
+          {formatMinuteOfDay(routine.remind_minute)}
+        </span>
+      )}
+      {estimate && (
+        <span className="task-meta-item">
+          <Clock size={ICON} />
+          {estimate}
+        </span>
+      )}
+      {!routine.active && <span className="task-meta-item">Paused</span>}
+    </span>
+  );
+}
+
+interface RoutineLineProps {
+  routine: Routine;
+  onEdit: () => void;
+  onActive: (active: boolean) => void;
+  onDelete: () => void;
+}
+
+function RoutineLine({ routine, onEdit, onActive, onDelete }: RoutineLineProps) {
+  const { title, active } = routine;
+  return (
+    <li className={joinClasses(!active && "paused")}>
+      <Switch
+        checked={active}
+        onCheckedChange={onActive}
+        label={<span className="sr-only">{active ? `Pause ${title}` : `Turn on ${title}`}</span>}
+      />
+      <button type="button" className="routine-text" onClick={onEdit}>
+        <span className="routine-title">{title}</span>
+        <RoutineMeta routine={routine} />
+      </button>
+      <IconButton size="sm" label={`Edit ${title}`} icon={<Pencil />} onClick={onEdit} />
+      <IconButton size="sm" label={`Delete ${title}`} icon={<Trash2 />} onClick={onDelete} />
+    </li>
+  );
+}
+
+/** The routines with their switches, and the dialog that adds and edits them. */
+export function RoutineList({ projects, onChanged }: RoutineListProps) {
+  const [routines, setRoutines] = useState<Routine[] | undefined>(undefined);
+  const [editing, setEditing] = useState<RoutineInput | undefined>(undefined);
+
+  // A failed read leaves an empty list and says nothing.
+  const load = useCallback(
+    () =>
+      planCommands.routines().then(
+        (list) => setRoutines(list),
+        () => setRoutines((current) => current ?? []),
+      ),
+    [],
+  );
+  useEffect(() => void load(), [load]);
+
+  const save = async (routine: RoutineInput): Promise<boolean> => {
+    try {
+      await planCommands.saveRoutine(routine);
+    } catch (error) {
+      errorToast("Couldn't save the routine")(error);
+      return false;
+    }
+    void load();
+    void onChanged();
+    return true;
+  };
+
+  const remove = async (routine: Routine) => {
+    if (routine.id == null) return;
+    try {
+      await planCommands.deleteRoutine(routine.id);
+    } catch (error) {
+      errorToast("Couldn't delete the routine")(error);
+      return;
+    }
+    void load();
+    toast.add({ title: "Routine deleted", description: `${routine.title}. Tasks it already added stay on your list.` });
+  };
+
+  const openNew = () => setEditing(newRoutine());
+
+  return (
+    <div className="stack routines">
+      <Panel
+        title="Routines"
+        action={
+          <Button icon={<Plus />} onClick={openNew}>
+            New routine
+          </Button>
+        }
+      >
+        <p className="muted">
+          Things you do on a schedule. Quillmark puts them on your Today list on the right days, and reminds you at the
+          time you pick. If one isn't done, it carries over instead of piling up.
+        </p>
+        {routines?.length === 0 && (
+          <EmptyState
+            icon={<Repeat />}
+            title="No routines yet"
+            description="Try “Check site emails” on weekdays at 9 AM, or “Send the weekly report” on Fridays."
+            action={
+              <Button variant="secondary" onClick={openNew}>
+                Add a routine
+              </Button>
+            }
+          />
+        )}
+        {routines && routines.length > 0 && (
+          <ul className="routine-list">
+            {routines.map((routine) => (
+              <RoutineLine
+                key={String(routine.id)}
+                routine={routine}
+                onEdit={() => setEditing(routine)}
+                onActive={(active) => void save({ ...routine, active })}
+                onDelete={() => void remove(routine)}
+              />
+            ))}
+          </ul>
+        )}
+      </Panel>
+      {editing && (
+        <RoutineDialog
+          routine={editing}
+          projects={projects}
+          onClose={() => setEditing(undefined)}
+          onSave={async (routine) => {
+            const saved = await save(routine);
+            if (saved) setEditing(undefined);
+            return saved;
+          }}
+        />
+      )}
+    </div>
+  );
+}
