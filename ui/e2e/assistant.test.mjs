@@ -222,7 +222,6 @@ describe("inside the desktop shell", () => {
           days: [3],
           remind_minute: 540,
           active: true,
-          last_run_on: null,
         },
       },
     ]);

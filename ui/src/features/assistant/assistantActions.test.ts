@@ -208,12 +208,12 @@ describe("applyAction", () => {
     [
       "a routine with its defaults",
       { type: "add_routine" },
-      [["saveRoutine", { id: null, title: "Routine", project: "", priority: "normal", estimate_minutes: null, days: [1, 2, 3, 4, 5], remind_minute: null, active: true, last_run_on: null }]],
+      [["saveRoutine", { id: null, title: "Routine", project: "", priority: "normal", estimate_minutes: null, days: [1, 2, 3, 4, 5], remind_minute: null, active: true }]],
     ],
     [
       "a routine as proposed",
       { type: "add_routine", title: "Weekly report", project: "Hillside", priority: "high", estimate_minutes: 45, days: [5], remind_time: "7:05" },
-      [["saveRoutine", { id: null, title: "Weekly report", project: "Hillside", priority: "high", estimate_minutes: 45, days: [5], remind_minute: 425, active: true, last_run_on: null }]],
+      [["saveRoutine", { id: null, title: "Weekly report", project: "Hillside", priority: "high", estimate_minutes: 45, days: [5], remind_minute: 425, active: true }]],
     ],
     ["a routine with an empty day list, on weekdays", { type: "add_routine", title: "R", days: [], remind_time: "7.05" }, [["saveRoutine", expect.objectContaining({ days: [1, 2, 3, 4, 5], remind_minute: null })]]],
     ["a note from its notes", { type: "add_note", notes: "Call Marta", title: "Marta" }, [["addNote", "Call Marta"]]],

@@ -14,7 +14,7 @@ import {
   priorityInfo,
   statusInfo,
 } from "../../tasks";
-import type { AssistantAction, AssistantAnswer, Bucket, Priority, Routine, Task, TaskPatch } from "../../types";
+import type { AssistantAction, AssistantAnswer, Bucket, Priority, RoutineInput, Task, TaskPatch } from "../../types";
 
 export const UNREADABLE_ANSWER = `${appInfo.aiName} answered with something other than a list of changes.`;
 export const TASK_GONE = "That task isn't on your list any more.";
@@ -153,7 +153,7 @@ export async function applyAction(
       return commands.update(id, actionPatch(action));
     }
     case "add_routine": {
-      const routine: Routine = {
+      const routine: RoutineInput = {
         id: null,
         title: present(action.title) ? action.title : "Routine",
         project: present(action.project) ? action.project : "",
@@ -162,7 +162,6 @@ export async function applyAction(
         days: Array.isArray(action.days) && action.days.length > 0 ? action.days : [1, 2, 3, 4, 5],
         remind_minute: readRemindTime(action.remind_time),
         active: true,
-        last_run_on: null,
       };
       return commands.saveRoutine(routine);
     }

@@ -1,5 +1,5 @@
 // For the tests: planner commands that record every call and refuse the chosen ones.
-import type { Bucket, Routine, TaskPatch } from "../../types";
+import type { Bucket, RoutineInput, TaskPatch } from "../../types";
 import { taskRecord } from "../../../test/taskRecord.mjs";
 import type { ActionCommands } from "./assistantActions";
 
@@ -32,7 +32,7 @@ export function fakeCommands(fail: (name: keyof ActionCommands, args: unknown[])
       taskRecord(nextId++, { title, bucket: bucket ?? "today", project: project ?? "" }),
     ),
     update: answer("update", (id: number, patch: TaskPatch) => taskRecord(id, patch)),
-    saveRoutine: answer("saveRoutine", (routine: Routine) => ({ ...routine, id: nextId++ })),
+    saveRoutine: answer("saveRoutine", (routine: RoutineInput) => ({ ...routine, id: nextId++, last_run_on: null })),
     addNote: answer("addNote", () => []),
   };
   return { commands, calls, events };
