@@ -22,7 +22,9 @@ export function ensureFreshBuild(root) {
   const changedAt = Math.max(...sources.map((s) => newest(join(root, s))));
   if (builtAt >= changedAt) return;
   console.log(builtAt < 0 ? "No build found; building first." : "Sources changed since the last build; building again.");
-  execSync("npm run build", { cwd: root, stdio: "inherit" });
+  // Always the production build: called from inside Vitest, NODE_ENV is "test", and the page would
+  // then carry the development React, which runs every effect twice.
+  execSync("npm run build", { cwd: root, stdio: "inherit", env: { ...process.env, NODE_ENV: "production" } });
 }
 
 // Run on its own (`make ui`): build the page in this workspace only when it is stale.
