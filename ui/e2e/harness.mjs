@@ -96,6 +96,10 @@ export async function goTo(page, label) {
   if (narrow) await page.waitForFunction(() => document.querySelector(".ws-side").getBoundingClientRect().right <= 0);
 }
 
+/** The page's content panel whose heading is title. */
+export const panelTitled = (page, title) =>
+  page.locator("section.panel", { has: page.getByRole("heading", { name: title, exact: true }) });
+
 /**
  * The elements inside the first element matching `selector` that stick out of it to the left or
  * right, by their class (or tag); empty when everything stays inside.

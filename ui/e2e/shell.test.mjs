@@ -83,7 +83,7 @@ describe("sidebar and top bar", () => {
 
   test("pages change by plain state; the title and the current button follow", async () => {
     const { page, close } = await open("?demo");
-    for (const name of ["Board", "Routines", "Notes", "Settings"]) {
+    for (const name of ["Board", "Routines", "Reports", "Notes", "Settings"]) {
       await nav(page, name).click();
       await page.getByRole("heading", { level: 1, name }).waitFor();
       assert.equal(await nav(page, name).getAttribute("aria-current"), "page");

@@ -86,6 +86,7 @@ if (main && scripts.includes(main)) {
     if (!text.includes(base(main))) fault(`${s} does not take the bridge from the main script`);
   }
   if (dynamic.size !== 3) fault(`main script has ${dynamic.size} dynamic imports of built scripts, expected 3`);
+  if (mainText.includes("jsxDEV")) fault("main script carries React's development build");
 }
 
 const icon = files.includes("favicon.svg") ? read("favicon.svg") : "";

@@ -22,8 +22,8 @@ export function ensureFreshBuild(root) {
   const changedAt = Math.max(...sources.map((s) => newest(join(root, s))));
   if (builtAt >= changedAt) return;
   console.log(builtAt < 0 ? "No build found; building first." : "Sources changed since the last build; building again.");
-  // Always the production build: called from inside Vitest, NODE_ENV is "test", and the page would
-  // then carry the development React, which runs every effect twice.
+  // Started from Vitest, the build would inherit NODE_ENV=test and bundle React's development build,
+  // whose strict mode runs every effect twice.
   execSync("npm run build", { cwd: root, stdio: "inherit", env: { ...process.env, NODE_ENV: "production" } });
 }
 

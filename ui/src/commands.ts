@@ -2,6 +2,7 @@
 // functions that decide, per call, whether it goes to the desktop shell, to the
 // in-page demo or nowhere.
 import { invoke, isDesktopShell } from "./native/invoke";
+import { getVersion } from "./native/app";
 import { listen, type NativeEvent } from "./native/event";
 import { loadDialog } from "./native/lazy";
 import type { DialogFilter } from "./native/dialog";
@@ -68,6 +69,9 @@ export async function callDesktopCommand<T>(command: string, args?: Args, fallba
 export const openFile = (path: string) => callDesktopCommand<null>("open_file", { path });
 export const revealFile = (path: string) => callDesktopCommand<null>("reveal_file", { path });
 export const mcpCommand = () => callDesktopCommand<string>("mcp_command", {}, MCP_FALLBACK);
+
+/** The application's version text from the desktop shell; empty outside it. */
+export const appVersion = (): Promise<string> => (isDesktop() ? getVersion() : Promise.resolve(""));
 
 /** Files the user picked to attach; empty when the dialog was cancelled. */
 export async function pickFilesToAttach(): Promise<string[]> {

@@ -1,0 +1,131 @@
+// Settings in the real window: the connection snippets carry the path of the running executable (a
+// copy in a folder with a blank in its name) and start its protocol server as written, and the older
+// plan's panel brings in what a small legacy workspace gained since the first-start import.
+import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { after, before, test } from "node:test";
+import { By, until } from "selenium-webdriver";
+import { BIN, startDesktop, waitFor } from "./harness.mjs";
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), "quillmark-settings-"));
+const executable = path.join(work, "Quillmark Apps", "quillmark");
+const configDir = path.join(work, "legacy config");
+const workspace = path.join(work, "Old Workspace");
+const dataFile = path.join(workspace, "metadata", "workspace-db.json");
+
+const legacy = {
+  tasks: [
+    { id: "t-lease", title: "Renew the lease", createdAt: "2026-01-10T09:00:00Z" },
+    { id: "t-numbers", title: "Send the quarterly numbers", bucket: "today" },
+  ],
+  events: [{ id: "e-dentist", title: "Dentist", startsAt: "2026-05-04T09:00:00Z" }],
+};
+const writeWorkspace = () => fs.writeFileSync(dataFile, JSON.stringify(legacy));
+
+let desktop;
+let database;
+const sql = (statement) =>
+  execFileSync("sqlite3", ["-cmd", ".timeout 10000", database, statement], { encoding: "utf8" }).trim();
+
+before(async () => {
+  fs.mkdirSync(path.dirname(executable));
+  fs.copyFileSync(BIN, executable);
+  fs.chmodSync(executable, 0o755);
+  fs.mkdirSync(configDir);
+  fs.writeFileSync(path.join(configDir, "config.json"), JSON.stringify({ workspacePath: workspace }));
+  fs.mkdirSync(path.dirname(dataFile), { recursive: true });
+  writeWorkspace();
+  desktop = await startDesktop({ binary: executable, env: { QUILLMARK_CONFIG_DIR: configDir } });
+  database = path.join(desktop.dataDir, "quillmark.sqlite");
+  await desktop.pageReady();
+});
+after(async () => {
+  await desktop?.stop();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+const toastWith = (title) =>
+  By.xpath(`//*[contains(@class, "qlm-toast") and .//*[contains(@class, "qlm-toast-title") and normalize-space() = "${title}"]]`);
+const buttonNamed = (name) => By.xpath(`//button[normalize-space() = "${name}"]`);
+
+/** Opens Settings afresh (by way of Today, through the logo), so that its panels read again. */
+async function openSettings() {
+  const { driver } = desktop;
+  await driver.findElement(By.css(".ws-side-top .brand")).click();
+  await driver.wait(until.elementLocated(By.css(".today-head")), 10000);
+  await driver.wait(until.elementLocated(By.xpath('//nav[@aria-label="Pages"]//button[normalize-space() = "Settings"]')), 10000).click();
+  await driver.wait(until.elementLocated(By.css(".snippet pre")), 10000);
+}
+
+/** Runs a command line in sh with `claude` and `codex` standing for the programs that would start the server. */
+function runLine(line, input) {
+  const program = `claude() { shift 4; exec "$@"; }\ncodex() { shift 4; exec "$@"; }\n${line}\n`;
+  return execFileSync("sh", ["-c", program], { input, env: desktop.env, encoding: "utf8", timeout: 20000 });
+}
+
+const INITIALIZE = `${JSON.stringify({
+  jsonrpc: "2.0",
+  id: 1,
+  method: "initialize",
+  params: { protocolVersion: "2025-06-18", capabilities: {}, clientInfo: { name: "settings-test", version: "1" } },
+})}\n`;
+
+test("the snippets carry the running executable's path and start its protocol server as written", async () => {
+  await openSettings();
+  const snippets = await desktop.driver.executeScript(
+    "return [...document.querySelectorAll('.snippet')].map((s) => [s.getAttribute('aria-label'), s.querySelector('pre').textContent])",
+  );
+  assert.deepEqual(snippets.slice(0, 2), [
+    ["Claude Code", `claude mcp add quillmark -- "${executable}" --mcp`],
+    ["Codex", `codex mcp add quillmark -- "${executable}" --mcp`],
+  ]);
+  const [label, json] = snippets[2];
+  assert.equal(label, "Claude Desktop and other apps (JSON)");
+  const server = JSON.parse(json).mcpServers.quillmark;
+  assert.deepEqual(server, { command: executable, args: ["--mcp"] });
+
+  // Each command line, run by a shell, and the JSON's command with its arguments, answer the protocol.
+  const answers = [snippets[0][1], snippets[1][1]].map((line) => runLine(line, INITIALIZE));
+  const direct = spawn(server.command, server.args, { env: desktop.env });
+  direct.stdin.end(INITIALIZE);
+  let out = "";
+  for await (const chunk of direct.stdout) out += chunk;
+  for (const answer of [...answers, out]) {
+    const reply = JSON.parse(answer.split("\n")[0]);
+    assert.equal(reply.id, 1);
+    assert.equal(reply.result.serverInfo.version, "0.2.0");
+  }
+});
+
+test("the older plan's panel brings in what the workspace gained since the first-start import", async () => {
+  const { driver } = desktop;
+  // The first-start import brought the workspace over when the window first showed.
+  await waitFor("the first-start import", () => sql("SELECT count(*) FROM tasks") === "3", 15000);
+  legacy.tasks.push({ id: "t-plants", title: "Water the office plants" });
+  legacy.dumps = [{ id: "d-parking", text: "Ask about parking", createdAt: "2026-03-01T08:00:00Z" }];
+  writeWorkspace();
+
+  await openSettings();
+  const again = await driver.wait(until.elementLocated(buttonNamed("Bring in anything new")), 10000);
+  const older = await driver.findElement(By.xpath('//section[.//h3[normalize-space() = "Older Quillmark"]]'));
+  const [text, shownPath] = await Promise.all((await older.findElements(By.css("p"))).map((p) => p.getText()));
+  assert.match(text, /^Tasks, events, notes and routines from the older Quillmark were brought over Today, /);
+  assert.equal(shownPath, dataFile);
+
+  await again.click();
+  const toast = await driver.wait(until.elementLocated(toastWith("Checked the older Quillmark")), 15000);
+  assert.equal(await toast.findElement(By.css(".qlm-toast-description")).getText(), "Brought in 1 task and 1 note.");
+  assert.equal(
+    sql("SELECT external_id || ' ' || title FROM tasks ORDER BY external_id"),
+    [
+      "quillmark:e-dentist Dentist",
+      "quillmark:t-lease Renew the lease",
+      "quillmark:t-numbers Send the quarterly numbers",
+      "quillmark:t-plants Water the office plants",
+    ].join("\n"),
+  );
+  assert.equal(sql("SELECT body FROM quick_notes"), "Ask about parking");
+});

@@ -1,0 +1,161 @@
+// Notes: lines jotted down before deciding what they are, beside the plan's recent history.
+import { useEffect, useState, type FormEvent } from "react";
+import { Check, ListChecks, NotebookPen, StickyNote } from "lucide-react";
+import { EmptyState, Field, IconButton, toast } from "../../design";
+import { useApp, type TaskActions } from "../../app/appState";
+import { useReadOnce } from "../../app/useReadOnce";
+import { errorToast, planCommands } from "../../commands";
+import { formatWhen } from "../../dates";
+import { Panel } from "../../styles/Panel";
+import type { ActivityEntry, QuickNote, Task } from "../../types";
+
+/** How many of the newest activity sentences the page shows. */
+export const ACTIVITY_LIMIT = 60;
+
+export interface QuickNotesPanelProps {
+  actions: Pick<TaskActions, "refresh">;
+  openTask: (task: Task) => void;
+}
+
+export function QuickNotesPanel({ actions, openTask }: QuickNotesPanelProps) {
+  const [notes, setNotes] = useReadOnce<QuickNote[]>(planCommands.notes, []);
+  const [text, setText] = useState("");
+
+  const add = async (event: FormEvent) => {
+    event.preventDefault();
+    if (text.trim() === "") return;
+    try {
+      setNotes(await planCommands.addNote(text));
+      setText("");
+    } catch (error) {
+      errorToast("Couldn't save the note")(error);
+    }
+  };
+
+  const clear = async (id: number) => {
+    try {
+      setNotes(await planCommands.finishNote(id));
+    } catch (error) {
+      errorToast("Couldn't clear the note")(error);
+    }
+  };
+
+  const makeTask = async (id: number) => {
+    try {
+      const task = await planCommands.noteToTask(id);
+      setNotes((list) => list?.filter((note) => note.id !== id));
+      void actions.refresh();
+      toast.add({
+        title: "Added to today",
+        description: task.title,
+        tone: "success",
+        action: { label: "Open", onClick: () => openTask(task) },
+      });
+    } catch (error) {
+      errorToast("Couldn't make a task")(error);
+    }
+  };
+
+  return (
+    <Panel title="Quick notes">
+      <form className="note-form" onSubmit={(event) => void add(event)}>
+        <StickyNote size={18} aria-hidden="true" />
+        <Field
+          aria-label="New quick note"
+          placeholder="Jot something down"
+          value={text}
+          onValueChange={setText}
+          autoComplete="off"
+        />
+      </form>
+      {notes?.length === 0 && (
+        <p className="muted small">Ideas, reminders, things to follow up. Turn any of them into a task later.</p>
+      )}
+      {notes && notes.length > 0 && (
+        <ul className="notes">
+          {notes.map((note) => (
+            <li key={note.id}>
+              <div className="note-text">
+                <p>{note.body}</p>
+                <span className="muted small">{formatWhen(note.created_at)}</span>
+              </div>
+              <IconButton
+                size="sm"
+                label="Make it a task for today"
+                icon={<ListChecks />}
+                onClick={() => void makeTask(note.id)}
+              />
+              <IconButton size="sm" label="Clear note" icon={<Check />} onClick={() => void clear(note.id)} />
+            </li>
+          ))}
+        </ul>
+      )}
+    </Panel>
+  );
+}
+
+export interface ActivityPanelProps {
+  tasks: Task[] | undefined;
+  openTask: (task: Task) => void;
+}
+
+/** The newest sentences of the activity log, read again whenever the task list changes. */
+export function ActivityPanel({ tasks, openTask }: ActivityPanelProps) {
+  const [entries, setEntries] = useState<ActivityEntry[]>([]);
+
+  useEffect(() => {
+    // A read overtaken by a newer one is dropped, so the shown entries follow the latest list.
+    let overtaken = false;
+    planCommands.activity(ACTIVITY_LIMIT).then(
+      (list) => !overtaken && setEntries(list),
+      () => !overtaken && setEntries([]),
+    );
+    return () => {
+      overtaken = true;
+    };
+  }, [tasks]);
+
+  const byId = new Map((tasks ?? []).map((task) => [task.id, task]));
+  return (
+    <Panel title="Activity">
+      {entries.length === 0 ? (
+        <EmptyState
+          icon={<NotebookPen />}
+          title="No activity yet"
+          description="Tasks you add, start and finish show up here."
+        />
+      ) : (
+        <ul className="activity">
+          {entries.map((entry) => {
+            const task = entry.task_id == null ? undefined : byId.get(entry.task_id);
+            return (
+              <li key={entry.id}>
+                <span className="activity-dot" aria-hidden="true" />
+                <div className="activity-text">
+                  {task ? (
+                    <button type="button" className="link-button" onClick={() => openTask(task)}>
+                      {entry.summary}
+                    </button>
+                  ) : (
+                    <span>{entry.summary}</span>
+                  )}
+                  <span className="muted small">{formatWhen(entry.at)}</span>
+                </div>
+              </li>
+            );
+          })}
+        </ul>
+      )}
+    </Panel>
+  );
+}
+
+export function NotesView() {
+  const { actions, openTask } = useApp();
+  return (
+    <div className="ws-two">
+      <QuickNotesPanel actions={actions} openTask={openTask} />
+      <ActivityPanel tasks={actions.tasks} openTask={openTask} />
+    </div>
+  );
+}
