@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build pkg-config clang clang-format clang-tidy libclang-rt-14-dev
-  sqlite3 libsqlite3-dev libsqlitecpp-dev nlohmann-json3-dev
+  sqlite3 libsqlite3-dev libsqlitecpp-dev nlohmann-json3-dev tzdata
   libcurl4-openssl-dev libbrotli-dev brotli libsodium-dev ca-certificates
   libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     std::ofstream(data_file) << workspace(tasks).dump(2);
 
     const std::string plan_path = (folder / "import.sqlite").string();
-    SQLite::Database db = quillmark::plan::open_database(plan_path);
+    quillmark::plan::Connection db = quillmark::plan::open_database(plan_path);
     quillmark::plan::ensure_schema(db);
 
     const auto start = std::chrono::steady_clock::now();

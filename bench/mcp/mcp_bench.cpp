@@ -2,6 +2,7 @@
 // run: `cat` echoing the same lines (the cost of starting a process and of the pipe) and the
 // sqlite3 shell (starting, and reading the same rows). Exits 1 when a target is missed.
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -30,6 +31,34 @@ using Clock = std::chrono::steady_clock;
 constexpr double TARGET_START_MS = 20;
 constexpr double TARGET_SMALL_P99_MS = 1;
 constexpr double TARGET_PEAK_MIB = 15;
+constexpr double TARGET_GET_TASK_10K_P50_MS = 0.03;
+
+// Grows the plan from 1,000 to 10,000 tasks, each with two updates and a file, in the sqlite3
+// shell; answers the number of tasks.
+constexpr const char* GROW_TO_10K =
+    "WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+    "INSERT INTO tasks (title, notes, project, sort_order, created_at, updated_at) "
+    "SELECT 'Task ' || i, 'Notes of task ' || i, 'P' || (i % 7), i, 1700000000 + i, "
+    "1700000000 + i FROM n; "
+    "INSERT INTO task_comments (task_id, body, created_at) "
+    "SELECT id, 'Progress on task ' || id, created_at + n FROM tasks, (SELECT 60 AS n UNION "
+    "SELECT 120); "
+    "INSERT INTO task_files (task_id, path, name, added_at) "
+    "SELECT id, '/nowhere/file-' || id || '.pdf', 'file-' || id || '.pdf', created_at FROM tasks; "
+    "SELECT COUNT(*) FROM tasks;";
+
+// Runs `work` with this process, and every process it starts meanwhile, on the core it runs on.
+void on_one_core(const std::function<void()>& work) {
+    cpu_set_t before;
+    CPU_ZERO(&before);
+    sched_getaffinity(0, sizeof before, &before);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof one, &one);
+    work();
+    sched_setaffinity(0, sizeof before, &before);
+}
 
 double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -255,6 +284,31 @@ int main(int argc, char** argv) {
             "sqlite3 shell p50 " + fixed(sqlite_list.p50, "ms"));
         row("list_tasks p99 (1000 tasks x200)", server_list.p99, "ms",
             "sqlite3 shell p99 " + fixed(sqlite_list.p99, "ms"));
+
+        // get_task in a plan of 10,000 tasks. Waking a process on another core costs this kind of
+        // machine tens of microseconds, which cat escapes (its short runs keep it beside its
+        // waker); so the figure with the target is taken with the bench, a fresh server and cat all
+        // on one core, and the same calls across cores are printed beside it.
+        expect(sqlite.request(GROW_TO_10K) == "10000", "could not grow the plan");
+        const std::string middle = tool_call(4, "get_task", R"({"id":5000})");
+        const auto check_middle = [](const std::string& a) {
+            expect(a.find("Progress on task 5000") != std::string::npos, "bad get_task answer");
+        };
+        Spread one_core{}, one_core_cat{};
+        on_one_core([&] {
+            LineProcess pinned({exe, "--mcp"}, env);
+            LineProcess pinned_cat({"cat"}, env);
+            one_core = time_requests(pinned, middle, 5000, check_middle);
+            one_core_cat = time_requests(pinned_cat, middle, 5000);
+        });
+        const Spread any_core = time_requests(server, middle, 5000, check_middle);
+        const Spread any_core_cat = time_requests(cat, middle, 5000);
+        row("get_task p50, 10000 tasks, one core", one_core.p50, "ms",
+            "cat echo p50 " + fixed(one_core_cat.p50, "ms"), TARGET_GET_TASK_10K_P50_MS);
+        row("get_task p99, 10000 tasks, one core", one_core.p99, "ms",
+            "cat echo p99 " + fixed(one_core_cat.p99, "ms"));
+        row("get_task p50, 10000 tasks, any core", any_core.p50, "ms",
+            "cat echo p50 " + fixed(any_core_cat.p50, "ms"));
 
         char baseline[96];
         std::snprintf(baseline, sizeof baseline, "cat %.1f MiB, sqlite3 shell %.1f MiB",

@@ -42,7 +42,7 @@ constexpr const char* CLI_QUERY =
     "WHERE t.status != 'done' OR t.completed_at >= 0 ORDER BY t.sort_order, t.id";
 
 void fill(const std::string& path, const std::string& folder, int tasks) {
-    SQLite::Database db = quillmark::plan::open_database(path);
+    quillmark::plan::Connection db = quillmark::plan::open_database(path);
     quillmark::plan::ensure_schema(db);
     SQLite::Transaction transaction(db);
     SQLite::Statement task(

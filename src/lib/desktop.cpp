@@ -28,7 +28,7 @@ void setup_app(shell::App& app) {
     if (ec) throw Error(ec.message());
     const std::string path = (dir / DATABASE_FILE_NAME).string();
 
-    SQLite::Database connection = plan::open_database(path);
+    plan::Connection connection = plan::open_database(path);
     plan::ensure_schema(connection);
     plan::spawn_background_watcher(path, make_due_task_notifier(app), make_change_listener(app));
     // Set-up runs once; were a state registered already, it would stay and this one be dropped.

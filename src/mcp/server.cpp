@@ -7,8 +7,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "common/app_paths.hpp"
 #include "common/error.hpp"
@@ -30,33 +32,35 @@ class LineReader {
     bool next(std::string& line) {
         line.clear();
         while (true) {
-            if (start_ < buffer_.size()) {
-                const std::size_t feed = buffer_.find('\n', start_);
-                const std::size_t end = feed == std::string::npos ? buffer_.size() : feed + 1;
-                line.append(buffer_, start_, end - start_);
+            if (start_ < end_) {
+                const char* begin = block_.data() + start_;
+                const auto* feed =
+                    static_cast<const char*>(std::memchr(begin, '\n', end_ - start_));
+                const std::size_t end =
+                    feed == nullptr ? end_ : static_cast<std::size_t>(feed - block_.data()) + 1;
+                line.append(begin, end - start_);
                 start_ = end;
-                if (feed != std::string::npos) return true;
+                if (feed != nullptr) return true;
             }
-            buffer_.resize(BLOCK);
-            start_ = 0;
+            start_ = end_ = 0;
             ssize_t got;
             do {
-                got = ::read(fd_, buffer_.data(), BLOCK);
+                got = ::read(fd_, block_.data(), BLOCK);
             } while (got < 0 && errno == EINTR);
-            if (got <= 0) {
-                buffer_.clear();
-                // A failed read ends the input; a last line without line feed still counts.
-                return got == 0 && !line.empty();
-            }
-            buffer_.resize(static_cast<std::size_t>(got));
+            // A failed read ends the input; a last line without line feed still counts.
+            if (got <= 0) return got == 0 && !line.empty();
+            end_ = static_cast<std::size_t>(got);
         }
     }
 
   private:
     static constexpr std::size_t BLOCK = 64 * 1024;
     int fd_;
-    std::string buffer_;
-    std::size_t start_ = 0;
+    // Allocated once: clearing a fresh block for every short request line would cost more than
+    // reading the line.
+    std::vector<char> block_ = std::vector<char>(BLOCK);
+    std::size_t start_ = 0;  // the unread bytes of the block are [start_, end_)
+    std::size_t end_ = 0;
 };
 
 // Writes all bytes; a failure is dropped, the loop goes on.
@@ -116,7 +120,7 @@ void run_mcp_server() {
         fail_start("Quillmark MCP: could not open " + replace_invalid_utf8(path->string()) + ": " +
                    reason + "\n");
     };
-    std::optional<SQLite::Database> db;
+    std::optional<plan::Connection> db;
     try {
         db.emplace(plan::open_database(path->string()));
     } catch (const std::exception& e) {

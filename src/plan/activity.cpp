@@ -3,6 +3,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include "common/clock.hpp"
+#include "plan/connection.hpp"
 
 namespace quillmark::plan {
 
@@ -14,22 +15,22 @@ std::string quoted(std::string_view title) {
 }  // namespace
 
 void log_activity(SQLite::Database& db, std::optional<int64_t> task_id, std::string_view summary) {
-    SQLite::Statement insert(
-        db, "INSERT INTO plan_activity (at, task_id, summary) VALUES (?1, ?2, ?3)");
-    insert.bind(1, static_cast<int64_t>(now_seconds()));
+    KeptStatement insert(db,
+                         "INSERT INTO plan_activity (at, task_id, summary) VALUES (?1, ?2, ?3)");
+    insert->bind(1, static_cast<int64_t>(now_seconds()));
     if (task_id) {
-        insert.bind(2, static_cast<int64_t>(*task_id));
+        insert->bind(2, static_cast<int64_t>(*task_id));
     } else {
-        insert.bind(2);
+        insert->bind(2);
     }
-    insert.bind(3, std::string(summary));
-    insert.exec();
+    insert->bind(3, std::string(summary));
+    insert->exec();
     // The inner query yields the id of the entry just past the kept ones; no row keeps everything.
-    SQLite::Statement prune(db,
-                            "DELETE FROM plan_activity WHERE id <= (SELECT id FROM plan_activity "
-                            "ORDER BY id DESC LIMIT 1 OFFSET ?1)");
-    prune.bind(1, ACTIVITY_KEEP);
-    prune.exec();
+    KeptStatement prune(db,
+                        "DELETE FROM plan_activity WHERE id <= (SELECT id FROM plan_activity "
+                        "ORDER BY id DESC LIMIT 1 OFFSET ?1)");
+    prune->bind(1, ACTIVITY_KEEP);
+    prune->exec();
 }
 
 std::vector<ActivityEntry> list_activity(SQLite::Database& db, int64_t limit) {

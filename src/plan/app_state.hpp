@@ -11,6 +11,8 @@
 #include <string>
 #include <utility>
 
+#include "plan/connection.hpp"
+
 namespace quillmark::plan {
 
 inline constexpr const char* POISONED_LOCK_TEXT = "poisoned lock: another task failed inside";
@@ -27,7 +29,7 @@ struct CommandResult {
 
 class AppState {
   public:
-    explicit AppState(SQLite::Database connection) : connection_(std::move(connection)) {}
+    explicit AppState(Connection connection) : connection_(std::move(connection)) {}
     AppState(const AppState&) = delete;
     AppState& operator=(const AppState&) = delete;
 
@@ -64,7 +66,7 @@ class AppState {
 
     mutable std::mutex mutex_;
     bool poisoned_ = false;
-    SQLite::Database connection_;
+    Connection connection_;
 };
 
 }  // namespace quillmark::plan

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "common/calendar.hpp"
 #include "common/clock.hpp"
 #include "common/error.hpp"
-#include "common/local_time.hpp"
 #include "plan/activity.hpp"
 #include "plan/quick_notes.hpp"
 #include "plan/task_files.hpp"

@@ -93,6 +93,24 @@ CREATE TABLE IF NOT EXISTS routines (
 );
 )sql";
 
+// The lookups whose cost must follow the rows they concern rather than the size of the plan: a
+// task's updates and files, a routine's open task, the next sort order, pending reminders, running
+// timers, and the report's periods. A task's updates and files are read from their index alone,
+// which carries every column read; partial indexes hold only the rows their lookups can match.
+constexpr const char* kLookupIndexes = R"sql(
+CREATE INDEX IF NOT EXISTS idx_task_comments_task ON task_comments(task_id, created_at, id, body);
+CREATE INDEX IF NOT EXISTS idx_task_files_task ON task_files(task_id, added_at, id, path, name);
+CREATE INDEX IF NOT EXISTS idx_tasks_sort_order ON tasks(sort_order);
+CREATE INDEX IF NOT EXISTS idx_tasks_routine ON tasks(routine_id) WHERE routine_id IS NOT NULL;
+CREATE INDEX IF NOT EXISTS idx_tasks_reminder_pending ON tasks(remind_at)
+    WHERE reminded_at IS NULL AND status != 'done';
+CREATE INDEX IF NOT EXISTS idx_tasks_timer_running ON tasks(timer_started_at)
+    WHERE timer_started_at IS NOT NULL;
+CREATE INDEX IF NOT EXISTS idx_tasks_completed ON tasks(completed_at);
+CREATE INDEX IF NOT EXISTS idx_tasks_created ON tasks(created_at);
+CREATE INDEX IF NOT EXISTS idx_tasks_open_due ON tasks(due_at) WHERE status != 'done';
+)sql";
+
 bool is_plain_identifier(std::string_view name) {
     if (name.empty()) return false;
     for (std::size_t i = 0; i < name.size(); ++i) {
@@ -124,7 +142,7 @@ void use_write_ahead_journal(SQLite::Database& db) {
 
 }  // namespace
 
-SQLite::Database open_database(const std::string& path) {
+Connection open_database(const std::string& path) {
     // The SQLiteCpp constructor closes the handle itself when opening fails; a later failing step
     // destroys `db`, which closes it.
     SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_URI |
@@ -133,7 +151,7 @@ SQLite::Database open_database(const std::string& path) {
     db.setBusyTimeout(DB_BUSY_TIMEOUT_MS);
     use_write_ahead_journal(db);
     db.exec("PRAGMA synchronous = NORMAL");
-    return db;
+    return Connection(std::move(db));
 }
 
 void ensure_schema(SQLite::Database& db) {
@@ -146,6 +164,7 @@ void ensure_schema(SQLite::Database& db) {
     ensure_column(db, "routine_id");
     db.exec(kTimeTables);
     db.exec(kRoutineTables);
+    db.exec(kLookupIndexes);
     transaction.commit();
 }
 

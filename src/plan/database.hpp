@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "plan/connection.hpp"
+
 namespace quillmark::plan {
 
 // How long a statement waits for another connection's lock before failing with "database is
@@ -16,12 +18,13 @@ inline constexpr int DB_BUSY_TIMEOUT_MS = 10000;
 // Opens (creating when missing) the database file: read-write, URI names, no per-connection mutex,
 // foreign keys on, busy time-out, WAL journal, synchronous NORMAL. The folder must exist. The
 // switch to the WAL journal is retried while other connections hold the file, up to the busy
-// time-out.
+// time-out. The connection keeps the prepared statements of the store's hot lookups.
 // Throws SQLite::Exception with SQLite's message when a step fails.
-SQLite::Database open_database(const std::string& path);
+Connection open_database(const std::string& path);
 
 // Creates the missing tables and indexes and adds the later columns of `tasks`, all in one
-// transaction that holds the write lock from its start; idempotent.
+// transaction that holds the write lock from its start; idempotent. An older file gains the
+// indexes that later versions added.
 void ensure_schema(SQLite::Database& db);
 
 // Adds the INTEGER column of that name to `tasks` when it is missing. Only plain identifiers

@@ -1,14 +1,12 @@
 #include "plan/tasks.hpp"
 
 #include <SQLiteCpp/Statement.h>
-#include <sqlite3.h>
-
-#include <unordered_map>
 
 #include "common/clock.hpp"
 #include "common/error.hpp"
 #include "common/text.hpp"
 #include "plan/activity.hpp"
+#include "plan/connection.hpp"
 #include "plan/database.hpp"
 #include "plan/timer.hpp"
 #include "plan/write_lock.hpp"
@@ -30,17 +28,17 @@ void bind_clearable(SQLite::Statement& statement, int index, const Cleared& valu
 
 // Runs one "UPDATE tasks SET ... = ?1 WHERE id = ?2" with a text value.
 void update_text(SQLite::Database& db, const char* sql, const std::string& value, int64_t id) {
-    SQLite::Statement update(db, sql);
-    update.bind(1, value);
-    update.bind(2, static_cast<int64_t>(id));
-    update.exec();
+    KeptStatement update(db, sql);
+    update->bind(1, value);
+    update->bind(2, static_cast<int64_t>(id));
+    update->exec();
 }
 
 void update_clearable(SQLite::Database& db, const char* sql, const Cleared& value, int64_t id) {
-    SQLite::Statement update(db, sql);
-    bind_clearable(update, 1, value);
-    update.bind(2, static_cast<int64_t>(id));
-    update.exec();
+    KeptStatement update(db, sql);
+    bind_clearable(*update, 1, value);
+    update->bind(2, static_cast<int64_t>(id));
+    update->exec();
 }
 
 void apply_status(SQLite::Database& db, const Task& loaded, const std::string& value, int64_t now) {
@@ -61,26 +59,20 @@ void apply_status(SQLite::Database& db, const Task& loaded, const std::string& v
 }  // namespace
 
 Task load_task(SQLite::Database& db, int64_t id) {
-    Task task;
+    const ReadScope reads(db);
+    std::vector<Task> task(1);
     {
-        SQLite::Statement query(db, "SELECT * FROM tasks WHERE id = ?1");
-        query.bind(1, static_cast<int64_t>(id));
-        if (!query.executeStep()) throw Error(kNoTask);
-        task = read_task_row(query);
+        KeptStatement query(db, "SELECT * FROM tasks WHERE id = ?1");
+        query->bind(1, static_cast<int64_t>(id));
+        if (!query->executeStep()) throw Error(kNoTask);
+        task.front() = read_task_row(*query);
     }
-    SQLite::Statement files(
-        db, "SELECT id, path, name, added_at FROM task_files WHERE task_id = ?1 ORDER BY added_at");
-    files.bind(1, static_cast<int64_t>(id));
-    while (files.executeStep()) task.files.push_back(read_task_file_row(files));
-    SQLite::Statement comments(db,
-                               "SELECT id, body, created_at FROM task_comments WHERE task_id = ?1 "
-                               "ORDER BY created_at");
-    comments.bind(1, static_cast<int64_t>(id));
-    while (comments.executeStep()) task.comments.push_back(read_task_comment_row(comments));
-    return task;
+    load_task_details(db, task);
+    return std::move(task.front());
 }
 
 std::vector<Task> load_tasks(SQLite::Database& db, int64_t cutoff) {
+    const ReadScope reads(db);
     std::vector<Task> tasks;
     {
         SQLite::Statement query(db,
@@ -94,34 +86,22 @@ std::vector<Task> load_tasks(SQLite::Database& db, int64_t cutoff) {
 }
 
 void load_task_details(SQLite::Database& db, std::vector<Task>& tasks) {
-    // One scan per detail table however many tasks are listed: the updates table has no index on
-    // its task, so a query per task would read it once for every task.
-    SQLite::Statement files(db,
-                            "SELECT id, path, name, added_at, task_id FROM task_files "
-                            "ORDER BY task_id, added_at");
-    SQLite::Statement comments(db,
-                               "SELECT id, body, created_at, task_id FROM task_comments "
-                               "ORDER BY task_id, created_at");
-    std::unordered_map<int64_t, Task*> by_id;
-    by_id.reserve(tasks.size());
+    // Each task's rows are found through the indexes on task_id, so the cost follows the tasks
+    // listed rather than the size of the plan.
+    KeptStatement files(
+        db, "SELECT id, path, name, added_at FROM task_files WHERE task_id = ?1 ORDER BY added_at");
+    KeptStatement comments(db,
+                           "SELECT id, body, created_at FROM task_comments WHERE task_id = ?1 "
+                           "ORDER BY created_at");
     for (Task& task : tasks) {
         task.files.clear();
+        files->reset();
+        files->bind(1, static_cast<int64_t>(task.id));
+        while (files->executeStep()) task.files.push_back(read_task_file_row(*files));
         task.comments.clear();
-        by_id.emplace(task.id, &task);
-    }
-    // Rows of tasks outside the list are passed over unread.
-    const auto listed = [&by_id](SQLite::Statement& row, int task_column) -> Task* {
-        const SQLite::Column task_id = row.getColumn(task_column);
-        if (task_id.getType() != SQLITE_INTEGER) return nullptr;
-        const auto found = by_id.find(task_id.getInt64());
-        return found == by_id.end() ? nullptr : found->second;
-    };
-    while (files.executeStep()) {
-        if (Task* task = listed(files, 4)) task->files.push_back(read_task_file_row(files));
-    }
-    while (comments.executeStep()) {
-        if (Task* task = listed(comments, 3))
-            task->comments.push_back(read_task_comment_row(comments));
+        comments->reset();
+        comments->bind(1, static_cast<int64_t>(task.id));
+        while (comments->executeStep()) task.comments.push_back(read_task_comment_row(*comments));
     }
 }
 
@@ -135,20 +115,21 @@ Task insert_task(SQLite::Database& db, std::string_view title,
     const int64_t now = now_seconds();
     double sort_order = 0;
     {
-        SQLite::Statement next(db, "SELECT COALESCE(MAX(sort_order), 0) + 1 FROM tasks");
-        require_row(next);
-        sort_order = next.getColumn(0).getDouble();
+        // Read from the end of the sort-order index, not by a scan of every task.
+        KeptStatement next(db, "SELECT COALESCE(MAX(sort_order), 0) + 1 FROM tasks");
+        require_row(*next);
+        sort_order = next->getColumn(0).getDouble();
     }
     const std::string clean_project = trim(project.value_or(""));
-    SQLite::Statement insert(db,
-                             "INSERT INTO tasks (title, bucket, project, sort_order, created_at, "
-                             "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?5)");
-    insert.bind(1, clean_title);
-    insert.bind(2, bucket_value);
-    insert.bind(3, clean_project);
-    insert.bind(4, sort_order);
-    insert.bind(5, static_cast<int64_t>(now));
-    insert.exec();
+    KeptStatement insert(db,
+                         "INSERT INTO tasks (title, bucket, project, sort_order, created_at, "
+                         "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?5)");
+    insert->bind(1, clean_title);
+    insert->bind(2, bucket_value);
+    insert->bind(3, clean_project);
+    insert->bind(4, sort_order);
+    insert->bind(5, static_cast<int64_t>(now));
+    insert->exec();
     const int64_t id = db.getLastInsertRowid();
     log_activity(db, id, added_sentence(clean_title));
     return load_task(db, id);
@@ -189,16 +170,16 @@ void write_patch(SQLite::Database& db, int64_t id, const TaskPatch& patch) {
                          *patch.remind_at, id);
     }
     if (patch.sort_order) {
-        SQLite::Statement update(db, "UPDATE tasks SET sort_order = ?1 WHERE id = ?2");
-        update.bind(1, *patch.sort_order);
-        update.bind(2, static_cast<int64_t>(id));
-        update.exec();
+        KeptStatement update(db, "UPDATE tasks SET sort_order = ?1 WHERE id = ?2");
+        update->bind(1, *patch.sort_order);
+        update->bind(2, static_cast<int64_t>(id));
+        update->exec();
     }
     if (patch.status) apply_status(db, loaded, *patch.status, now);
-    SQLite::Statement touch(db, "UPDATE tasks SET updated_at = ?1 WHERE id = ?2");
-    touch.bind(1, static_cast<int64_t>(now));
-    touch.bind(2, static_cast<int64_t>(id));
-    touch.exec();
+    KeptStatement touch(db, "UPDATE tasks SET updated_at = ?1 WHERE id = ?2");
+    touch->bind(1, static_cast<int64_t>(now));
+    touch->bind(2, static_cast<int64_t>(id));
+    touch->exec();
 }
 
 }  // namespace

@@ -23,8 +23,8 @@ Task load_task(SQLite::Database& db, int64_t id);
 std::vector<Task> load_tasks(SQLite::Database& db, int64_t cutoff);
 
 // Replaces the files and comments of every task in the list with what the database holds, in the
-// order load_task gives them (files by time of attaching, updates by time), with one scan per
-// table.
+// order load_task gives them (files by time of attaching, updates by time), looked up task by task
+// through the indexes on task_id.
 void load_task_details(SQLite::Database& db, std::vector<Task>& tasks);
 
 // Makes a task at the end of the plan ("Give the task a name." for a blank title; bucket defaults

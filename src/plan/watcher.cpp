@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/calendar.hpp"
 #include "common/clock.hpp"
-#include "common/local_time.hpp"
 #include "plan/database.hpp"
 #include "plan/reminders.hpp"
 #include "routines/materialise.hpp"
@@ -65,7 +65,7 @@ int64_t read_data_version(SQLite::Database& db) {
 
 void run_background_watcher(const std::string& path, const DueTaskNotifier& notifier,
                             const ChangeListener& listener, const WatcherSleep& sleep) {
-    std::optional<SQLite::Database> db = or_nothing([&] { return open_database(path); });
+    auto db = or_nothing([&] { return open_database(path); });
     if (!db) return;
     int64_t last_version = read_data_version(*db);
     uint32_t tick = 0;

@@ -2,7 +2,6 @@
 
 #include <locale.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -126,17 +125,14 @@ std::vector<const nlohmann::json*> get_array(const nlohmann::json& value, std::s
     return items;
 }
 
-std::optional<std::chrono::year_month_day> parse_calendar_date(std::string_view s) {
+std::optional<LocalDate> parse_calendar_date(std::string_view s) {
     int year = 0, month = 0, day = 0;
     if (s.size() != 10 || !read_digits(s, 0, 4, year) || s[4] != '-' ||
-        !read_digits(s, 5, 2, month) || s[7] != '-' || !read_digits(s, 8, 2, day)) {
+        !read_digits(s, 5, 2, month) || s[7] != '-' || !read_digits(s, 8, 2, day) ||
+        !is_calendar_date(year, month, day)) {
         return std::nullopt;
     }
-    const std::chrono::year_month_day date{std::chrono::year{year},
-                                           std::chrono::month{static_cast<unsigned>(month)},
-                                           std::chrono::day{static_cast<unsigned>(day)}};
-    if (!date.ok()) return std::nullopt;
-    return date;
+    return LocalDate{year, month, day};
 }
 
 std::optional<int64_t> parse_timestamp(std::string_view s) {
@@ -181,8 +177,7 @@ std::optional<int64_t> parse_timestamp(std::string_view s) {
         }
         offset = sign * (off_hour * 3600 + off_minute * 60);
     }
-    const int64_t days = std::chrono::sys_days{*date}.time_since_epoch().count();
-    return days * 86400 + hour * 3600 + minute * 60 + second - offset;
+    return days_from_civil(*date) * SECONDS_PER_DAY + hour * 3600 + minute * 60 + second - offset;
 }
 
 std::string read_dismissed_at(const nlohmann::json& dump) {

@@ -2,7 +2,6 @@
 // Reading rules for the values of a legacy workspace document. The older organizer wrote loosely
 // typed JSON, so every reader here falls back instead of failing: a value of the wrong type reads
 // as absent.
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +9,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "common/calendar.hpp"
 
 namespace quillmark::legacy {
 
@@ -31,7 +32,7 @@ std::vector<const nlohmann::json*> get_array(const nlohmann::json& value, std::s
 std::optional<int64_t> at_least_one(std::optional<int64_t> number);
 
 // A "YYYY-MM-DD" text, exactly those ten bytes, naming a real calendar date.
-std::optional<std::chrono::year_month_day> parse_calendar_date(std::string_view text);
+std::optional<LocalDate> parse_calendar_date(std::string_view text);
 
 // Unix seconds of an RFC 3339 date-time (offset required, fraction dropped, nothing trimmed).
 std::optional<int64_t> parse_timestamp(std::string_view text);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/error.hpp"
+#include "plan/connection.hpp"
 #include "plan/tasks.hpp"
 
 namespace quillmark::plan {
@@ -64,6 +65,7 @@ std::vector<TimeSpan> tracked_spans(SQLite::Database& db, int64_t from, int64_t 
 
 Report build_report(SQLite::Database& db, int64_t from, int64_t to, int64_t now) {
     if (from >= to) throw Error("The report period is empty.");
+    const ReadScope reads(db);
     Report report;
     report.from = from;
     report.to = to;

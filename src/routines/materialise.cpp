@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "plan/connection.hpp"
 #include "plan/tasks.hpp"
 
 namespace quillmark::plan {
@@ -14,47 +15,50 @@ namespace {
 
 // The routine as stored right now, or nothing when it was deleted meanwhile.
 std::optional<Routine> reload_routine(SQLite::Database& db, int64_t id) {
-    SQLite::Statement query(db, "SELECT * FROM routines WHERE id = ?1");
-    query.bind(1, id);
-    if (!query.executeStep()) return std::nullopt;
-    return read_routine_row(query);
+    KeptStatement query(db, "SELECT * FROM routines WHERE id = ?1");
+    query->bind(1, id);
+    if (!query->executeStep()) return std::nullopt;
+    return read_routine_row(*query);
 }
 
 std::optional<int64_t> open_task_of(SQLite::Database& db, int64_t routine_id) {
-    SQLite::Statement query(db,
-                            "SELECT id FROM tasks WHERE routine_id = ?1 AND status != 'done' "
-                            "ORDER BY id DESC LIMIT 1");
-    query.bind(1, routine_id);
-    if (!query.executeStep()) return std::nullopt;
-    return query.getColumn(0).getInt64();
+    // The routine's tasks come from the index on routine_id, newest first.
+    KeptStatement query(db,
+                        "SELECT id FROM tasks WHERE routine_id = ?1 AND status != 'done' "
+                        "ORDER BY id DESC LIMIT 1");
+    query->bind(1, routine_id);
+    if (!query->executeStep()) return std::nullopt;
+    return query->getColumn(0).getInt64();
 }
 
 int64_t make_task_for(SQLite::Database& db, const Routine& routine) {
     const int64_t task_id =
         insert_task(db, routine.title, std::string("today"), routine.project).id;
-    SQLite::Statement link(db,
-                           "UPDATE tasks SET routine_id = ?1, priority = ?2, estimate_minutes = ?3 "
-                           "WHERE id = ?4");
-    link.bind(1, *routine.id);
-    link.bind(2, routine.priority);
+    KeptStatement link(db,
+                       "UPDATE tasks SET routine_id = ?1, priority = ?2, estimate_minutes = ?3 "
+                       "WHERE id = ?4");
+    link->bind(1, *routine.id);
+    link->bind(2, routine.priority);
     if (routine.estimate_minutes) {
-        link.bind(3, *routine.estimate_minutes);
+        link->bind(3, *routine.estimate_minutes);
     } else {
-        link.bind(3);
+        link->bind(3);
     }
-    link.bind(4, task_id);
-    link.exec();
+    link->bind(4, task_id);
+    link->exec();
     return task_id;
 }
 
 // The day's reminder: the chosen minute as local wall-clock time on that date, so a day whose
-// clocks change before it still reminds at the time the user picked.
+// clocks change before it still reminds at the time the user picked; a minute the clocks skip
+// reminds the jump's length later.
 std::optional<int64_t> reminder_of(const Routine& routine, const LocalDate& today, int64_t now) {
     if (!routine.remind_minute) return std::nullopt;
     const int64_t minute = *routine.remind_minute;
-    const int64_t at =
-        local_wall_time(today, static_cast<int>(minute / 60), static_cast<int>(minute % 60));
-    if (at <= now) return std::nullopt;
+    const auto at =
+        local_instant({today, static_cast<int>(minute / 60), static_cast<int>(minute % 60), 0},
+                      SkippedTime::PushedPastJump);
+    if (!at || *at <= now) return std::nullopt;
     return at;
 }
 
@@ -70,23 +74,26 @@ bool materialise(SQLite::Database& db, int64_t routine_id, const LocalDate& toda
     const std::optional<int64_t> open_task = open_task_of(db, routine_id);
     const int64_t target = open_task ? *open_task : make_task_for(db, *routine);
 
-    SQLite::Statement bring(
-        db,
-        "UPDATE tasks SET bucket = 'today', remind_at = COALESCE(?1, remind_at), "
-        "reminded_at = CASE WHEN ?1 IS NULL THEN reminded_at ELSE NULL END "
-        "WHERE id = ?2");
-    if (reminder) {
-        bring.bind(1, *reminder);
-    } else {
-        bring.bind(1);
+    {
+        KeptStatement bring(
+            db,
+            "UPDATE tasks SET bucket = 'today', remind_at = COALESCE(?1, remind_at), "
+            "reminded_at = CASE WHEN ?1 IS NULL THEN reminded_at ELSE NULL END "
+            "WHERE id = ?2");
+        if (reminder) {
+            bring->bind(1, *reminder);
+        } else {
+            bring->bind(1);
+        }
+        bring->bind(2, target);
+        bring->exec();
     }
-    bring.bind(2, target);
-    bring.exec();
-
-    SQLite::Statement record(db, "UPDATE routines SET last_run_on = ?1 WHERE id = ?2");
-    record.bind(1, today_text);
-    record.bind(2, routine_id);
-    record.exec();
+    {
+        KeptStatement record(db, "UPDATE routines SET last_run_on = ?1 WHERE id = ?2");
+        record->bind(1, today_text);
+        record->bind(2, routine_id);
+        record->exec();
+    }
     transaction.commit();
     return true;
 }

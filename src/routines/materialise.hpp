@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/local_time.hpp"
+#include "common/calendar.hpp"
 #include "routines/routines.hpp"
 
 namespace quillmark::plan {

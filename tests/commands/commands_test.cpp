@@ -26,7 +26,7 @@ class CommandsTest : public ::testing::Test {
     PlanFile file;
     FixedClock clock{NOW};
     AppState state{file.open()};
-    SQLite::Database probe = file.open();  // another connection, to see what was committed
+    Connection probe = file.open();  // another connection, to see what was committed
 
     ordered_json ok(const CommandResult& result) {
         EXPECT_TRUE(result.ok()) << result.error.value_or("");

@@ -14,7 +14,7 @@ using testing::PlanFile;
 
 TEST(TaskList, SameTasksAndDetailsAsLoadingEachTask) {
     PlanFile file;
-    SQLite::Database db = file.open();
+    Connection db = file.open();
     db.exec(R"(
         INSERT INTO tasks (title, status, sort_order, created_at, updated_at, completed_at) VALUES
           ('Second by order', 'todo', 2, 1, 1, NULL),

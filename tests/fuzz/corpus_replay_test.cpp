@@ -12,7 +12,7 @@ namespace {
 
 TEST(FuzzCorpus, EveryInputIsAnsweredAsSpecified) {
     quillmark::plan::testing::PlanFile plan;
-    SQLite::Database db = plan.open();
+    quillmark::plan::Connection db = plan.open();
     int replayed = 0;
     for (const auto& entry : std::filesystem::directory_iterator(FUZZ_CORPUS_DIR)) {
         std::ifstream in(entry.path(), std::ios::binary);

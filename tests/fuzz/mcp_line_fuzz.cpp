@@ -9,7 +9,7 @@
 
 namespace {
 
-std::optional<SQLite::Database> plan;
+std::optional<quillmark::plan::Connection> plan;
 
 }  // namespace
 

@@ -32,7 +32,7 @@ TEST_F(LegacyImportTest, WaitsForFourWritingProcessesAndKeepsEveryWrite) {
         // Each writer adds tasks on its own connection, one statement after another, until told to
         // stop, and answers how many it added.
         writers.emplace_back([&, w] {
-            SQLite::Database own = plan.open();
+            quillmark::plan::Connection own = plan.open();
             int added = 0;
             while (!stop.is_open()) {
                 quillmark::plan::insert_task(own, "writer " + std::to_string(w), std::nullopt,

@@ -243,7 +243,7 @@ TEST_F(LegacyImportTest, DatabaseLockedByAnotherWriterKeepsNothing) {
     import(json::parse(R"({"tasks": [{"id": "old"}]})"));
     const auto before = snapshot(db);
     db.setBusyTimeout(50);
-    SQLite::Database other = plan.open();
+    quillmark::plan::Connection other = plan.open();
     other.exec("BEGIN IMMEDIATE");
     other.exec("INSERT INTO plan_meta (key, value) VALUES ('other', 'x')");
 

@@ -69,7 +69,7 @@ class LegacyImportTest : public ::testing::Test {
     static constexpr int64_t NOW = 1741000000;  // Mon 3 Mar 2025 11:06:40 UTC
 
     quillmark::plan::testing::PlanFile plan;
-    SQLite::Database db = plan.open();
+    quillmark::plan::Connection db = plan.open();
     quillmark::plan::testing::FixedClock clock{NOW};
     quillmark::plan::testing::ZoneScope zone{"UTC0"};
     fs::path root = fs::path(plan.folder()) / "Quillmark Workspace";

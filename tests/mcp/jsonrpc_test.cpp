@@ -28,7 +28,7 @@ struct LineCase {
 class JsonRpc : public ::testing::Test {
   protected:
     PlanFile plan;
-    SQLite::Database db = plan.open();
+    quillmark::plan::Connection db = plan.open();
 
     void expect_replies(const std::vector<LineCase>& cases) {
         for (const auto& c : cases) EXPECT_EQ(reply_to(db, c.line), c.reply) << "line: " << c.line;

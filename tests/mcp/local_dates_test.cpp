@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "common/error.hpp"
 #include "support/plan_file.hpp"
@@ -15,6 +16,7 @@ using quillmark::mcp::format_local_date;
 using quillmark::mcp::format_local_datetime;
 using quillmark::mcp::parse_local_date;
 using quillmark::mcp::parse_local_datetime;
+using quillmark::plan::testing::utc_offset_at;
 using quillmark::plan::testing::ZoneScope;
 
 // Zones as POSIX rule strings (no time-zone database needed).
@@ -181,6 +183,43 @@ TEST(LocalDates, DateTimeTextsPickTheEarlierInstantAndRefuseSkippedTimes) {
     };
     for (const auto& [text, message] : refused) {
         EXPECT_EQ(parse_error(parse_local_datetime, text), message);
+    }
+}
+
+// The first minute of a forward change is skipped like the rest of the gap: a reminder there is
+// refused. Only a day text keeps its midnight when the change begins at midnight, at the jump.
+TEST(LocalDates, TheFirstMinuteOfAForwardChangeIsNoLocalTime) {
+    struct Case {
+        const char* zone;
+        std::string text;
+        int64_t (*parse)(std::string_view);
+        std::string outcome;  // the instant, or the refusal
+    };
+    const std::string gap_berlin = "\"2025-03-30T02:00\" isn't a valid local time.";
+    const std::string gap_beirut = "\"2025-03-30T00:00\" isn't a valid local time.";
+    std::vector<Case> cases;
+    // Clocks go forward from 02:00 to 03:00, and in Beirut from 00:00 to 01:00.
+    for (const char* berlin : {"Europe/Berlin", "CET-1CEST,M3.5.0,M10.5.0/3"}) {
+        cases.push_back({berlin, "2025-03-30T01:59", parse_local_datetime, "1743296340"});
+        cases.push_back({berlin, "2025-03-30T02:00", parse_local_datetime, gap_berlin});
+        cases.push_back({berlin, " 2025-03-30T02:00 ", parse_local_datetime, gap_berlin});
+        cases.push_back({berlin, "2025-03-30T03:00", parse_local_datetime, "1743296400"});
+        cases.push_back({berlin, "2025-03-30", parse_local_date, "1743289200"});
+    }
+    for (const char* beirut : {"Asia/Beirut", "EET-2EEST,M3.5.0/0,M10.5.0/0"}) {
+        cases.push_back({beirut, "2025-03-29T23:59", parse_local_datetime, "1743285540"});
+        cases.push_back({beirut, "2025-03-30T00:00", parse_local_datetime, gap_beirut});
+        cases.push_back({beirut, "2025-03-30 00:00", parse_local_datetime,
+                         "\"2025-03-30 00:00\" isn't a valid local time."});
+        cases.push_back({beirut, "2025-03-30T01:00", parse_local_datetime, "1743285600"});
+        cases.push_back({beirut, "2025-03-30", parse_local_date, "1743285600"});
+    }
+    for (const Case& c : cases) {
+        ZoneScope zone(c.zone);
+        ASSERT_NE(utc_offset_at(1751371200), 0) << c.zone << ": the time-zone database is missing";
+        std::string outcome = parse_error(c.parse, c.text);
+        if (outcome == "(accepted)") outcome = std::to_string(c.parse(c.text));
+        EXPECT_EQ(outcome, c.outcome) << c.zone << " " << c.text;
     }
 }
 

@@ -17,7 +17,7 @@ class NoteTools : public ::testing::Test {
     ZoneScope zone{"UTC0"};
     FixedClock clock{NOW};
     PlanFile plan;
-    SQLite::Database db = plan.open();
+    quillmark::plan::Connection db = plan.open();
 
     int64_t count(const std::string& sql) { return scalar(db, sql); }
 };

@@ -166,8 +166,8 @@ TEST_F(ServerProcess, StartUpFailuresWriteOneLineAndExitOne) {
 
 TEST(ServerConnection, ChangesReachOtherConnectionsThroughTheDataVersion) {
     PlanFile plan;
-    SQLite::Database server = plan.open();
-    SQLite::Database watcher = plan.open();
+    quillmark::plan::Connection server = plan.open();
+    quillmark::plan::Connection watcher = plan.open();
     const int64_t before = scalar(watcher, "PRAGMA data_version");
     quillmark::mcp::handle_mcp_request(server, create("seen", 1));
     EXPECT_NE(scalar(watcher, "PRAGMA data_version"), before);

@@ -23,7 +23,7 @@ class TaskTools : public ::testing::Test {
     ZoneScope zone{"UTC0"};
     FixedClock clock{NOW};
     PlanFile plan;
-    SQLite::Database db = plan.open();
+    quillmark::plan::Connection db = plan.open();
 
     int64_t create(const std::string& arguments) {
         return call_tool_json(db, "create_task", arguments)["id"].get<int64_t>();
@@ -241,6 +241,15 @@ TEST_F(TaskTools, UpdatesNeedABodyBeforeAnId) {
          R"("remind_at":null,"status":"todo","timer_running":false,"title":"a",)"
          R"("tracked_minutes":0,"updates":[{"at":"2025-03-07T12:00","body":"Sent the form"}]})"},
     });
+}
+
+TEST_F(TaskTools, AReminderInTheFirstMinuteOfAForwardChangeIsRefusedAndNotStored) {
+    ZoneScope berlin("Europe/Berlin");
+    const int64_t id = create(R"({"title":"Call"})");
+    EXPECT_EQ(call_tool(db, "update_task",
+                        R"({"id":)" + std::to_string(id) + R"(,"remind_at":"2025-03-30T02:00"})"),
+              "error: \"2025-03-30T02:00\" isn't a valid local time.");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tasks WHERE remind_at IS NULL"), 1);
 }
 
 }  // namespace

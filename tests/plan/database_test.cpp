@@ -25,18 +25,28 @@ std::vector<std::string> task_columns(SQLite::Database& db) {
     return names(db, "SELECT name FROM pragma_table_info('tasks') ORDER BY cid");
 }
 
+std::vector<std::string> named_indexes(SQLite::Database& db) {
+    return names(db,
+                 "SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE "
+                 "'sqlite_autoindex%' ORDER BY name");
+}
+
+// The two indexes every file has had, and those of the lookups that must not read the whole plan.
+const std::vector<std::string> kIndexes = {
+    "idx_task_comments_task",  "idx_task_files_task",   "idx_tasks_completed",
+    "idx_tasks_created",       "idx_tasks_open_due",    "idx_tasks_reminder_pending",
+    "idx_tasks_routine",       "idx_tasks_sort_order",  "idx_tasks_status",
+    "idx_tasks_timer_running", "idx_time_entries_ended"};
+
 using DatabaseTest = StoreTest;
 
-TEST_F(DatabaseTest, NewFileHasTheEightTablesAndTwoNamedIndexes) {
+TEST_F(DatabaseTest, NewFileHasTheEightTablesAndTheirIndexes) {
     EXPECT_THAT(names(db(),
                       "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
                       "'sqlite_%' ORDER BY name"),
                 ElementsAre("plan_activity", "plan_meta", "quick_notes", "routines",
                             "task_comments", "task_files", "tasks", "time_entries"));
-    EXPECT_THAT(names(db(),
-                      "SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE "
-                      "'sqlite_autoindex%' ORDER BY name"),
-                ElementsAre("idx_tasks_status", "idx_time_entries_ended"));
+    EXPECT_EQ(named_indexes(db()), kIndexes);
     EXPECT_THAT(task_columns(db()),
                 ElementsAre("id", "title", "notes", "status", "priority", "bucket", "project",
                             "estimate_minutes", "tracked_seconds", "timer_started_at", "due_at",
@@ -51,7 +61,8 @@ TEST_F(DatabaseTest, RunningTheSchemaAgainChangesNothing) {
 }
 
 // An older file: `tasks` made before the later columns existed, with some of them already added.
-TEST(DatabaseMigration, OlderFileGainsExactlyTheMissingColumns) {
+// It gains the missing columns and every index.
+TEST(DatabaseMigration, OlderFileGainsExactlyTheMissingColumnsAndTheIndexes) {
     struct Case {
         std::vector<std::string> present;
     };
@@ -77,7 +88,7 @@ TEST(DatabaseMigration, OlderFileGainsExactlyTheMissingColumns) {
                 old.exec("UPDATE tasks SET " + column + " = 5");
             }
         }
-        SQLite::Database db = open_database(path);
+        Connection db = open_database(path);
         ensure_schema(db);
         std::vector<std::string> expected = {"id",
                                              "title",
@@ -102,6 +113,7 @@ TEST(DatabaseMigration, OlderFileGainsExactlyTheMissingColumns) {
             }
         }
         EXPECT_EQ(task_columns(db), expected);
+        EXPECT_EQ(named_indexes(db), kIndexes);
         for (const char* column : {"remind_at", "reminded_at", "routine_id"}) {
             const bool kept =
                 std::find(c.present.begin(), c.present.end(), column) != c.present.end();
@@ -117,8 +129,8 @@ TEST(DatabaseMigration, OlderFileGainsExactlyTheMissingColumns) {
 }
 
 TEST_F(DatabaseTest, EveryConnectionHasForeignKeysWalNormalAndTheBusyTimeout) {
-    SQLite::Database second = open_database(file());
-    for (SQLite::Database* connection : {&db(), &second}) {
+    Connection second = open_database(file());
+    for (SQLite::Database* connection : std::initializer_list<SQLite::Database*>{&db(), &second}) {
         const auto pragma = [&](const char* sql) {
             SQLite::Statement query(*connection, sql);
             require_row(query);

@@ -95,7 +95,7 @@ class StoreTest : public ::testing::Test {
 
   private:
     TempFolder folder_;
-    std::optional<SQLite::Database> db_;
+    std::optional<Connection> db_;
 };
 
 }  // namespace quillmark::plan::testing

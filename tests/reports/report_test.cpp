@@ -30,7 +30,7 @@ constexpr int64_t TO = FROM + 24 * H;
 class ReportTest : public ::testing::Test {
   protected:
     PlanFile file;
-    SQLite::Database db = file.open();
+    Connection db = file.open();
 
     int64_t task(const std::string& title, const std::string& status = "todo",
                  int64_t created_at = 1, std::optional<int64_t> completed_at = std::nullopt,

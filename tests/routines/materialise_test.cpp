@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/calendar.hpp"
 #include "common/error.hpp"
-#include "common/local_time.hpp"
 #include "plan/commands.hpp"
 #include "routines/materialise.hpp"
 #include "support/plan_file.hpp"
@@ -29,7 +29,7 @@ class MaterialiseTest : public ::testing::Test {
     ZoneScope zone{"UTC0"};
     PlanFile file;
     FixedClock clock{MONDAY_0800};
-    SQLite::Database db = file.open();
+    Connection db = file.open();
 
     int64_t add_routine(const std::string& title, std::vector<uint8_t> days,
                         std::optional<int64_t> remind_minute = std::nullopt) {
@@ -259,7 +259,7 @@ TEST_F(MaterialiseTest, TwoConnectionsRunningAtOnceMakeOneTaskPerRoutine) {
     std::vector<std::thread> runners;
     for (int side = 0; side < 2; ++side) {
         runners.emplace_back([&, side] {
-            SQLite::Database own = file.open();
+            Connection own = file.open();
             start.arrive_and_wait();
             counts[side] = run_due_routines(own, monday, MONDAY_0800);
         });

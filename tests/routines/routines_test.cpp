@@ -27,7 +27,7 @@ class RoutinesTest : public ::testing::Test {
     PlanFile file;
     FixedClock clock{SUNDAY_NOON};
     AppState state{file.open()};
-    SQLite::Database probe = file.open();
+    Connection probe = file.open();
 
     static Routine weekdays(std::string title) {
         Routine routine;

@@ -20,13 +20,13 @@ namespace quillmark::plan::testing {
 class PlanFile {
   public:
     PlanFile() {
-        SQLite::Database db = plan::open_database(path_);
+        Connection db = plan::open_database(path_);
         plan::ensure_schema(db);
     }
 
     const std::string& path() const { return path_; }
     const std::string& folder() const { return folder_text_; }
-    SQLite::Database open() const { return plan::open_database(path_); }
+    Connection open() const { return plan::open_database(path_); }
 
   private:
     TempFolder folder_;
@@ -62,6 +62,16 @@ class ZoneScope {
   private:
     std::optional<std::string> old_;
 };
+
+// Seconds the local clock is ahead of UTC at an instant under the current TZ. A time-zone database
+// name whose file is missing leaves the C library at UTC without a word, so tests of such zones
+// check this first.
+inline long utc_offset_at(int64_t instant) {
+    const std::time_t t = static_cast<std::time_t>(instant);
+    std::tm fields{};
+    localtime_r(&t, &fields);
+    return fields.tm_gmtoff;
+}
 
 // The one number a query yields.
 inline int64_t scalar(SQLite::Database& db, const std::string& sql) {

@@ -21,8 +21,8 @@ constexpr int64_t NOW = 1'800'000'000;
 class RemindersTest : public ::testing::Test {
   protected:
     PlanFile file;
-    SQLite::Database db = file.open();
-    SQLite::Database probe = file.open();
+    Connection db = file.open();
+    Connection probe = file.open();
 
     void task(const std::string& title, const std::string& status, int64_t remind_at) {
         SQLite::Statement insert(db,

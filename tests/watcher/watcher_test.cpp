@@ -52,7 +52,7 @@ class WatcherTest : public ::testing::Test {
     ZoneScope zone{"UTC0"};
     FixedClock clock{MONDAY_0800};
     PlanFile file;
-    SQLite::Database other = file.open();
+    Connection other = file.open();
     std::shared_ptr<Observed> seen = std::make_shared<Observed>();
     std::thread watcher;
 
@@ -195,7 +195,7 @@ TEST(WatcherStart, SpawnedWatcherNotifiesWithoutBeingAsked) {
     auto file = std::make_shared<PlanFile>();
     auto seen = std::make_shared<Observed>();
     {
-        SQLite::Database db = file->open();
+        Connection db = file->open();
         db.exec(
             "INSERT INTO tasks (title, remind_at, created_at, updated_at) VALUES ('Now', 1, 1, 1)");
     }
