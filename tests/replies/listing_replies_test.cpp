@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -314,6 +315,51 @@ TEST(ListingReplies, SameBytesAsBeforeOnAVariedPlan) {
         ADD_FAILURE() << "reply " << i + 1 << " differs from byte " << at
                       << ":\n  got:  " << got[i].substr(from, 200)
                       << "\n  want: " << want[i].substr(from, 200);
+    }
+}
+
+// Written as the rows are read, a listing that meets a row it cannot read still answers only the
+// error, with nothing of the rows before it. The protocol's rows show no files, so a file row it
+// cannot read leaves its listing whole.
+TEST(ListingReplies, ARowThatCannotBeReadFailsTheListingWhole) {
+    FixedClock clock(NOW);
+    PlanFile plan;
+    const std::filesystem::path folder = plan.folder();
+    const std::string listed = tool_line("1", "list_tasks", "{}");
+    const auto error_line = [](const std::string& text) {
+        return R"({"id":1,"jsonrpc":"2.0","result":{"content":[{"text":")" + text +
+               R"(","type":"text"}],"isError":true}})"
+               "\n";
+    };
+    const struct {
+        const char* spoil;
+        std::string page;
+        std::optional<std::string> protocol;  // the error line, or nothing when it lists all
+    } cases[] = {
+        {"UPDATE tasks SET tracked_seconds = 'lots' WHERE id = 2",
+         "Invalid column type Text at index: 8, name: tracked_seconds",
+         error_line("Invalid column type Text at index: 8, name: tracked_seconds")},
+        {"UPDATE task_files SET path = x'00ff' WHERE task_id = 2",
+         "Invalid column type Blob at index: 1, name: path", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        Connection db = plan.open();
+        db.exec(
+            "DELETE FROM tasks; INSERT INTO tasks (id, title, sort_order, created_at, updated_at) "
+            "VALUES (1, 'first', 1, 1, 1), (2, 'second', 2, 1, 1), (3, 'third', 3, 1, 1); "
+            "INSERT INTO task_files (task_id, path, name, added_at) VALUES (2, '/a.txt', 'a.txt', "
+            "1)");
+        db.exec(c.spoil);
+        AppState state(plan.open());
+        const CommandResult page = plan_list_tasks(state);
+        EXPECT_EQ(page.error.value_or("(listed)"), c.page) << c.spoil;
+        EXPECT_FALSE(page.written) << "the rows before the bad one went out";
+        const std::string reply = served(db, folder, {listed});
+        if (c.protocol) {
+            EXPECT_EQ(reply, *c.protocol) << c.spoil;
+        } else {
+            EXPECT_NE(reply.find(R"("structuredContent":{"count":3,)"), std::string::npos) << reply;
+        }
     }
 }
 
