@@ -247,9 +247,7 @@ std::vector<Row> measure(Plans& plans) {
                R"("arguments":{"id":)" +
                std::to_string(p.some_task()) + "}}}";
     };
-    const auto get_task = [&](Plan& p) {
-        quillmark::mcp::write_json(*quillmark::mcp::handle_mcp_request(p.db(), line));
-    };
+    const auto get_task = [&](Plan& p) { quillmark::mcp::handle_mcp_request(p.db(), line); };
     return {
         {"listing", Growth::Linear,
          alternate(plans, 7,

@@ -20,13 +20,14 @@
 #include <string>
 #include <vector>
 
-#include "../common/spawn.hpp"
+#include "../common/line_process.hpp"
 
 extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using quillmark::bench::LineProcess;
 
 constexpr double TARGET_START_MS = 20;
 constexpr double TARGET_SMALL_P99_MS = 1;
@@ -63,82 +64,6 @@ void on_one_core(const std::function<void()>& work) {
 double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
-
-// A child process answering one line per request line.
-class LineProcess {
-  public:
-    LineProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-        int to_child[2], from_child[2];
-        if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0) {
-            throw std::runtime_error("pipe failed");
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
-        const int rc = quillmark::bench::spawn_program(pid_, argv, env, &actions);
-        posix_spawn_file_actions_destroy(&actions);
-        close(to_child[0]);
-        close(from_child[1]);
-        if (rc != 0) throw std::runtime_error("could not start " + argv[0]);
-        in_ = to_child[1];
-        out_ = from_child[0];
-    }
-    ~LineProcess() { finish(); }
-
-    std::string request(const std::string& line) {
-        const std::string framed = line + "\n";
-        for (std::size_t done = 0; done < framed.size();) {
-            const ssize_t n = write(in_, framed.data() + done, framed.size() - done);
-            if (n <= 0) throw std::runtime_error("write failed");
-            done += static_cast<std::size_t>(n);
-        }
-        while (true) {
-            const std::size_t end = buffer_.find('\n');
-            if (end != std::string::npos) {
-                std::string answer = buffer_.substr(0, end);
-                buffer_.erase(0, end + 1);
-                return answer;
-            }
-            char chunk[1 << 16];
-            const ssize_t n = read(out_, chunk, sizeof chunk);
-            if (n <= 0) throw std::runtime_error("the process stopped answering");
-            buffer_.append(chunk, static_cast<std::size_t>(n));
-        }
-    }
-
-    // Peak resident memory so far (VmHWM), in MiB.
-    double peak_mib() const {
-        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-        std::string key;
-        while (status >> key) {
-            if (key == "VmHWM:") {
-                double kib = 0;
-                status >> kib;
-                return kib / 1024;
-            }
-        }
-        return 0;
-    }
-
-    // Closes the pipes, waits for the exit and gives the CPU time the process used, in ms.
-    double finish() {
-        if (pid_ <= 0) return 0;
-        close(in_);
-        close(out_);
-        int status = 0;
-        struct rusage usage {};
-        wait4(pid_, &status, 0, &usage);
-        pid_ = -1;
-        const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
-        return ms(usage.ru_utime) + ms(usage.ru_stime);
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int in_ = -1, out_ = -1;
-    std::string buffer_;
-};
 
 double percentile(std::vector<double> samples, double p) {
     std::sort(samples.begin(), samples.end());

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# plan_list_tasks over 1,000 and 10,000 open tasks (one file and one update each), against the sqlite3
-# command line printing the same rows as JSON. Target: at most 2x the command line at 10,000 tasks.
+# "plan_list_tasks" as a whole process (start, open the plan, list, write the JSON) over 1,000 and
+# 10,000 open tasks that each hold a file, an update and a time entry, in pairs with the sqlite3
+# command line writing the same rows with -json. Target: the median of the pairs' ratios at most
+# 1.0x at 10,000 tasks.
 set -euo pipefail
 build=${1:-build}
-"$build/bench/plan_list/bench_plan_list" 1000 10000
+cmake --build "$build" --target bench_plan_list plan_list_process >/dev/null
+"$build/bench/plan_list/bench_plan_list" "$build/bench/plan_list/plan_list_process" 1000 10000

@@ -177,9 +177,9 @@ const std::map<std::string_view, Handler>& command_table() {
     return table;
 }
 
-void answer(const shell::Responder& responder, const CommandResult& result) {
+void answer(const shell::Responder& responder, CommandResult&& result) {
     if (result.ok())
-        responder.resolve(result.value);
+        responder.resolve_text(plan::answer_text(std::move(result)));
     else
         responder.reject(*result.error);
 }
@@ -215,7 +215,7 @@ bool invoke_handler(shell::Invocation& invocation) {
     const DispatchContext context{[app] { return app.state().try_get<AppState>(); }, &app.config()};
     auto result = dispatch_command(invocation.cmd, invocation.args, context);
     if (!result) return false;
-    answer(invocation.responder, *result);
+    answer(invocation.responder, std::move(*result));
 #ifdef QUILLMARK_TEST_HOOKS
     note_answered(invocation.cmd);
 #endif

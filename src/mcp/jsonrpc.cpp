@@ -59,23 +59,55 @@ json initialize_result(const json& params) {
     };
 }
 
-json call_tool(SQLite::Database& db, const json& params) {
+ToolOutcome call_tool(SQLite::Database& db, const json& params) {
     const json& name = member(params, "name");
     const json& arguments = member(params, "arguments");
     const bool has_arguments = params.is_object() && params.contains("arguments");
-    return mcp_tool_result(call_mcp_tool(db,
-                                         name.is_string() ? name.get_ref<const std::string&>() : "",
-                                         has_arguments ? arguments : json::object()));
+    return call_mcp_tool(db, name.is_string() ? name.get_ref<const std::string&>() : "",
+                         has_arguments ? arguments : json::object());
+}
+
+TextBlocks line_of(const json& reply) {
+    TextBlocks line;
+    line.adopt(write_json(reply));
+    return line;
+}
+
+// The success reply of a tool that wrote its answer: the bytes of the reply that mcp_tool_result
+// builds, with the answer's two texts moved in.
+TextBlocks written_reply(const json& id, WrittenAnswer answer) {
+    TextBlocks line;
+    JsonText out(line, JsonText::Layout::Compact);
+    out.begin_object();
+    out.key("id");
+    out.written_value(line_of(id));
+    out.field("jsonrpc", "2.0");
+    out.key("result");
+    out.begin_object();
+    out.key("content");
+    out.begin_array();
+    out.begin_object();
+    out.key("text");
+    out.written_string(std::move(answer.indented_quoted));
+    out.field("type", "text");
+    out.end_object();
+    out.end_array();
+    out.key("structuredContent");
+    out.written_value(std::move(answer.compact));
+    out.end_object();
+    out.end_object();
+    return line;
 }
 
 }  // namespace
 
-std::optional<json> handle_mcp_request(SQLite::Database& db, std::string_view line) {
+std::optional<TextBlocks> handle_mcp_request(SQLite::Database& db, std::string_view line) {
     json message;
     try {
         message = read_json(line);
     } catch (const JsonSyntaxError& e) {
-        return jsonrpc_error(nullptr, JSONRPC_PARSE_ERROR, std::string("Parse error: ") + e.what());
+        return line_of(
+            jsonrpc_error(nullptr, JSONRPC_PARSE_ERROR, std::string("Parse error: ") + e.what()));
     }
     if (!message.is_object()) return std::nullopt;
     const auto id_it = message.find("id");
@@ -94,11 +126,14 @@ std::optional<json> handle_mcp_request(SQLite::Database& db, std::string_view li
     } else if (method == "tools/list") {
         result = {{"tools", mcp_tool_list()}};
     } else if (method == "tools/call") {
-        result = call_tool(db, params);
+        ToolOutcome outcome = call_tool(db, params);
+        if (outcome.written) return written_reply(id, std::move(*outcome.written));
+        result = mcp_tool_result(std::move(outcome));
     } else {
-        return jsonrpc_error(std::move(id), JSONRPC_METHOD_NOT_FOUND, "Unknown method " + method);
+        return line_of(
+            jsonrpc_error(std::move(id), JSONRPC_METHOD_NOT_FOUND, "Unknown method " + method));
     }
-    return json{{"id", std::move(id)}, {"jsonrpc", "2.0"}, {"result", std::move(result)}};
+    return line_of(json{{"id", std::move(id)}, {"jsonrpc", "2.0"}, {"result", std::move(result)}});
 }
 
 }  // namespace quillmark::mcp

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json_text.hpp"
 #include "mcp/tools.hpp"
 
 namespace quillmark::mcp {
@@ -30,13 +31,15 @@ inline constexpr int64_t JSONRPC_METHOD_NOT_FOUND = -32601;
 // {"error": {"code", "message"}, "id", "jsonrpc": "2.0"}.
 nlohmann::json jsonrpc_error(nlohmann::json id, int64_t code, const std::string& message);
 
-// The result of "tools/call" for a tool's outcome: the value's indented text and the value itself
-// (wrapped under "result" when it is not an object), or the error text with "isError".
+// The result of "tools/call" for a tool's outcome of a value or an error: the value's indented text
+// and the value itself (wrapped under "result" when it is not an object), or the error text with
+// "isError".
 nlohmann::json mcp_tool_result(ToolOutcome outcome);
 
-// The reply to one line, or nothing for a notification (no id) and for anything that is not an
-// object. Only "tools/call" touches the connection.
-std::optional<nlohmann::json> handle_mcp_request(SQLite::Database& db, std::string_view line);
+// The reply to one line as the compact text of its one line (without the line feed), or nothing
+// for a notification (no id) and for anything that is not an object. Only "tools/call" touches the
+// connection. A tool that writes its answer as it builds it has its text spliced in, not copied.
+std::optional<TextBlocks> handle_mcp_request(SQLite::Database& db, std::string_view line);
 
 // JSON text as the server writes it: keys in byte order, only '"', '\' and U+0000..U+001F escaped,
 // invalid UTF-8 replaced. indent < 0 gives the compact one-line form.

@@ -1,10 +1,14 @@
 #pragma once
-// Narrowing the loaded tasks for "list_tasks" by the call's "bucket", "status" and "project".
-#include <optional>
-#include <vector>
+// The answer of "list_tasks": the loaded tasks narrowed by the call's "bucket", "status" and
+// "project", written as they are read.
+#include <SQLiteCpp/Database.h>
+
+#include <cstdint>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "mcp/tools.hpp"
 #include "plan/records.hpp"
 
 namespace quillmark::mcp {
@@ -13,18 +17,14 @@ namespace quillmark::mcp {
 // letters folded to lower case (same length in bytes, nothing trimmed).
 bool project_matches(const nlohmann::json& args, const plan::Task& task);
 
-// A walk over the loaded tasks; borrows both the tasks and the arguments.
-struct ListingState {
-    std::vector<plan::Task>::const_iterator position;
-    std::vector<plan::Task>::const_iterator end;
-    const nlohmann::json& args;
-};
+// Whether the task passes the three filters: "bucket" and "status" equal byte for byte when they
+// are texts, and the project filter.
+bool passes_filters(const nlohmann::json& args, const plan::Task& task);
 
-// The list-form row of the next task that passes the three filters, or nothing at the end.
-std::optional<nlohmann::json> next_listed_task(ListingState& state);
-
-// The rows of every task that passes, in the given order.
-std::vector<nlohmann::json> collect_listed_tasks(const std::vector<plan::Task>& tasks,
-                                                 const nlohmann::json& args);
+// {"count", "tasks", "today"}: the list-form rows of the tasks load_tasks lists for the cut-off
+// that pass the filters, in its order, and the local day. One pass over the task rows writes the
+// answer and its indented copy; neither the tasks nor the rows are held.
+WrittenAnswer write_task_list(SQLite::Database& db, int64_t cutoff, const nlohmann::json& args,
+                              const std::string& today);
 
 }  // namespace quillmark::mcp

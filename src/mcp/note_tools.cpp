@@ -61,7 +61,9 @@ json time_report_tool(SQLite::Database& db, const json& args) {
     }
     const int64_t start = from_midnight;
     const int64_t end = to_midnight + SECONDS_PER_DAY;
-    const plan::Report report = plan::build_report(db, start, end, now_seconds());
+    // Its rows show neither files nor updates, so neither is read.
+    const plan::Report report =
+        plan::build_report(db, start, end, now_seconds(), plan::WithDetails::No);
 
     std::map<std::string, int64_t> by_project, by_day;
     int64_t total = 0;

@@ -1,7 +1,6 @@
 #include "mcp/rows.hpp"
 
 #include "common/clock.hpp"
-#include "common/json_optional.hpp"
 #include "common/text.hpp"
 #include "mcp/local_dates.hpp"
 
@@ -11,62 +10,78 @@ using nlohmann::json;
 
 namespace {
 
-json optional_text(const std::optional<int64_t>& instant, std::string (*format)(int64_t)) {
-    return instant ? json(format(*instant)) : json(nullptr);
+std::optional<std::string> local_text(const std::optional<int64_t>& instant,
+                                      std::string (*format)(int64_t)) {
+    return instant ? std::optional<std::string>(format(*instant)) : std::nullopt;
+}
+
+template <class Out>
+void write_file_row(Out& out, const plan::TaskFile& file) {
+    out.field("exists", file.exists);
+    out.field("name", file.name);
+    out.field("path", file.path);
+}
+
+template <class Out>
+void write_update_row(Out& out, const plan::TaskComment& comment) {
+    out.field("at", format_local_datetime(comment.created_at));
+    out.field("body", comment.body);
+}
+
+// The row's fields in ascending byte order of their keys, the order in which the server writes
+// every object; written into a tree or a text alike.
+template <class Out>
+void write_row_fields(Out& out, const plan::Task& task, bool detail) {
+    const int64_t running =
+        task.timer_started_at ? elapsed_seconds(*task.timer_started_at, now_seconds()) : 0;
+    out.field("bucket", task.bucket);
+    out.field("completed", local_text(task.completed_at, format_local_datetime));
+    out.field("due_date", local_text(task.due_at, format_local_date));
+    out.field("estimate_minutes", task.estimate_minutes);
+    if (detail) {
+        out.records("files", task.files,
+                    [](auto& row, const plan::TaskFile& file) { write_file_row(row, file); });
+    }
+    out.field("from_routine", task.routine_id.has_value());
+    out.field("id", task.id);
+    if (detail) {
+        out.field("notes", task.notes);
+    } else if (!task.notes.empty()) {
+        out.field("notes", take_chars(task.notes, TASK_ROW_NOTES_MAX_CHARS));
+    }
+    out.field("priority", task.priority);
+    out.field("project", task.project);
+    out.field("remind_at", local_text(task.remind_at, format_local_datetime));
+    out.field("status", task.status);
+    out.field("timer_running", task.timer_started_at.has_value());
+    out.field("title", task.title);
+    out.field("tracked_minutes", saturating_add(task.tracked_seconds, running) / 60);
+    if (detail) {
+        out.records("updates", task.comments, [](auto& row, const plan::TaskComment& comment) {
+            write_update_row(row, comment);
+        });
+    }
 }
 
 }  // namespace
 
 json task_to_json(const plan::Task& task, bool detail) {
-    const int64_t running =
-        task.timer_started_at ? elapsed_seconds(*task.timer_started_at, now_seconds()) : 0;
-    json row = {
-        {"bucket", task.bucket},
-        {"completed", optional_text(task.completed_at, format_local_datetime)},
-        {"due_date", optional_text(task.due_at, format_local_date)},
-        {"estimate_minutes", or_null(task.estimate_minutes)},
-        {"from_routine", task.routine_id.has_value()},
-        {"id", task.id},
-        {"priority", task.priority},
-        {"project", task.project},
-        {"remind_at", optional_text(task.remind_at, format_local_datetime)},
-        {"status", task.status},
-        {"timer_running", task.timer_started_at.has_value()},
-        {"title", task.title},
-        {"tracked_minutes", saturating_add(task.tracked_seconds, running) / 60},
-    };
-    if (detail) {
-        row["notes"] = task.notes;
-        row["files"] = render_file_rows(task.files);
-        row["updates"] = render_comment_rows(task.comments);
-    } else if (!task.notes.empty()) {
-        row["notes"] = take_chars(task.notes, TASK_ROW_NOTES_MAX_CHARS);
-    }
+    json row;
+    JsonTree<json> tree(row);
+    write_row_fields(tree, task, detail);
     return row;
+}
+
+void write_list_row(JsonTextPair& out, const plan::Task& task) {
+    out.begin_object();
+    write_row_fields(out, task, false);
+    out.end_object();
 }
 
 std::vector<json> render_task_rows(const std::vector<plan::Task>& tasks) {
     std::vector<json> rows;
     rows.reserve(tasks.size());
     for (const auto& task : tasks) rows.push_back(task_to_json(task, false));
-    return rows;
-}
-
-std::vector<json> render_file_rows(const std::vector<plan::TaskFile>& files) {
-    std::vector<json> rows;
-    rows.reserve(files.size());
-    for (const auto& file : files) {
-        rows.push_back({{"exists", file.exists}, {"name", file.name}, {"path", file.path}});
-    }
-    return rows;
-}
-
-std::vector<json> render_comment_rows(const std::vector<plan::TaskComment>& comments) {
-    std::vector<json> rows;
-    rows.reserve(comments.size());
-    for (const auto& comment : comments) {
-        rows.push_back({{"at", format_local_datetime(comment.created_at)}, {"body", comment.body}});
-    }
     return rows;
 }
 

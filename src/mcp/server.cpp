@@ -1,9 +1,12 @@
 #include "mcp/server.hpp"
 
 #include <SQLiteCpp/Exception.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -63,14 +66,27 @@ class LineReader {
     std::size_t end_ = 0;
 };
 
-// Writes all bytes; a failure is dropped, the loop goes on.
-void write_all(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+// Writes the reply's blocks and its line feed, as few calls as the system takes; a failure is
+// dropped, the loop goes on.
+void write_line(int fd, const TextBlocks& reply) {
+    std::vector<iovec> pieces;
+    for (const std::string& block : reply.blocks()) {
+        pieces.push_back({const_cast<char*>(block.data()), block.size()});
+    }
+    static char line_feed = '\n';
+    pieces.push_back({&line_feed, 1});
+    for (std::size_t next = 0; next < pieces.size();) {
+        const int count = static_cast<int>(std::min<std::size_t>(pieces.size() - next, IOV_MAX));
+        const ssize_t wrote = ::writev(fd, pieces.data() + next, count);
         if (wrote < 0 && errno == EINTR) continue;
         if (wrote <= 0) return;
-        done += static_cast<std::size_t>(wrote);
+        // Past the pieces written whole, then into the one written in part.
+        auto left = static_cast<std::size_t>(wrote);
+        while (next < pieces.size() && left >= pieces[next].iov_len) left -= pieces[next++].iov_len;
+        if (left > 0) {
+            pieces[next].iov_base = static_cast<char*>(pieces[next].iov_base) + left;
+            pieces[next].iov_len -= left;
+        }
     }
 }
 
@@ -100,9 +116,7 @@ void serve_lines(SQLite::Database& db, int input_fd, int output_fd) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
         }
         if (trim(line).empty()) continue;
-        if (auto reply = handle_mcp_request(db, line)) {
-            write_all(output_fd, write_json(*reply) + "\n");
-        }
+        if (auto reply = handle_mcp_request(db, line)) write_line(output_fd, *reply);
     }
 }
 

@@ -43,13 +43,11 @@ int64_t done_cutoff(int64_t now, int64_t days) {
 
 }  // namespace
 
-json list_tasks_tool(SQLite::Database& db, const json& args) {
+WrittenAnswer list_tasks_tool(SQLite::Database& db, const json& args) {
     const int64_t now = now_seconds();
-    const std::vector<plan::Task> tasks =
-        plan::load_tasks(db, done_cutoff(now, done_day_count(args)));
-    std::vector<json> rows = collect_listed_tasks(tasks, args);
-    const std::size_t count = rows.size();
-    return {{"count", count}, {"tasks", std::move(rows)}, {"today", format_local_date(now)}};
+    // Its rows show neither files nor updates, so neither is read.
+    return write_task_list(db, done_cutoff(now, done_day_count(args)), args,
+                           format_local_date(now));
 }
 
 json get_task_tool(SQLite::Database& db, const json& args) {

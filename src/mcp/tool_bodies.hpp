@@ -9,9 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "mcp/tools.hpp"
+
 namespace quillmark::mcp {
 
-nlohmann::json list_tasks_tool(SQLite::Database& db, const nlohmann::json& args);
+WrittenAnswer list_tasks_tool(SQLite::Database& db, const nlohmann::json& args);
 nlohmann::json get_task_tool(SQLite::Database& db, const nlohmann::json& args);
 nlohmann::json create_task_tool(SQLite::Database& db, const nlohmann::json& args);
 nlohmann::json update_task_tool(SQLite::Database& db, const nlohmann::json& args);

@@ -39,7 +39,12 @@ int64_t get_task_id(const json& args) {
 
 namespace {
 
-using Body = json (*)(SQLite::Database&, const json&);
+using Body = ToolOutcome (*)(SQLite::Database&, const json&);
+
+template <auto tool_body>
+ToolOutcome run(SQLite::Database& db, const json& args) {
+    return ToolOutcome::success(tool_body(db, args));
+}
 
 struct NamedTool {
     std::string_view name;
@@ -47,17 +52,17 @@ struct NamedTool {
 };
 
 constexpr NamedTool TOOLS[] = {
-    {"get_task", get_task_tool},
-    {"add_note", add_note_tool},
-    {"list_tasks", list_tasks_tool},
-    {"list_notes", list_notes_tool},
-    {"create_task", create_task_tool},
-    {"update_task", update_task_tool},
-    {"time_report", time_report_tool},
-    {"complete_task", complete_task_tool},
-    {"list_routines", list_routines_tool},
-    {"add_task_update", add_task_update_tool},
-    {"start_or_stop_timer", start_or_stop_timer_tool},
+    {"get_task", run<get_task_tool>},
+    {"add_note", run<add_note_tool>},
+    {"list_tasks", run<list_tasks_tool>},
+    {"list_notes", run<list_notes_tool>},
+    {"create_task", run<create_task_tool>},
+    {"update_task", run<update_task_tool>},
+    {"time_report", run<time_report_tool>},
+    {"complete_task", run<complete_task_tool>},
+    {"list_routines", run<list_routines_tool>},
+    {"add_task_update", run<add_task_update_tool>},
+    {"start_or_stop_timer", run<start_or_stop_timer_tool>},
 };
 
 }  // namespace
@@ -68,7 +73,7 @@ ToolOutcome call_mcp_tool(SQLite::Database& db, std::string_view name, const jso
     for (const auto& tool : TOOLS) {
         if (tool.name != name) continue;
         try {
-            return ToolOutcome::success(tool.body(db, args));
+            return tool.body(db, args);
         } catch (const Error& e) {
             return ToolOutcome::failure(e.what());
         } catch (const SQLite::Exception& e) {

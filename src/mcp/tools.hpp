@@ -10,15 +10,30 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json_text.hpp"
+
 namespace quillmark::mcp {
 
-// A tool's answer or its one-line error text.
-struct ToolOutcome {
-    std::optional<nlohmann::json> value;  // set on success
-    std::string error;                    // the failure text otherwise
+// A tool's answer, an object, written as it was built rather than held as a value: its indented
+// text, already escaped as the inside of a JSON string, and its compact text.
+struct WrittenAnswer {
+    TextBlocks indented_quoted;
+    TextBlocks compact;
+};
 
-    static ToolOutcome success(nlohmann::json v) { return {std::move(v), {}}; }
-    static ToolOutcome failure(std::string text) { return {std::nullopt, std::move(text)}; }
+// A tool's answer (a value, or written) or its one-line error text.
+struct ToolOutcome {
+    std::optional<nlohmann::json> value;   // set on success
+    std::optional<WrittenAnswer> written;  // or this, for an answer written as it was built
+    std::string error;                     // the failure text otherwise
+
+    static ToolOutcome success(nlohmann::json v) { return {std::move(v), {}, {}}; }
+    static ToolOutcome success(WrittenAnswer answer) {
+        return {std::nullopt, std::move(answer), {}};
+    }
+    static ToolOutcome failure(std::string text) {
+        return {std::nullopt, std::nullopt, std::move(text)};
+    }
 };
 
 // Runs the tool of that name (compared byte for byte) with the call's arguments: an object's

@@ -9,6 +9,11 @@
 
 namespace quillmark::plan {
 
+std::string answer_text(CommandResult&& result) {
+    if (result.written) return std::move(*result.written);
+    return result.value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 std::optional<std::string> AppState::store_error_text() {
     try {
         throw;

@@ -17,15 +17,25 @@ namespace quillmark::plan {
 
 inline constexpr const char* POISONED_LOCK_TEXT = "poisoned lock: another task failed inside";
 
-// What a command body answers: a JSON value, or one line of error text.
+// What a command body answers: a JSON value, or one line of error text. A body whose answer is
+// long may write it as JSON text itself instead of building the value.
 struct CommandResult {
     nlohmann::ordered_json value;
     std::optional<std::string> error;
+    std::optional<std::string> written;  // the answer as JSON text, when the body wrote it
 
     bool ok() const { return !error.has_value(); }
-    static CommandResult success(nlohmann::ordered_json value) { return {std::move(value), {}}; }
-    static CommandResult failure(std::string text) { return {nullptr, std::move(text)}; }
+    static CommandResult success(nlohmann::ordered_json value) {
+        return {std::move(value), {}, {}};
+    }
+    static CommandResult success_written(std::string json_text) {
+        return {nullptr, {}, std::move(json_text)};
+    }
+    static CommandResult failure(std::string text) { return {nullptr, std::move(text), {}}; }
 };
+
+// The JSON text of a successful answer, as the page receives it.
+std::string answer_text(CommandResult&& result);
 
 class AppState {
   public:
@@ -42,7 +52,7 @@ class AppState {
         std::lock_guard<std::mutex> guard(mutex_);
         if (poisoned_) return CommandResult::failure(POISONED_LOCK_TEXT);
         try {
-            return CommandResult::success(work(connection_));
+            return answer_of(work(connection_));
         } catch (...) {
             if (auto text = store_error_text()) {
                 roll_back_open_transaction();
@@ -60,6 +70,11 @@ class AppState {
     }
 
   private:
+    static CommandResult answer_of(nlohmann::ordered_json value) {
+        return CommandResult::success(std::move(value));
+    }
+    static CommandResult answer_of(CommandResult result) { return result; }
+
     // The text of the exception being handled when it is a store error; nothing otherwise.
     static std::optional<std::string> store_error_text();
     void roll_back_open_transaction() noexcept;

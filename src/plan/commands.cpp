@@ -5,6 +5,7 @@
 #include "common/calendar.hpp"
 #include "common/clock.hpp"
 #include "common/error.hpp"
+#include "common/json_text.hpp"
 #include "plan/activity.hpp"
 #include "plan/quick_notes.hpp"
 #include "plan/task_files.hpp"
@@ -20,8 +21,19 @@ using nlohmann::ordered_json;
 using SQLite::Database;
 
 CommandResult plan_list_tasks(AppState& state) {
+    // Written as the tasks are read, each with its files and updates: the list is never held as
+    // records or as a tree.
     return state.run_locked([](Database& db) {
-        return ordered_json(load_tasks(db, now_seconds() - RECENT_DONE_SECONDS));
+        TextBlocks text(TextBlocks::UNBOUNDED);
+        JsonText out(text, JsonText::Layout::Compact);
+        out.begin_array();
+        DetailReader details(db);
+        scan_tasks(db, now_seconds() - RECENT_DONE_SECONDS, [&](Task& task) {
+            details.load(task);
+            write_json(out, task);
+        });
+        out.end_array();
+        return CommandResult::success_written(std::move(text).take_string());
     });
 }
 

@@ -4,8 +4,6 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
-#include <cmath>
-
 #include "common/error.hpp"
 #include "common/json_optional.hpp"
 #include "common/text.hpp"
@@ -112,26 +110,44 @@ bool column_bool(SQLite::Statement& row, int index) {
     return column_int(row, index) != 0;
 }
 
-Task read_task_row(SQLite::Statement& row) {
-    const auto at = [&](const char* name) { return row.getColumnIndex(name); };
+TaskColumns::TaskColumns(SQLite::Statement& query)
+    : id(query.getColumnIndex("id")),
+      title(query.getColumnIndex("title")),
+      notes(query.getColumnIndex("notes")),
+      status(query.getColumnIndex("status")),
+      priority(query.getColumnIndex("priority")),
+      bucket(query.getColumnIndex("bucket")),
+      project(query.getColumnIndex("project")),
+      estimate_minutes(query.getColumnIndex("estimate_minutes")),
+      tracked_seconds(query.getColumnIndex("tracked_seconds")),
+      timer_started_at(query.getColumnIndex("timer_started_at")),
+      due_at(query.getColumnIndex("due_at")),
+      sort_order(query.getColumnIndex("sort_order")),
+      created_at(query.getColumnIndex("created_at")),
+      updated_at(query.getColumnIndex("updated_at")),
+      completed_at(query.getColumnIndex("completed_at")),
+      remind_at(query.getColumnIndex("remind_at")),
+      routine_id(query.getColumnIndex("routine_id")) {}
+
+Task read_task_row(SQLite::Statement& row, const TaskColumns& columns) {
     Task task;
-    task.id = column_int(row, at("id"));
-    task.title = column_text(row, at("title"));
-    task.notes = column_text(row, at("notes"));
-    task.status = column_text(row, at("status"));
-    task.priority = column_text(row, at("priority"));
-    task.bucket = column_text(row, at("bucket"));
-    task.project = column_text(row, at("project"));
-    task.estimate_minutes = column_optional_int(row, at("estimate_minutes"));
-    task.tracked_seconds = column_int(row, at("tracked_seconds"));
-    task.timer_started_at = column_optional_int(row, at("timer_started_at"));
-    task.due_at = column_optional_int(row, at("due_at"));
-    task.sort_order = column_real(row, at("sort_order"));
-    task.created_at = column_int(row, at("created_at"));
-    task.updated_at = column_int(row, at("updated_at"));
-    task.completed_at = column_optional_int(row, at("completed_at"));
-    task.remind_at = column_optional_int(row, at("remind_at"));
-    task.routine_id = column_optional_int(row, at("routine_id"));
+    task.id = column_int(row, columns.id);
+    task.title = column_text(row, columns.title);
+    task.notes = column_text(row, columns.notes);
+    task.status = column_text(row, columns.status);
+    task.priority = column_text(row, columns.priority);
+    task.bucket = column_text(row, columns.bucket);
+    task.project = column_text(row, columns.project);
+    task.estimate_minutes = column_optional_int(row, columns.estimate_minutes);
+    task.tracked_seconds = column_int(row, columns.tracked_seconds);
+    task.timer_started_at = column_optional_int(row, columns.timer_started_at);
+    task.due_at = column_optional_int(row, columns.due_at);
+    task.sort_order = column_real(row, columns.sort_order);
+    task.created_at = column_int(row, columns.created_at);
+    task.updated_at = column_int(row, columns.updated_at);
+    task.completed_at = column_optional_int(row, columns.completed_at);
+    task.remind_at = column_optional_int(row, columns.remind_at);
+    task.routine_id = column_optional_int(row, columns.routine_id);
     return task;
 }
 
@@ -166,46 +182,74 @@ bool path_exists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
+namespace {
+
+// The fields of each record's JSON form, in declaration order; written into a tree or a text alike.
+template <class Out>
+void write_fields(Out& out, const TaskFile& file) {
+    out.field("id", file.id);
+    out.field("path", file.path);
+    out.field("name", file.name);
+    out.field("added_at", file.added_at);
+    out.field("exists", file.exists);
+}
+
+template <class Out>
+void write_fields(Out& out, const TaskComment& comment) {
+    out.field("id", comment.id);
+    out.field("body", comment.body);
+    out.field("created_at", comment.created_at);
+}
+
+template <class Out>
+void write_fields(Out& out, const Task& task) {
+    const auto each = [](auto& inner, const auto& record) { write_fields(inner, record); };
+    out.field("id", task.id);
+    out.field("title", task.title);
+    out.field("notes", task.notes);
+    out.field("status", task.status);
+    out.field("priority", task.priority);
+    out.field("bucket", task.bucket);
+    out.field("project", task.project);
+    out.field("estimate_minutes", task.estimate_minutes);
+    out.field("tracked_seconds", task.tracked_seconds);
+    out.field("timer_started_at", task.timer_started_at);
+    out.field("due_at", task.due_at);
+    // A whole value keeps its decimal point (3.0); one that is not finite is written as null.
+    out.field("sort_order", task.sort_order);
+    out.field("created_at", task.created_at);
+    out.field("updated_at", task.updated_at);
+    out.field("completed_at", task.completed_at);
+    out.field("remind_at", task.remind_at);
+    out.field("routine_id", task.routine_id);
+    out.records("files", task.files, each);
+    out.records("comments", task.comments, each);
+}
+
+template <class Record>
+void to_tree(nlohmann::ordered_json& out, const Record& record) {
+    JsonTree<nlohmann::ordered_json> tree(out);
+    write_fields(tree, record);
+}
+
+}  // namespace
+
 void to_json(nlohmann::ordered_json& out, const TaskFile& file) {
-    out = nlohmann::ordered_json::object();
-    out["id"] = file.id;
-    out["path"] = file.path;
-    out["name"] = file.name;
-    out["added_at"] = file.added_at;
-    out["exists"] = file.exists;
+    to_tree(out, file);
 }
 
 void to_json(nlohmann::ordered_json& out, const TaskComment& comment) {
-    out = nlohmann::ordered_json::object();
-    out["id"] = comment.id;
-    out["body"] = comment.body;
-    out["created_at"] = comment.created_at;
+    to_tree(out, comment);
 }
 
 void to_json(nlohmann::ordered_json& out, const Task& task) {
-    out = nlohmann::ordered_json::object();
-    out["id"] = task.id;
-    out["title"] = task.title;
-    out["notes"] = task.notes;
-    out["status"] = task.status;
-    out["priority"] = task.priority;
-    out["bucket"] = task.bucket;
-    out["project"] = task.project;
-    out["estimate_minutes"] = or_null<nlohmann::ordered_json>(task.estimate_minutes);
-    out["tracked_seconds"] = task.tracked_seconds;
-    out["timer_started_at"] = or_null<nlohmann::ordered_json>(task.timer_started_at);
-    out["due_at"] = or_null<nlohmann::ordered_json>(task.due_at);
-    // Kept a JSON float so a whole value is written as 3.0; a value that is not finite goes out as
-    // null rather than as an invalid token.
-    out["sort_order"] = std::isfinite(task.sort_order) ? nlohmann::ordered_json(task.sort_order)
-                                                       : nlohmann::ordered_json(nullptr);
-    out["created_at"] = task.created_at;
-    out["updated_at"] = task.updated_at;
-    out["completed_at"] = or_null<nlohmann::ordered_json>(task.completed_at);
-    out["remind_at"] = or_null<nlohmann::ordered_json>(task.remind_at);
-    out["routine_id"] = or_null<nlohmann::ordered_json>(task.routine_id);
-    out["files"] = task.files;
-    out["comments"] = task.comments;
+    to_tree(out, task);
+}
+
+void write_json(JsonText& out, const Task& task) {
+    out.begin_object();
+    write_fields(out, task);
+    out.end_object();
 }
 
 void to_json(nlohmann::ordered_json& out, const QuickNote& note) {

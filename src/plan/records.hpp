@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/json_text.hpp"
+
 namespace quillmark::plan {
 
 // ---- value sets ---------------------------------------------------------------------------------
@@ -107,8 +109,18 @@ bool column_bool(SQLite::Statement& row, int index);    // an integer, non-zero 
 
 // ---- row readers --------------------------------------------------------------------------------
 
-// From a query selecting every column of `tasks`, by column name; files and comments stay empty.
-Task read_task_row(SQLite::Statement& row);
+// Where each field of a task stands in a query that selects every column of `tasks`: found by
+// column name, once per statement rather than once per row.
+struct TaskColumns {
+    explicit TaskColumns(SQLite::Statement& query);
+    int id, title, notes, status, priority, bucket, project, estimate_minutes, tracked_seconds,
+        timer_started_at, due_at, sort_order, created_at, updated_at, completed_at, remind_at,
+        routine_id;
+};
+
+// The task of the current row, its fields taken where `columns` found them; files and comments
+// stay empty.
+Task read_task_row(SQLite::Statement& row, const TaskColumns& columns);
 // By position from (id, path, name, added_at); works out `exists` from the file system.
 TaskFile read_task_file_row(SQLite::Statement& row);
 // By position from (id, body, created_at).
@@ -130,6 +142,9 @@ void to_json(nlohmann::ordered_json& out, const TaskComment& comment);
 void to_json(nlohmann::ordered_json& out, const Task& task);
 void to_json(nlohmann::ordered_json& out, const QuickNote& note);
 void to_json(nlohmann::ordered_json& out, const ActivityEntry& entry);
+
+// A task's JSON form written straight into a text, the same bytes as its tree's.
+void write_json(JsonText& out, const Task& task);
 
 template <typename Record>
 nlohmann::ordered_json to_json(const Record& record) {

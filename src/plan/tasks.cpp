@@ -60,49 +60,60 @@ void apply_status(SQLite::Database& db, const Task& loaded, const std::string& v
 
 Task load_task(SQLite::Database& db, int64_t id) {
     const ReadScope reads(db);
-    std::vector<Task> task(1);
+    Task task;
     {
         KeptStatement query(db, "SELECT * FROM tasks WHERE id = ?1");
         query->bind(1, static_cast<int64_t>(id));
         if (!query->executeStep()) throw Error(kNoTask);
-        task.front() = read_task_row(*query);
+        task = read_task_row(*query, TaskColumns(*query));
     }
-    load_task_details(db, task);
-    return std::move(task.front());
+    DetailReader(db).load(task);
+    return task;
 }
 
 std::vector<Task> load_tasks(SQLite::Database& db, int64_t cutoff) {
-    const ReadScope reads(db);
+    const ReadScope reads(db);  // the tasks and their details from one state of the file
     std::vector<Task> tasks;
-    {
-        SQLite::Statement query(db,
-                                "SELECT * FROM tasks WHERE status != 'done' OR completed_at >= ?1 "
-                                "ORDER BY sort_order ASC, id ASC");
-        query.bind(1, static_cast<int64_t>(cutoff));
-        while (query.executeStep()) tasks.push_back(read_task_row(query));
-    }
+    scan_tasks(db, cutoff, [&](Task& task) { tasks.push_back(std::move(task)); });
     load_task_details(db, tasks);
     return tasks;
 }
 
-void load_task_details(SQLite::Database& db, std::vector<Task>& tasks) {
-    // Each task's rows are found through the indexes on task_id, so the cost follows the tasks
-    // listed rather than the size of the plan.
-    KeptStatement files(
-        db, "SELECT id, path, name, added_at FROM task_files WHERE task_id = ?1 ORDER BY added_at");
-    KeptStatement comments(db,
-                           "SELECT id, body, created_at FROM task_comments WHERE task_id = ?1 "
-                           "ORDER BY created_at");
-    for (Task& task : tasks) {
-        task.files.clear();
-        files->reset();
-        files->bind(1, static_cast<int64_t>(task.id));
-        while (files->executeStep()) task.files.push_back(read_task_file_row(*files));
-        task.comments.clear();
-        comments->reset();
-        comments->bind(1, static_cast<int64_t>(task.id));
-        while (comments->executeStep()) task.comments.push_back(read_task_comment_row(*comments));
+void scan_tasks(SQLite::Database& db, int64_t cutoff, const std::function<void(Task&)>& visit) {
+    const ReadScope reads(db);
+    KeptStatement query(db,
+                        "SELECT * FROM tasks WHERE status != 'done' OR completed_at >= ?1 "
+                        "ORDER BY sort_order ASC, id ASC");
+    query->bind(1, static_cast<int64_t>(cutoff));
+    const TaskColumns columns(*query);
+    while (query->executeStep()) {
+        Task task = read_task_row(*query, columns);
+        visit(task);
     }
+}
+
+DetailReader::DetailReader(SQLite::Database& db)
+    : files_(db,
+             "SELECT id, path, name, added_at FROM task_files WHERE task_id = ?1 ORDER BY "
+             "added_at"),
+      comments_(db,
+                "SELECT id, body, created_at FROM task_comments WHERE task_id = ?1 ORDER BY "
+                "created_at") {}
+
+void DetailReader::load(Task& task) {
+    task.files.clear();
+    files_->reset();
+    files_->bind(1, static_cast<int64_t>(task.id));
+    while (files_->executeStep()) task.files.push_back(read_task_file_row(*files_));
+    task.comments.clear();
+    comments_->reset();
+    comments_->bind(1, static_cast<int64_t>(task.id));
+    while (comments_->executeStep()) task.comments.push_back(read_task_comment_row(*comments_));
+}
+
+void load_task_details(SQLite::Database& db, std::vector<Task>& tasks) {
+    DetailReader details(db);
+    for (Task& task : tasks) details.load(task);
 }
 
 Task insert_task(SQLite::Database& db, std::string_view title,

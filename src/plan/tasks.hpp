@@ -5,11 +5,13 @@
 #include <SQLiteCpp/Database.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "plan/connection.hpp"
 #include "plan/records.hpp"
 #include "plan/task_patch.hpp"
 
@@ -22,9 +24,29 @@ Task load_task(SQLite::Database& db, int64_t id);
 // id, each with its files and comments.
 std::vector<Task> load_tasks(SQLite::Database& db, int64_t cutoff);
 
-// Replaces the files and comments of every task in the list with what the database holds, in the
-// order load_task gives them (files by time of attaching, updates by time), looked up task by task
-// through the indexes on task_id.
+// The tasks load_tasks lists, in its order, each handed to `visit` as its row is read and without
+// its files and comments: for callers that show neither, or that load them task by task with a
+// DetailReader. Nothing is kept once `visit` returns.
+void scan_tasks(SQLite::Database& db, int64_t cutoff, const std::function<void(Task&)>& visit);
+
+// Whether a caller shows the files and comments of the tasks it reads.
+enum class WithDetails : bool { No, Yes };
+
+// Reads the files and comments of one task after another, in the order load_task gives them (files
+// by time of attaching, updates by time), through the indexes on task_id; its two statements are
+// prepared once.
+class DetailReader {
+  public:
+    explicit DetailReader(SQLite::Database& db);
+    // Replaces the task's files and comments with what the database holds.
+    void load(Task& task);
+
+  private:
+    KeptStatement files_;
+    KeptStatement comments_;
+};
+
+// Replaces the files and comments of every task in the list with what the database holds.
 void load_task_details(SQLite::Database& db, std::vector<Task>& tasks);
 
 // Makes a task at the end of the plan ("Give the task a name." for a blank title; bucket defaults

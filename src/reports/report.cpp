@@ -18,13 +18,14 @@ constexpr const char* OVERDUE_BEFORE =
     "status != 'done' AND due_at IS NOT NULL AND due_at < MIN(?1, ?2) ORDER BY due_at";
 
 std::vector<Task> query_tasks_where(SQLite::Database& db, const char* condition, int64_t first,
-                                    int64_t second) {
+                                    int64_t second, WithDetails details) {
     SQLite::Statement query(db, std::string("SELECT * FROM tasks WHERE ") + condition);
     query.bind(1, first);
     query.bind(2, second);
+    const TaskColumns columns(query);
     std::vector<Task> tasks;
-    while (query.executeStep()) tasks.push_back(read_task_row(query));
-    load_task_details(db, tasks);
+    while (query.executeStep()) tasks.push_back(read_task_row(query, columns));
+    if (details == WithDetails::Yes) load_task_details(db, tasks);
     return tasks;
 }
 
@@ -63,15 +64,16 @@ std::vector<TimeSpan> tracked_spans(SQLite::Database& db, int64_t from, int64_t 
 
 }  // namespace
 
-Report build_report(SQLite::Database& db, int64_t from, int64_t to, int64_t now) {
+Report build_report(SQLite::Database& db, int64_t from, int64_t to, int64_t now,
+                    WithDetails details) {
     if (from >= to) throw Error("The report period is empty.");
     const ReadScope reads(db);
     Report report;
     report.from = from;
     report.to = to;
-    report.done = query_tasks_where(db, DONE_IN_PERIOD, from, to);
+    report.done = query_tasks_where(db, DONE_IN_PERIOD, from, to, details);
     report.added = count_added(db, from, to);
-    report.overdue = query_tasks_where(db, OVERDUE_BEFORE, to, now);
+    report.overdue = query_tasks_where(db, OVERDUE_BEFORE, to, now, details);
     report.spans = tracked_spans(db, from, to, now);
     return report;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plan/records.hpp"
+#include "plan/tasks.hpp"
 
 namespace quillmark::plan {
 
@@ -30,8 +31,10 @@ struct Report {
 };
 
 // "The report period is empty." when from >= to; otherwise the report, with running timers counted
-// up to `now`.
-Report build_report(SQLite::Database& db, int64_t from, int64_t to, int64_t now);
+// up to `now`. Its done and overdue tasks carry their files and comments only when the caller
+// shows them.
+Report build_report(SQLite::Database& db, int64_t from, int64_t to, int64_t now,
+                    WithDetails details = WithDetails::Yes);
 
 void to_json(nlohmann::ordered_json& out, const TimeSpan& span);
 void to_json(nlohmann::ordered_json& out, const Report& report);

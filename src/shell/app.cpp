@@ -16,7 +16,6 @@
 namespace quillmark::shell {
 
 using nlohmann::json;
-using nlohmann::ordered_json;
 
 namespace detail {
 
@@ -24,9 +23,6 @@ namespace {
 
 std::string dump(const json& v) {
     return v.dump(-1, ' ', false, json::error_handler_t::replace);
-}
-std::string dump(const ordered_json& v) {
-    return v.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
 std::string result_text(std::int64_t id, bool ok, const std::string& body) {
@@ -132,11 +128,11 @@ bool App::notify(std::string_view title, std::string_view body) const {
     return show_notification(title, body);
 }
 
-void Responder::resolve(const ordered_json& value) const {
-    pending_->answer(detail::result_text(pending_->id, true, detail::dump(value)));
-}
 void Responder::resolve(const json& value) const {
     pending_->answer(detail::result_text(pending_->id, true, detail::dump(value)));
+}
+void Responder::resolve_text(const std::string& json_text) const {
+    pending_->answer(detail::result_text(pending_->id, true, json_text));
 }
 void Responder::reject(std::string_view message) const {
     pending_->answer(

@@ -42,8 +42,9 @@ class App {
 class Responder {
   public:
     explicit Responder(std::shared_ptr<detail::Pending> pending) : pending_(std::move(pending)) {}
-    void resolve(const nlohmann::ordered_json& value) const;
     void resolve(const nlohmann::json& value) const;
+    // Resolves with a value already written as JSON text.
+    void resolve_text(const std::string& json_text) const;
     void reject(std::string_view message) const;
 
   private:

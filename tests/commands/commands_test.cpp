@@ -28,9 +28,10 @@ class CommandsTest : public ::testing::Test {
     AppState state{file.open()};
     Connection probe = file.open();  // another connection, to see what was committed
 
-    ordered_json ok(const CommandResult& result) {
+    // The answer as the page reads it.
+    ordered_json ok(CommandResult result) {
         EXPECT_TRUE(result.ok()) << result.error.value_or("");
-        return result.value;
+        return result.ok() ? ordered_json::parse(answer_text(std::move(result))) : ordered_json();
     }
     std::string error(const CommandResult& result) {
         EXPECT_FALSE(result.ok()) << result.value.dump();

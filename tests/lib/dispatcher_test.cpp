@@ -35,7 +35,7 @@ class Dispatcher : public ::testing::Test {
         auto r = call(name, args);
         EXPECT_TRUE(r && r->ok()) << name << " " << args << ": "
                                   << (r ? r->error.value_or("") : "not found");
-        return r && r->ok() ? json::parse(r->value.dump()) : json();
+        return r && r->ok() ? json::parse(plan::answer_text(std::move(*r))) : json();
     }
 
     plan::testing::PlanFile file_;

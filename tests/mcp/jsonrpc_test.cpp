@@ -16,8 +16,8 @@ using quillmark::plan::testing::scalar;
 constexpr const char* NO_REPLY = "(no reply)";
 
 std::string reply_to(SQLite::Database& db, const std::string& line) {
-    const auto reply = handle_mcp_request(db, line);
-    return reply ? write_json(*reply) : NO_REPLY;
+    auto reply = handle_mcp_request(db, line);
+    return reply ? std::move(*reply).take_string() : NO_REPLY;
 }
 
 struct LineCase {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "support/statement_watch.hpp"
 #include "tool_call.hpp"
 
 namespace {
@@ -168,6 +169,34 @@ TEST_F(TaskTools, DoneTasksAreListedOnlyWithinTheDayCount) {
     for (const auto& [arguments, listed] : cases) {
         EXPECT_EQ(call_tool_json(db, "list_tasks", arguments)["count"], listed) << arguments;
     }
+}
+
+// List rows show neither files nor updates, so list_tasks and time_report read neither table, and
+// look at no attached file; get_task, whose row shows both, reads them.
+TEST_F(TaskTools, ListingsReadNoFilesOrUpdates) {
+    const int64_t id = create(R"({"title":"With both"})");
+    const std::string by_id = "{\"id\":" + std::to_string(id) + "}";
+    call_tool(db, "add_task_update", "{\"body\":\"half\",\"id\":" + std::to_string(id) + "}");
+    db.exec("INSERT INTO task_files (task_id, path, name, added_at) VALUES (" + std::to_string(id) +
+            ", '/nowhere/a.txt', 'a.txt', 1)");
+    call_tool(db, "complete_task", by_id);
+    StatementWatch watch(db);
+    const auto read_details = [&] {
+        bool read = false;
+        for (const auto& ran : watch.take()) {
+            read =
+                read || names_table(ran.sql, "task_files") || names_table(ran.sql, "task_comments");
+        }
+        return read;
+    };
+    EXPECT_EQ(call_tool_json(db, "list_tasks", R"({"include_done_days":1})")["count"], 1);
+    EXPECT_EQ(call_tool_json(db, "time_report",
+                             R"({"from_date":"2025-03-07","to_date":"2025-03-07"})")["done"]
+                  .size(),
+              1u);
+    EXPECT_FALSE(read_details());
+    EXPECT_EQ(call_tool_json(db, "get_task", by_id)["files"].size(), 1u);
+    EXPECT_TRUE(read_details());
 }
 
 TEST_F(TaskTools, UpdateReportsTheFirstFailureInReadingOrder) {

@@ -3,11 +3,8 @@
 // updates, files or tracked time, so their cost does not follow the size of the plan. SQLite counts
 // such steps for every statement run.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
-#include <cctype>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "common/calendar.hpp"
@@ -17,6 +14,7 @@
 #include "reports/report.hpp"
 #include "routines/materialise.hpp"
 #include "store_fixture.hpp"
+#include "support/statement_watch.hpp"
 
 namespace quillmark::plan {
 namespace {
@@ -24,38 +22,19 @@ namespace {
 using testing::kNow;
 using testing::StoreTest;
 
-// The text of every statement that stepped through a whole table while it was watched.
-class FullScanWatch {
-  public:
-    explicit FullScanWatch(SQLite::Database& db) : handle_(db.getHandle()) {
-        sqlite3_trace_v2(handle_, SQLITE_TRACE_PROFILE, &FullScanWatch::finished, this);
+// The text of every statement that stepped through a whole table since the last look.
+std::vector<std::string> full_scans(testing::StatementWatch& watch) {
+    std::vector<std::string> scanned;
+    for (const auto& ran : watch.take()) {
+        if (ran.full_scan) scanned.push_back(ran.sql);
     }
-    ~FullScanWatch() { sqlite3_trace_v2(handle_, 0, nullptr, nullptr); }
-    FullScanWatch(const FullScanWatch&) = delete;
-    FullScanWatch& operator=(const FullScanWatch&) = delete;
-
-    std::vector<std::string> take() { return std::exchange(scanned_, {}); }
-
-  private:
-    static int finished(unsigned /*event*/, void* self, void* statement, void* /*elapsed*/) {
-        auto* stmt = static_cast<sqlite3_stmt*>(statement);
-        if (sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1) > 0) {
-            static_cast<FullScanWatch*>(self)->scanned_.emplace_back(sqlite3_sql(stmt));
-        }
-        return 0;
-    }
-
-    sqlite3* handle_;
-    std::vector<std::string> scanned_;
-};
+    return scanned;
+}
 
 // Whether the statement reads one of the tables that grow with the plan.
 bool reads_plan_table(const std::string& sql) {
     for (const char* table : {"tasks", "task_files", "task_comments", "time_entries"}) {
-        const std::size_t at = sql.find(table);
-        if (at == std::string::npos) continue;
-        const std::size_t end = at + std::string(table).size();
-        if (end == sql.size() || (sql[end] != '_' && !std::isalnum(sql[end]))) return true;
+        if (testing::names_table(sql, table)) return true;
     }
     return false;
 }
@@ -92,10 +71,10 @@ class LookupScansTest : public StoreTest {
 };
 
 TEST_F(LookupScansTest, OperationsOnSomeItemsReadNoPlanTableWhole) {
-    FullScanWatch watch(db());
+    testing::StatementWatch watch(db());
     // The listing covers the plan and may read it whole: the watch sees that.
     load_tasks(db(), 0);
-    const std::vector<std::string> listing = watch.take();
+    const std::vector<std::string> listing = full_scans(watch);
     ASSERT_FALSE(listing.empty());
     EXPECT_TRUE(reads_plan_table(listing.front())) << listing.front();
 
@@ -110,7 +89,7 @@ TEST_F(LookupScansTest, OperationsOnSomeItemsReadNoPlanTableWhole) {
     EXPECT_EQ(report.done.size(), 4u);
     EXPECT_EQ(report.overdue.size(), 8u);
     EXPECT_EQ(report.spans.size(), 13u);  // twelve entries and the running timer
-    for (const std::string& sql : watch.take()) {
+    for (const std::string& sql : full_scans(watch)) {
         EXPECT_FALSE(reads_plan_table(sql)) << "read whole: " << sql;
     }
 }

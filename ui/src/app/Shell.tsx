@@ -2,6 +2,7 @@
 import { useEffect, useRef, useState } from "react";
 import { ChevronLeft, ChevronRight, Menu, Moon, Sparkles, Sun } from "lucide-react";
 import { Button, IconButton, Sheet, Spinner, joinClasses } from "../design";
+import { AssistantSheet } from "../features/assistant/AssistantSheet";
 import { useTheme } from "../theme";
 import { dailyUpdateCheck } from "../updates";
 import { formatDuration, hasRunningTimer, isOnToday, trackedSeconds } from "../tasks";
@@ -126,7 +127,9 @@ export function Shell() {
         </main>
       </div>
       <TaskSheet task={sheetTask(actions.tasks, openId, openedTask)} actions={actions} projects={projects} onClose={closeTask} />
-      <Sheet side="right" title={appInfo.aiName} className="ask-sheet" open={askOpen} onOpenChange={setAskOpen} />
+      <Sheet side="right" title={appInfo.aiName} className="ask-sheet" open={askOpen} onOpenChange={setAskOpen}>
+        <AssistantSheet />
+      </Sheet>
     </div>
   );
 }

@@ -2,6 +2,7 @@
 import { render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { openedProbe } from "../../../test/openedProbe";
 import { taskRecord } from "../../../test/taskRecord.mjs";
 
 vi.mock("../../design/toast", () => ({ toast: { add: vi.fn(), close: vi.fn() } }));
@@ -12,17 +13,10 @@ vi.mock("../../commands", async (original) => ({
 }));
 
 const { AppProvider, useApp } = await import("../../app/appState");
+const { Opened, opened } = openedProbe(useApp);
 const { BoardView } = await import("./BoardView");
 
 const agenda = taskRecord(1, { title: "Write the agenda", project: "Office" });
-
-/** Stands where the task sheet will: what the app state says is open. */
-function Opened() {
-  const { openId, openedTask } = useApp();
-  return <output aria-label="opened">{openId === undefined ? "" : `${openId} ${openedTask?.title}`}</output>;
-}
-
-const opened = () => screen.getByLabelText("opened").textContent;
 
 async function mount() {
   render(

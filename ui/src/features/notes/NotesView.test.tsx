@@ -4,6 +4,7 @@ import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { ToastOptions } from "../../design/toast";
 import type { ActivityEntry, QuickNote } from "../../types";
+import { openedProbe } from "../../../test/openedProbe";
 import { taskRecord } from "../../../test/taskRecord.mjs";
 
 const toastAdd = vi.fn<(options: ToastOptions) => string>();
@@ -23,6 +24,7 @@ vi.mock("../../commands", async (original) => ({
 }));
 
 const { AppProvider, useApp } = await import("../../app/appState");
+const { Opened, opened } = openedProbe(useApp);
 const { NotesView } = await import("./NotesView");
 
 const listed = taskRecord(7, { title: "Call the bank" });
@@ -34,12 +36,6 @@ const entry = (id: number, task_id: number | null, summary: string): ActivityEnt
   summary,
 });
 
-/** What the app state says is open, which the task sheet shows. */
-function Opened() {
-  const { openId, openedTask } = useApp();
-  return <output aria-label="opened">{openId === undefined ? "" : `${openId} ${openedTask?.title}`}</output>;
-}
-const opened = () => screen.getByLabelText("opened").textContent;
 const panel = (title: string) => screen.getByRole("heading", { name: title }).closest("section")!;
 const notesList = () => panel("Quick notes");
 const activityPanel = () => panel("Activity");

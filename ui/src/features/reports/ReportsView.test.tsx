@@ -4,6 +4,7 @@ import { render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Report } from "../../types";
+import { openedProbe } from "../../../test/openedProbe";
 import { taskRecord } from "../../../test/taskRecord.mjs";
 
 const toastAdd = vi.hoisted(() => vi.fn());
@@ -15,6 +16,7 @@ vi.mock("../../commands", async (original) => ({
 }));
 
 const { AppProvider, useApp } = await import("../../app/appState");
+const { Opened, opened } = openedProbe(useApp);
 const { ReportsView } = await import("./ReportsView");
 
 // Wednesday 5 March 2025, 10:00 in Berlin: the week of 3 to 9 March.
@@ -29,12 +31,6 @@ const sample: Report = {
   spans: [{ task_id: 1, title: "Send plans", project: "Hillside", start: monday + 9 * 3600, end: monday + 10 * 3600 }],
   overdue: [taskRecord(2, { title: "Pay invoice", project: "Billing" })],
 };
-
-/** Stands where the task sheet will: what the app state says is open. */
-function Opened() {
-  const { openId, openedTask } = useApp();
-  return <output aria-label="opened">{openId === undefined ? "" : `${openId} ${openedTask?.title}`}</output>;
-}
 
 function mount() {
   render(
@@ -62,7 +58,7 @@ describe("the Reports view", { timeout: 20_000 }, () => {
     plan.report.mockResolvedValue(sample);
     mount();
     await userEvent.click(await screen.findByRole("button", { name: new RegExp(`^${title}`) }));
-    expect(screen.getByLabelText("opened").textContent).toBe(expected);
+    expect(opened()).toBe(expected);
   });
 
   it("asks for each period it shows, and keeps only the answer for the period shown", async () => {

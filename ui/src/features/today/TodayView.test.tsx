@@ -3,6 +3,7 @@ import { act, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Task } from "../../types";
+import { openedProbe } from "../../../test/openedProbe";
 import { taskRecord } from "../../../test/taskRecord.mjs";
 
 vi.mock("../../design/toast", () => ({ toast: { add: vi.fn(), close: vi.fn() } }));
@@ -13,6 +14,7 @@ vi.mock("../../commands", async (original) => ({
 }));
 
 const { AppProvider, useApp } = await import("../../app/appState");
+const { Opened, opened } = openedProbe(useApp);
 const { TodayView } = await import("./TodayView");
 
 // Wednesday 26 March 2025, 10:00 in Berlin, so that every notice falls on this day.
@@ -24,12 +26,6 @@ const overdue = task(2, "Overdue one", { bucket: "backlog", due_at: now - 2 * 86
 const reminded = task(3, "Reminded one", { bucket: "next_week", remind_at: now + 60 });
 const running = task(4, "Running one", { timer_started_at: now - 60 });
 const later = task(5, "Later one", { bucket: "this_week" });
-
-/** Stands where the task sheet will: what the app state says is open. */
-function Opened() {
-  const { openId, openedTask } = useApp();
-  return <output aria-label="opened">{openId === undefined ? "" : `${openId} ${openedTask?.title}`}</output>;
-}
 
 async function mount() {
   plan.list.mockResolvedValue([plain, overdue, reminded, running, later]);
@@ -45,7 +41,6 @@ async function mount() {
 
 afterEach(() => vi.useRealTimers());
 
-const opened = () => screen.getByLabelText("opened").textContent;
 
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ["Date"] });

@@ -1,0 +1,167 @@
+// The sheet's keys and its lifecycle: what a chord sends, what a failed or unreadable answer shows,
+// and what happens to a request or a walk when the sheet closes under it.
+import { act, render, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import type { AssistantAnswer, Task } from "../../types";
+import { taskRecord } from "../../../test/taskRecord.mjs";
+
+const toast = { add: vi.fn(), close: vi.fn() };
+vi.mock("../../design/toast", () => ({ toast }));
+const plan = {
+  list: vi.fn(),
+  assistant: vi.fn(),
+  create: vi.fn(),
+  update: vi.fn(),
+  saveRoutine: vi.fn(),
+  addNote: vi.fn(),
+  onUpdated: vi.fn(async () => () => {}),
+};
+vi.mock("../../commands", async (original) => ({
+  ...(await original<typeof import("../../commands")>()),
+  planCommands: plan,
+}));
+
+const { AppProvider } = await import("../../app/appState");
+const { AssistantSheet } = await import("./AssistantSheet");
+const { UNREADABLE_ANSWER } = await import("./assistantActions");
+
+const invoice: Task = taskRecord(4, { title: "Send invoice #1042" });
+
+/** A promise the test settles. */
+function pending<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (error: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+function Sheet({ open }: { open: boolean }) {
+  return <AppProvider>{open && <AssistantSheet />}</AppProvider>;
+}
+
+async function mount() {
+  const view = render(<Sheet open />);
+  await screen.findByRole("textbox", { name: "Tell Quillmark AI what to plan" });
+  return { close: () => view.rerender(<Sheet open={false} />), reopen: () => view.rerender(<Sheet open />) };
+}
+
+const prompt = () => screen.getByRole<HTMLTextAreaElement>("textbox", { name: "Tell Quillmark AI what to plan" });
+const messages = () => plan.assistant.mock.calls.map(([request]) => request.message);
+
+beforeEach(() => {
+  for (const fn of Object.values(plan)) fn.mockReset();
+  plan.onUpdated.mockImplementation(async () => () => {});
+  plan.list.mockResolvedValue([invoice]);
+  toast.add.mockReset();
+});
+
+describe("the prompt's keys", { timeout: 20_000 }, () => {
+  it.each([["Control"], ["Meta"]])("Enter makes a new line; %s+Enter sends, once while a request is in flight", async (modifier) => {
+    await mount();
+    const answer = pending<AssistantAnswer>();
+    plan.assistant.mockReturnValue(answer.promise);
+    await userEvent.type(prompt(), "Plan the week{Enter}Move the invoice");
+    expect(prompt().value).toBe("Plan the week\nMove the invoice");
+    expect(plan.assistant).not.toHaveBeenCalled();
+
+    await userEvent.keyboard(`{${modifier}>}{Enter}{/${modifier}}`);
+    expect(messages()).toEqual(["Plan the week\nMove the invoice"]);
+    expect(prompt().value).toBe("Plan the week\nMove the invoice");
+    expect(screen.getByRole("button", { name: "Ask" })).toHaveAttribute("aria-busy", "true");
+    await userEvent.keyboard(`{${modifier}>}{Enter}{/${modifier}}`);
+    await userEvent.keyboard(`{${modifier}>}{Enter}{/${modifier}}`);
+    expect(messages()).toHaveLength(1);
+
+    await act(async () => answer.resolve({ reply: "Moved.", actions: [] }));
+    expect(await screen.findByText("Moved.")).toBeInTheDocument();
+    expect(prompt().value).toBe("");
+    expect(screen.queryByRole("button", { name: /^Make/ })).toBeNull();
+  });
+
+  it("a chord over blanks sends nothing", async () => {
+    await mount();
+    await userEvent.type(prompt(), "   {Enter} ");
+    await userEvent.keyboard("{Control>}{Enter}{/Control}");
+    expect(plan.assistant).not.toHaveBeenCalled();
+    expect(screen.getByRole("button", { name: "Ask" })).toBeDisabled();
+  });
+});
+
+describe("an answer that can't be used", { timeout: 20_000 }, () => {
+  it.each<[string, () => Promise<unknown>, string]>([
+    ["a refusal", () => Promise.reject("Quillmark AI isn't available right now."), "Quillmark AI isn't available right now."],
+    ["an answer that is no object", () => Promise.resolve(["Plan my day"]), UNREADABLE_ANSWER],
+    ["an answer without actions", () => Promise.resolve({ reply: "Sure." }), UNREADABLE_ANSWER],
+    ["actions that are not objects", () => Promise.resolve({ reply: "Sure.", actions: ["create_task"] }), UNREADABLE_ANSWER],
+  ])("%s shows the danger toast with its text and keeps the prompt", async (_name, reply, description) => {
+    await mount();
+    plan.assistant.mockImplementation(reply);
+    await userEvent.type(prompt(), "Move the invoice");
+    await userEvent.click(screen.getByRole("button", { name: "Ask" }));
+    await waitFor(() => expect(toast.add).toHaveBeenCalledTimes(1));
+    expect(toast.add).toHaveBeenCalledWith({ title: "Quillmark AI couldn't answer", description, tone: "danger" });
+    expect(description).toMatch(/\w/);
+    expect(prompt().value).toBe("Move the invoice");
+    expect(screen.getByRole("button", { name: "Ask" })).toBeEnabled();
+    expect(screen.queryByRole("list", { name: "Proposed changes" })).toBeNull();
+  });
+});
+
+describe("closing the sheet", { timeout: 20_000 }, () => {
+  it("drops a late answer unseen and starts empty when opened again", async () => {
+    const { close, reopen } = await mount();
+    const answer = pending<AssistantAnswer>();
+    plan.assistant.mockReturnValue(answer.promise);
+    await userEvent.type(prompt(), "Move the invoice");
+    await userEvent.click(screen.getByRole("button", { name: "Plan my day" }));
+    expect(messages()).toEqual(["Plan my day"]);
+    close();
+    await act(async () => answer.resolve({ reply: "Moved.", actions: [{ type: "add_note", notes: "x" }] }));
+    reopen();
+    expect(prompt().value).toBe("");
+    expect(screen.queryByText("Moved.")).toBeNull();
+    expect(toast.add).not.toHaveBeenCalled();
+  });
+
+  it("still shows the failure of a request it left", async () => {
+    const { close } = await mount();
+    const answer = pending<AssistantAnswer>();
+    plan.assistant.mockReturnValue(answer.promise);
+    await userEvent.click(screen.getByRole("button", { name: "What should I do next?" }));
+    close();
+    await act(async () => answer.reject("Could not reach Quillmark AI: error sending request"));
+    expect(toast.add).toHaveBeenCalledWith({
+      title: "Quillmark AI couldn't answer",
+      description: "Could not reach Quillmark AI: error sending request",
+      tone: "danger",
+    });
+  });
+
+  it("lets the changes under way run to their end, list the tasks again and report", async () => {
+    const { close } = await mount();
+    plan.assistant.mockResolvedValue({
+      reply: "Two changes.",
+      actions: [
+        { type: "update_task", task_id: 4, bucket: "today" },
+        { type: "add_note", notes: "Call Marta" },
+      ],
+    });
+    await userEvent.click(screen.getByRole("button", { name: "Plan my day" }));
+    const made = await screen.findByRole("button", { name: "Make these changes" });
+    const update = pending<Task>();
+    plan.update.mockReturnValue(update.promise);
+    plan.addNote.mockResolvedValue([]);
+    await userEvent.click(made);
+    expect(plan.update).toHaveBeenCalledWith(4, { bucket: "today" });
+    const listed = plan.list.mock.calls.length;
+    close();
+    await act(async () => update.resolve({ ...invoice, bucket: "today" }));
+    await waitFor(() => expect(toast.add).toHaveBeenCalledWith({ title: "2 changes made", tone: "success" }));
+    expect(plan.addNote).toHaveBeenCalledWith("Call Marta");
+    expect(plan.list.mock.calls.length).toBe(listed + 1);
+  });
+});

@@ -1,0 +1,173 @@
+// The assistant sheet's body: the user says what is going on, the assistant proposes changes, and
+// the ticked ones are made through the ordinary planner commands. Nothing changes before the user
+// presses the make button. Closing the sheet unmounts this body, so a reopened sheet starts empty.
+import { useEffect, useRef, useState, type FormEvent, type KeyboardEvent } from "react";
+import { appInfo, useApp } from "../../app/appState";
+import { errorToast, planCommands } from "../../commands";
+import { Button, Checkbox, TextArea, joinClasses, toast } from "../../design";
+import type { AssistantAction, AssistantAnswer, Task } from "../../types";
+import { describeAction, readAnswer } from "./assistantActions";
+import { assistantSuggestions, buildAssistantRequest } from "./assistantRequest";
+import { makeChanges, makeLabel, outcomeToasts } from "./makeChanges";
+
+interface ProposalProps {
+  action: AssistantAction;
+  tasks: readonly Task[];
+  ticked: boolean;
+  disabled: boolean;
+  onTick: (ticked: boolean) => void;
+}
+
+function Proposal({ action, tasks, ticked, disabled, onTick }: ProposalProps) {
+  const { icon: Icon, title, details } = describeAction(action, tasks);
+  return (
+    <li className={joinClasses(!ticked && "off")}>
+      <Checkbox
+        label={<span className="sr-only">Include this change</span>}
+        checked={ticked}
+        disabled={disabled}
+        onCheckedChange={onTick}
+      />
+      <span className="assistant-icon">
+        <Icon size={16} aria-hidden="true" />
+      </span>
+      <div className="assistant-proposal">
+        <span className="assistant-proposal-title">{title}</span>
+        {details.length > 0 && <span className="small">{details.join(" · ")}</span>}
+        {typeof action.reason === "string" && action.reason !== "" && (
+          <span className="small muted">{action.reason}</span>
+        )}
+      </div>
+    </li>
+  );
+}
+
+export function AssistantSheet() {
+  const { actions } = useApp();
+  const { tasks, refresh } = actions;
+  const [prompt, setPrompt] = useState("");
+  const [asking, setAsking] = useState(false);
+  const [answer, setAnswer] = useState<AssistantAnswer>();
+  const [ticks, setTicks] = useState<boolean[]>([]);
+  const [applying, setApplying] = useState(false);
+  // Set at once, before the busy button renders, so a second chord can't start a second request.
+  const inFlight = useRef(false);
+  // False once the sheet has closed: a late answer is then dropped unseen; toasts still show.
+  const live = useRef(true);
+  useEffect(() => {
+    live.current = true;
+    return () => {
+      live.current = false;
+    };
+  }, []);
+
+  const send = async (message: string) => {
+    if (message.trim() === "" || inFlight.current) return;
+    inFlight.current = true;
+    setAsking(true);
+    setAnswer(undefined);
+    try {
+      const reply = readAnswer(await planCommands.assistant(buildAssistantRequest(message, tasks ?? [])));
+      if (live.current) {
+        setAnswer(reply);
+        setTicks(reply.actions.map(() => true));
+        setPrompt("");
+      }
+    } catch (error) {
+      errorToast(`${appInfo.aiName} couldn't answer`)(error);
+    } finally {
+      inFlight.current = false;
+      if (live.current) setAsking(false);
+    }
+  };
+
+  const make = async () => {
+    if (!answer) return;
+    setApplying(true);
+    // The list as it stands now: what an update may change and what the failure lines name.
+    const outcome = await makeChanges(answer.actions, ticks, tasks ?? []);
+    await refresh();
+    if (live.current) {
+      setApplying(false);
+      setAnswer(undefined);
+    }
+    for (const options of outcomeToasts(outcome)) toast.add(options);
+  };
+
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    void send(prompt);
+  };
+
+  const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (event.key === "Enter" && (event.ctrlKey || event.metaKey)) {
+      event.preventDefault();
+      void send(prompt);
+    }
+  };
+
+  const tick = (index: number, ticked: boolean) => setTicks((all) => all.map((t, i) => (i === index ? ticked : t)));
+
+  return (
+    <>
+      <p className="muted small">Say what's going on. You'll see every change before it's made.</p>
+      <form className="assistant-form" onSubmit={submit}>
+        <TextArea
+          aria-label={`Tell ${appInfo.aiName} what to plan`}
+          placeholder="Meeting with the client Thursday at 2, remind me an hour before. Move the invoice to today."
+          rows={4}
+          value={prompt}
+          onChange={(event) => setPrompt(event.target.value)}
+          onKeyDown={onKeyDown}
+        />
+        <div className="spread">
+          <div className="chips">
+            {assistantSuggestions.map((suggestion) => (
+              <button
+                key={suggestion}
+                type="button"
+                className="chip chip-sm"
+                disabled={asking}
+                onClick={() => void send(suggestion)}
+              >
+                {suggestion}
+              </button>
+            ))}
+          </div>
+          <Button type="submit" disabled={prompt.trim() === ""} loading={asking}>
+            Ask
+          </Button>
+        </div>
+      </form>
+      {answer && (
+        <div className="assistant-answer">
+          <p>{typeof answer.reply === "string" ? answer.reply : ""}</p>
+          {answer.actions.length > 0 && (
+            <>
+              <ul className="assistant-actions" aria-label="Proposed changes">
+                {answer.actions.map((action, index) => (
+                  <Proposal
+                    key={index}
+                    action={action}
+                    tasks={tasks ?? []}
+                    ticked={ticks[index] ?? false}
+                    disabled={applying}
+                    onTick={(ticked) => tick(index, ticked)}
+                  />
+                ))}
+              </ul>
+              <div className="row">
+                <Button disabled={!ticks.some(Boolean)} loading={applying} onClick={() => void make()}>
+                  {makeLabel(ticks)}
+                </Button>
+                <Button variant="ghost" disabled={applying} onClick={() => setAnswer(undefined)}>
+                  Not now
+                </Button>
+              </div>
+            </>
+          )}
+        </div>
+      )}
+    </>
+  );
+}
