@@ -15,6 +15,7 @@ import {
 } from "lucide-react";
 import { Button, EmptyState, IconButton, SegmentedControl, Spinner, toast } from "../../design";
 import { useApp } from "../../app/appState";
+import { whenCurrent } from "../../app/reads";
 import { errorToast, isDesktop, pickSavePath, planCommands } from "../../commands";
 import { Panel } from "../../styles/Panel";
 import { formatDuration } from "../../tasks";
@@ -134,16 +135,13 @@ export function ReportsView() {
   );
 
   useEffect(() => {
-    let current = true;
     const from = Math.floor(period.start.getTime() / 1000);
     const to = Math.floor(period.end.getTime() / 1000);
-    planCommands.report(from, to).then(
-      (read) => current && setAnswer({ period, report: read }),
-      (error) => current && errorToast("Couldn't build the report")(error),
+    return whenCurrent(
+      planCommands.report(from, to),
+      (read) => setAnswer({ period, report: read }),
+      errorToast("Couldn't build the report"),
     );
-    return () => {
-      current = false;
-    };
   }, [period]);
 
   const markdown = () => report && stats && reportMarkdown(reportTitle(kind, period.start, period.end), report, stats);

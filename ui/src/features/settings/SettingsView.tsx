@@ -4,7 +4,7 @@ import { useState, type ReactNode } from "react";
 import { Bot, Copy, ShieldCheck } from "lucide-react";
 import { Button, SegmentedControl, Select, toast } from "../../design";
 import { appInfo, describeImport, useApp } from "../../app/appState";
-import { useReadOnce } from "../../app/useReadOnce";
+import { useReadOnce } from "../../app/reads";
 import { appVersion, errorToast, mcpCommand, planCommands } from "../../commands";
 import { useTheme } from "../../theme";
 import { checkForUpdates, updatesEnabled } from "../../updates";
