@@ -16,7 +16,7 @@ import {
 import { Button, EmptyState, IconButton, SegmentedControl, Spinner, toast } from "../../design";
 import { useApp } from "../../app/appState";
 import { whenCurrent } from "../../app/reads";
-import { errorToast, isDesktop, pickSavePath, planCommands } from "../../commands";
+import { copyText, errorToast, isDesktop, pickSavePath, planCommands } from "../../commands";
 import { Panel } from "../../styles/Panel";
 import { formatDuration } from "../../tasks";
 import type { Report, Task } from "../../types";
@@ -149,12 +149,8 @@ export function ReportsView() {
   const copy = async () => {
     const text = markdown();
     if (text === undefined) return;
-    try {
-      await navigator.clipboard.writeText(text);
-      toast.add({ title: "Report copied", description: "Paste it into an email or document.", tone: "success" });
-    } catch {
-      toast.add({ title: "Couldn't copy the report", tone: "danger" });
-    }
+    const copied = { title: "Report copied", description: "Paste it into an email or document." };
+    await copyText(text, copied, "Couldn't copy the report");
   };
 
   const save = async () => {
