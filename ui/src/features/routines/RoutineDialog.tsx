@@ -77,7 +77,7 @@ export function RoutineDialog({ routine, projects, onClose, onSave }: RoutineDia
           autoComplete="off"
         />
         <div className="spread">
-          <span className="field-label">Repeats on</span>
+          <span className="qlm-field-label">Repeats on</span>
           <div className="row">
             {dayPresets.map((preset) => (
               <button key={preset} type="button" className="link-button" onClick={() => change({ days: presetDays(preset) })}>
