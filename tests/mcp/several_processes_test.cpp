@@ -133,8 +133,8 @@ TEST(OneTimerSeveralServers, StoppedTogetherItCountsItsTimeOnce) {
         tool_call("create_task", {{"title", "Shared"}})))["result"]["structuredContent"]["id"];
 
     // Every server gets its call at the same moment. The test holds the write lock while the calls
-    // go out, so that every server has read the task before any of them can write: all of them
-    // decide from the same stored state.
+    // go out, so that all of them are under way before any of them can write: a server that read
+    // the task before it held the lock would decide from the same stored state as the others.
     SQLite::Database db(plan_path(data));
     std::vector<std::string> failures;
     const auto all_at_once = [&](const std::vector<std::string>& calls) {
