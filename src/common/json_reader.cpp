@@ -75,21 +75,36 @@ std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
     return len;
 }
 
+// Reads without throwing: every step returns false once a fault is recorded, and reading stops
+// there. A protocol client may send malformed lines all day; a throw for each would cost more than
+// the reading.
 class Reader {
   public:
     explicit Reader(std::string_view text) : text_(text) {}
 
-    json read_document() {
+    bool read_document(json& value) {
         skip_white_space();
-        json value = read_value(0);
+        if (!read_value(0, value)) return false;
         skip_white_space();
-        if (pos_ < text_.size()) fail_at(pos_, "trailing characters");
-        return value;
+        if (pos_ < text_.size()) return fail_at(pos_, "trailing characters");
+        return true;
+    }
+
+    // The recorded fault, once read_document has returned false.
+    JsonSyntaxError fault() const {
+        const std::size_t at = fault_at_eof_ ? text_.size() : fault_at_;
+        const auto [line, line_start] = line_of(at);
+        // At the end of the text the column is the length of the last line.
+        const std::size_t column = at - line_start + (fault_at_eof_ ? 0 : 1);
+        return JsonSyntaxError(fault_description_, line, column);
     }
 
   private:
     std::string_view text_;
     std::size_t pos_ = 0;
+    const char* fault_description_ = nullptr;
+    std::size_t fault_at_ = 0;
+    bool fault_at_eof_ = false;
 
     bool at_end() const { return pos_ >= text_.size(); }
     char peek() const { return text_[pos_]; }
@@ -106,16 +121,18 @@ class Reader {
         return {line, line_start};
     }
 
-    // A fault at the byte with index `at`.
-    [[noreturn]] void fail_at(std::size_t at, const char* description) const {
-        const auto [line, line_start] = line_of(at);
-        throw JsonSyntaxError(description, line, at - line_start + 1);
+    // A fault at the byte with index `at`; false, for the caller to return.
+    bool fail_at(std::size_t at, const char* description) {
+        fault_description_ = description;
+        fault_at_ = at;
+        return false;
     }
 
-    // The text ended too early: the column is the length of the last line.
-    [[noreturn]] void fail_eof(const char* description) const {
-        const auto [line, line_start] = line_of(text_.size());
-        throw JsonSyntaxError(description, line, text_.size() - line_start);
+    // The text ended too early.
+    bool fail_eof(const char* description) {
+        fault_description_ = description;
+        fault_at_eof_ = true;
+        return false;
     }
 
     void skip_white_space() {
@@ -126,137 +143,148 @@ class Reader {
         }
     }
 
-    json read_value(int depth) {
-        if (at_end()) fail_eof(EOF_VALUE);
+    // Every branch that succeeds assigns `out`.
+    bool read_value(int depth, json& out) {
+        if (at_end()) return fail_eof(EOF_VALUE);
         switch (peek()) {
             case '{':
-                return read_object(depth + 1);
+                return read_object(depth + 1, out);
             case '[':
-                return read_array(depth + 1);
-            case '"':
-                return read_string();
-            case 't':
-                read_literal("true");
+                return read_array(depth + 1, out);
+            case '"': {
+                std::string text;
+                if (!read_string_text(text)) return false;
+                out = std::move(text);
                 return true;
+            }
+            case 't':
+                out = true;
+                return read_literal("true");
             case 'f':
-                read_literal("false");
-                return false;
+                out = false;
+                return read_literal("false");
             case 'n':
-                read_literal("null");
-                return nullptr;
+                out = nullptr;
+                return read_literal("null");
             default:
-                if (peek() == '-' || (peek() >= '0' && peek() <= '9')) return read_number();
-                fail_at(pos_, "expected value");
+                if (peek() == '-' || (peek() >= '0' && peek() <= '9')) return read_number(out);
+                return fail_at(pos_, "expected value");
         }
     }
 
-    void read_literal(std::string_view word) {
+    bool read_literal(std::string_view word) {
         for (char expected : word) {
-            if (at_end()) fail_eof(EOF_VALUE);
-            if (peek() != expected) fail_at(pos_, "expected ident");
+            if (at_end()) return fail_eof(EOF_VALUE);
+            if (peek() != expected) return fail_at(pos_, "expected ident");
             ++pos_;
         }
+        return true;
     }
 
-    void check_depth(int depth) const {
-        if (depth > JSON_MAX_DEPTH) fail_at(pos_, "recursion limit exceeded");
+    bool check_depth(int depth) {
+        return depth <= JSON_MAX_DEPTH || fail_at(pos_, "recursion limit exceeded");
     }
 
-    json read_object(int depth) {
-        check_depth(depth);
+    bool read_object(int depth, json& object) {
+        if (!check_depth(depth)) return false;
         ++pos_;  // '{'
-        json object = json::object();
+        object = json::object();
         skip_white_space();
-        if (at_end()) fail_eof(EOF_OBJECT);
+        if (at_end()) return fail_eof(EOF_OBJECT);
         if (peek() == '}') {
             ++pos_;
-            return object;
+            return true;
         }
+        std::string key;
         while (true) {
-            if (peek() != '"') fail_at(pos_, "key must be a string");
-            std::string key = read_string_text();
+            if (peek() != '"') return fail_at(pos_, "key must be a string");
+            if (!read_string_text(key)) return false;
             skip_white_space();
-            if (at_end()) fail_eof(EOF_OBJECT);
-            if (peek() != ':') fail_at(pos_, "expected `:`");
+            if (at_end()) return fail_eof(EOF_OBJECT);
+            if (peek() != ':') return fail_at(pos_, "expected `:`");
             ++pos_;
             skip_white_space();
-            object[key] = read_value(depth);  // a repeated key keeps its last value
+            // A repeated key keeps its last value.
+            if (!read_value(depth, object[key])) return false;
             skip_white_space();
-            if (at_end()) fail_eof(EOF_OBJECT);
+            if (at_end()) return fail_eof(EOF_OBJECT);
             if (peek() == '}') {
                 ++pos_;
-                return object;
+                return true;
             }
-            if (peek() != ',') fail_at(pos_, "expected `,` or `}`");
+            if (peek() != ',') return fail_at(pos_, "expected `,` or `}`");
             ++pos_;
             skip_white_space();
-            if (at_end()) fail_eof(EOF_OBJECT);
-            if (peek() == '}') fail_at(pos_, "trailing comma");
+            if (at_end()) return fail_eof(EOF_OBJECT);
+            if (peek() == '}') return fail_at(pos_, "trailing comma");
         }
     }
 
-    json read_array(int depth) {
-        check_depth(depth);
+    bool read_array(int depth, json& array) {
+        if (!check_depth(depth)) return false;
         ++pos_;  // '['
-        json array = json::array();
+        array = json::array();
         skip_white_space();
-        if (at_end()) fail_eof(EOF_LIST);
+        if (at_end()) return fail_eof(EOF_LIST);
         if (peek() == ']') {
             ++pos_;
-            return array;
+            return true;
         }
         while (true) {
-            array.push_back(read_value(depth));
+            array.push_back(nullptr);
+            if (!read_value(depth, array.back())) return false;
             skip_white_space();
-            if (at_end()) fail_eof(EOF_LIST);
+            if (at_end()) return fail_eof(EOF_LIST);
             if (peek() == ']') {
                 ++pos_;
-                return array;
+                return true;
             }
-            if (peek() != ',') fail_at(pos_, "expected `,` or `]`");
+            if (peek() != ',') return fail_at(pos_, "expected `,` or `]`");
             ++pos_;
             skip_white_space();
-            if (at_end()) fail_eof(EOF_VALUE);
-            if (peek() == ']') fail_at(pos_, "trailing comma");
+            if (at_end()) return fail_eof(EOF_VALUE);
+            if (peek() == ']') return fail_at(pos_, "trailing comma");
         }
     }
 
-    json read_string() { return read_string_text(); }
-
-    // Four hex digits after "\u"; returns their value. pos_ is left after them.
-    uint32_t read_hex4() {
-        uint32_t value = 0;
+    // Four hex digits after "\u", their value in `value`; pos_ is left after them.
+    bool read_hex4(uint32_t& value) {
+        value = 0;
         for (int i = 0; i < 4; ++i) {
-            if (at_end()) fail_eof(EOF_STRING);
+            if (at_end()) return fail_eof(EOF_STRING);
             const int digit = hex_digit(peek());
-            if (digit < 0) fail_at(pos_, "invalid escape");
+            if (digit < 0) return fail_at(pos_, "invalid escape");
             value = value * 16 + static_cast<uint32_t>(digit);
             ++pos_;
         }
-        return value;
+        return true;
     }
 
-    void read_unicode_escape(std::string& out) {
-        uint32_t cp = read_hex4();
-        if (cp >= 0xDC00 && cp <= 0xDFFF) fail_at(pos_ - 1, "invalid unicode code point");
+    bool read_unicode_escape(std::string& out) {
+        uint32_t cp = 0;
+        if (!read_hex4(cp)) return false;
+        if (cp >= 0xDC00 && cp <= 0xDFFF) return fail_at(pos_ - 1, "invalid unicode code point");
         if (cp >= 0xD800 && cp <= 0xDBFF) {
             // A leading surrogate must be followed at once by an escaped trailing one.
             for (char expected : {'\\', 'u'}) {
-                if (at_end()) fail_eof(EOF_STRING);
-                if (peek() != expected) fail_at(pos_, "unexpected end of hex escape");
+                if (at_end()) return fail_eof(EOF_STRING);
+                if (peek() != expected) return fail_at(pos_, "unexpected end of hex escape");
                 ++pos_;
             }
-            const uint32_t low = read_hex4();
+            uint32_t low = 0;
+            if (!read_hex4(low)) return false;
             if (low < 0xDC00 || low > 0xDFFF)
-                fail_at(pos_ - 1, "lone leading surrogate in hex escape");
+                return fail_at(pos_ - 1, "lone leading surrogate in hex escape");
             cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
         }
         append_utf8(out, cp);
+        return true;
     }
 
-    std::string read_string_text() {
+    // The string that starts at pos_, decoded into `out`.
+    bool read_string_text(std::string& out) {
         ++pos_;  // opening quote
-        std::string out;
+        out.clear();
         while (true) {
             // Copy the plain run at once; most strings have no escapes.
             const std::size_t run_start = pos_;
@@ -266,23 +294,25 @@ class Reader {
                 ++pos_;
             }
             out.append(text_.substr(run_start, pos_ - run_start));
-            if (at_end()) fail_eof(EOF_STRING);
+            if (at_end()) return fail_eof(EOF_STRING);
             const auto c = static_cast<unsigned char>(peek());
             if (c == '"') {
                 ++pos_;
-                return out;
+                return true;
             }
-            if (c < 0x20)
-                fail_at(pos_, "control character (\\u0000-\\u001F) found while parsing a string");
+            if (c < 0x20) {
+                return fail_at(pos_,
+                               "control character (\\u0000-\\u001F) found while parsing a string");
+            }
             if (c >= 0x80) {
                 const std::size_t len = utf8_sequence_length(text_, pos_);
-                if (len == 0) fail_at(pos_, "invalid unicode code point");
+                if (len == 0) return fail_at(pos_, "invalid unicode code point");
                 out.append(text_.substr(pos_, len));
                 pos_ += len;
                 continue;
             }
             ++pos_;  // backslash
-            if (at_end()) fail_eof(EOF_STRING);
+            if (at_end()) return fail_eof(EOF_STRING);
             const char e = peek();
             ++pos_;
             switch (e) {
@@ -311,10 +341,10 @@ class Reader {
                     out.push_back('\t');
                     break;
                 case 'u':
-                    read_unicode_escape(out);
+                    if (!read_unicode_escape(out)) return false;
                     break;
                 default:
-                    fail_at(pos_ - 1, "invalid escape");
+                    return fail_at(pos_ - 1, "invalid escape");
             }
         }
     }
@@ -322,34 +352,35 @@ class Reader {
     bool digit_here() const { return !at_end() && peek() >= '0' && peek() <= '9'; }
 
     // One or more digits; a missing digit is a fault at that byte.
-    void read_digits() {
-        if (at_end()) fail_eof(EOF_VALUE);
-        if (!digit_here()) fail_at(pos_, "invalid number");
+    bool read_digits() {
+        if (at_end()) return fail_eof(EOF_VALUE);
+        if (!digit_here()) return fail_at(pos_, "invalid number");
         while (digit_here()) ++pos_;
+        return true;
     }
 
-    json read_number() {
+    bool read_number(json& out) {
         const std::size_t start = pos_;
         const bool negative = peek() == '-';
         if (negative) ++pos_;
-        if (at_end()) fail_eof(EOF_VALUE);
+        if (at_end()) return fail_eof(EOF_VALUE);
         if (peek() == '0') {
             ++pos_;
-            if (digit_here()) fail_at(pos_, "invalid number");
-        } else {
-            read_digits();
+            if (digit_here()) return fail_at(pos_, "invalid number");
+        } else if (!read_digits()) {
+            return false;
         }
         const std::size_t integer_end = pos_;
         bool integral = true;
         if (!at_end() && peek() == '.') {
             ++pos_;
-            read_digits();
+            if (!read_digits()) return false;
             integral = false;
         }
         if (!at_end() && (peek() == 'e' || peek() == 'E')) {
             ++pos_;
             if (!at_end() && (peek() == '+' || peek() == '-')) ++pos_;
-            read_digits();
+            if (!read_digits()) return false;
             integral = false;
         }
         const std::string_view digits = text_.substr(start, pos_ - start);
@@ -361,11 +392,15 @@ class Reader {
                                                    text_.data() + integer_end, magnitude);
             (void)end;
             if (ec == std::errc()) {
-                if (!negative) return magnitude;
                 constexpr uint64_t min_magnitude = uint64_t{1} << 63;
+                if (!negative) {
+                    out = magnitude;
+                    return true;
+                }
                 if (magnitude != 0 && magnitude <= min_magnitude) {
-                    return magnitude == min_magnitude ? std::numeric_limits<int64_t>::min()
-                                                      : -static_cast<int64_t>(magnitude);
+                    out = magnitude == min_magnitude ? std::numeric_limits<int64_t>::min()
+                                                     : -static_cast<int64_t>(magnitude);
+                    return true;
                 }
             }
             // Negative zero and integers beyond 64 bits fall through to a double.
@@ -374,12 +409,13 @@ class Reader {
         const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
         (void)end;
         if (ec == std::errc::result_out_of_range) {
-            if (overflows(digits)) fail_at(pos_ - 1, "number out of range");
+            if (overflows(digits)) return fail_at(pos_ - 1, "number out of range");
             value = negative ? -0.0 : 0.0;  // too small for a double: it reads as zero
         } else if (ec != std::errc()) {
-            fail_at(pos_ - 1, "invalid number");
+            return fail_at(pos_ - 1, "invalid number");
         }
-        return value;
+        out = value;
+        return true;
     }
 
     // Whether a number that a double cannot hold is too large (rather than too small): its decimal
@@ -421,8 +457,17 @@ class Reader {
 
 }  // namespace
 
+std::variant<nlohmann::json, JsonSyntaxError> read_json_or_fault(std::string_view text) {
+    Reader reader(text);
+    json value;
+    if (!reader.read_document(value)) return reader.fault();
+    return value;
+}
+
 nlohmann::json read_json(std::string_view text) {
-    return Reader(text).read_document();
+    auto read = read_json_or_fault(text);
+    if (auto* fault = std::get_if<JsonSyntaxError>(&read)) throw std::move(*fault);
+    return std::get<json>(std::move(read));
 }
 
 }  // namespace quillmark

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -38,5 +39,9 @@ class JsonSyntaxError : public Error {
 // and in range, otherwise doubles (negative zero included); a key given twice keeps its last value;
 // strings must decode to valid Unicode. Throws JsonSyntaxError on the first fault.
 nlohmann::json read_json(std::string_view text);
+
+// The same, with the first fault returned instead of thrown: for text that is often malformed, such
+// as a protocol client's lines, where a throw would cost more than the reading.
+std::variant<nlohmann::json, JsonSyntaxError> read_json_or_fault(std::string_view text);
 
 }  // namespace quillmark

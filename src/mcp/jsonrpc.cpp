@@ -12,10 +12,21 @@ std::string write_json(const json& value, int indent) {
     return value.dump(indent, ' ', false, json::error_handler_t::replace);
 }
 
-json jsonrpc_error(json id, int64_t code, const std::string& message) {
-    return {{"error", {{"code", code}, {"message", message}}},
-            {"id", std::move(id)},
-            {"jsonrpc", "2.0"}};
+TextBlocks jsonrpc_error(const json& id, int64_t code, const std::string& message) {
+    // Written as text: most malformed lines get this reply, and a tree for it would cost more
+    // than reading the line.
+    std::string line;
+    line.reserve(message.size() + 64);
+    line += R"({"error":{"code":)";
+    line += std::to_string(code);
+    line += R"(,"message":)";
+    line += write_json(message);
+    line += R"(},"id":)";
+    line += write_json(id);
+    line += R"(,"jsonrpc":"2.0"})";
+    TextBlocks text;
+    text.adopt(std::move(line));
+    return text;
 }
 
 json mcp_tool_result(ToolOutcome outcome) {
@@ -102,13 +113,11 @@ TextBlocks written_reply(const json& id, WrittenAnswer answer) {
 }  // namespace
 
 std::optional<TextBlocks> handle_mcp_request(SQLite::Database& db, std::string_view line) {
-    json message;
-    try {
-        message = read_json(line);
-    } catch (const JsonSyntaxError& e) {
-        return line_of(
-            jsonrpc_error(nullptr, JSONRPC_PARSE_ERROR, std::string("Parse error: ") + e.what()));
-    }
+    auto read = read_json_or_fault(line);
+    if (const auto* fault = std::get_if<JsonSyntaxError>(&read))
+        return jsonrpc_error(nullptr, JSONRPC_PARSE_ERROR,
+                             std::string("Parse error: ") + fault->what());
+    json& message = std::get<json>(read);
     if (!message.is_object()) return std::nullopt;
     const auto id_it = message.find("id");
     if (id_it == message.end()) return std::nullopt;
@@ -130,8 +139,7 @@ std::optional<TextBlocks> handle_mcp_request(SQLite::Database& db, std::string_v
         if (outcome.written) return written_reply(id, std::move(*outcome.written));
         result = mcp_tool_result(std::move(outcome));
     } else {
-        return line_of(
-            jsonrpc_error(std::move(id), JSONRPC_METHOD_NOT_FOUND, "Unknown method " + method));
+        return jsonrpc_error(id, JSONRPC_METHOD_NOT_FOUND, "Unknown method " + method);
     }
     return line_of(json{{"id", std::move(id)}, {"jsonrpc", "2.0"}, {"result", std::move(result)}});
 }

@@ -28,8 +28,8 @@ inline constexpr std::string_view MCP_INSTRUCTIONS =
 inline constexpr int64_t JSONRPC_PARSE_ERROR = -32700;
 inline constexpr int64_t JSONRPC_METHOD_NOT_FOUND = -32601;
 
-// {"error": {"code", "message"}, "id", "jsonrpc": "2.0"}.
-nlohmann::json jsonrpc_error(nlohmann::json id, int64_t code, const std::string& message);
+// The compact line {"error": {"code", "message"}, "id", "jsonrpc": "2.0"}.
+TextBlocks jsonrpc_error(const nlohmann::json& id, int64_t code, const std::string& message);
 
 // The result of "tools/call" for a tool's outcome of a value or an error: the value's indented text
 // and the value itself (wrapped under "result" when it is not an object), or the error text with

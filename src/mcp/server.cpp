@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -36,11 +37,11 @@ class LineReader {
         line.clear();
         while (true) {
             if (start_ < end_) {
-                const char* begin = block_.data() + start_;
+                const char* begin = block_.get() + start_;
                 const auto* feed =
                     static_cast<const char*>(std::memchr(begin, '\n', end_ - start_));
                 const std::size_t end =
-                    feed == nullptr ? end_ : static_cast<std::size_t>(feed - block_.data()) + 1;
+                    feed == nullptr ? end_ : static_cast<std::size_t>(feed - block_.get()) + 1;
                 line.append(begin, end - start_);
                 start_ = end;
                 if (feed != nullptr) return true;
@@ -48,7 +49,7 @@ class LineReader {
             start_ = end_ = 0;
             ssize_t got;
             do {
-                got = ::read(fd_, block_.data(), BLOCK);
+                got = ::read(fd_, block_.get(), BLOCK);
             } while (got < 0 && errno == EINTR);
             // A failed read ends the input; a last line without line feed still counts.
             if (got <= 0) return got == 0 && !line.empty();
@@ -59,9 +60,8 @@ class LineReader {
   private:
     static constexpr std::size_t BLOCK = 64 * 1024;
     int fd_;
-    // Allocated once: clearing a fresh block for every short request line would cost more than
-    // reading the line.
-    std::vector<char> block_ = std::vector<char>(BLOCK);
+    // Allocated once and never cleared: read() writes every byte before it is looked at.
+    std::unique_ptr<char[]> block_ = std::make_unique_for_overwrite<char[]>(BLOCK);
     std::size_t start_ = 0;  // the unread bytes of the block are [start_, end_)
     std::size_t end_ = 0;
 };
