@@ -93,6 +93,10 @@ class PlanImage {
             sqlite3_deserialize(db.getHandle(), "main", copy, size, size,
                                 SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
         if (rc != SQLITE_OK) throw std::runtime_error("sqlite3_deserialize failed");
+        // The schema is read again here rather than by the next statement, which may belong to
+        // the next input: each input then frees about what it allocates, and the fuzzer does not
+        // run it a second time looking for a leak.
+        db.exec("SELECT 1 FROM sqlite_schema LIMIT 1");
     }
 
   private:

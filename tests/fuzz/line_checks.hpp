@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "common/json_reader.hpp"
@@ -26,11 +27,9 @@ struct ReadLine {
 };
 
 inline ReadLine read_line(std::string_view line) {
-    try {
-        return {read_json(line), std::nullopt};
-    } catch (const JsonSyntaxError& e) {
-        return {json(), e.what()};
-    }
+    auto read = read_json_or_fault(line);
+    if (const auto* fault = std::get_if<JsonSyntaxError>(&read)) return {json(), fault->what()};
+    return {std::move(std::get<json>(read)), std::nullopt};
 }
 
 inline bool wants_reply(const ReadLine& read) {
