@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "dispatch_checks.hpp"
 #include "import_checks.hpp"
@@ -19,15 +20,22 @@
 namespace quillmark::fuzzing {
 namespace {
 
+std::string read_input(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string corpus_input(const char* corpus, const char* name) {
+    return read_input(std::filesystem::path(FUZZ_CORPUS_DIR) / corpus / name);
+}
+
 template <class Rig>
 void replay(const char* corpus) {
     Rig rig;
     bool replayed = false;
     for (const auto& entry :
          std::filesystem::directory_iterator(std::filesystem::path(FUZZ_CORPUS_DIR) / corpus)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::string input{std::istreambuf_iterator<char>(in), {}};
-        EXPECT_EQ(rig.check(input), "") << entry.path();
+        EXPECT_EQ(rig.check(read_input(entry.path())), "") << entry.path();
         replayed = true;
     }
     EXPECT_TRUE(replayed) << "the corpus " << corpus << " is empty";
@@ -48,12 +56,24 @@ TEST(FuzzCorpus, LegacyImport) {
 // A store failure at each step of a whole workspace's import in turn, from opening the transaction
 // to its commit.
 TEST(FuzzCorpus, LegacyImportFailingAtEveryStep) {
-    std::ifstream in(std::filesystem::path(FUZZ_CORPUS_DIR) / "legacy_import" / "workspace",
-                     std::ios::binary);
-    const std::string workspace{std::istreambuf_iterator<char>(in), {}};
     ImportRig rig;
-    for (const std::string& input : {std::string("{}"), workspace})
+    for (const std::string& input : {std::string("{}"), corpus_input("legacy_import", "workspace")})
         EXPECT_EQ(rig.check_every_failure(input), "") << input.substr(0, 40);
+}
+
+// The store keeps its statements from one input to the next: the steps of an import checked after
+// others must be numbered as in its counting run, or a failure meant for its last step falls past
+// the end of the run.
+TEST(FuzzCorpus, LegacyImportAfterOtherInputs) {
+    const std::vector<std::vector<const char*>> orders = {
+        {"numbers_as_text"}, {"workspace"}, {"numbers_as_text", "workspace"}};
+    for (const auto& before : orders) {
+        ImportRig rig;
+        for (const char* name : before)
+            EXPECT_EQ(rig.check(corpus_input("legacy_import", name)), "") << name;
+        EXPECT_EQ(rig.check(corpus_input("legacy_import", "after_other_imports")), "")
+            << "after " << before.back();
+    }
 }
 
 TEST(FuzzCorpus, Dispatcher) {

@@ -72,8 +72,15 @@ class ImportRig {
     // Runs the import with the progress handler counting its steps, and interrupting the step
     // numbered fail_at_ when that is set.
     Outcome run_counting_steps() {
+        // The store keeps its statements from one run to the next, each with its count of steps
+        // so far, and the handler's calls fall where that count says: counted from zero again,
+        // the steps of every run are numbered alike.
+        sqlite3* handle = db_.getHandle();
+        for (sqlite3_stmt* kept = sqlite3_next_stmt(handle, nullptr); kept != nullptr;
+             kept = sqlite3_next_stmt(handle, kept))
+            sqlite3_stmt_status(kept, SQLITE_STMTSTATUS_VM_STEP, 1);
         sqlite3_progress_handler(
-            db_.getHandle(), kStride,
+            handle, kStride,
             [](void* self) -> int {
                 auto& rig = *static_cast<ImportRig*>(self);
                 return ++rig.steps_ == rig.fail_at_ ? 1 : 0;
@@ -81,7 +88,7 @@ class ImportRig {
             this);
         steps_ = 0;
         Outcome outcome = run();
-        sqlite3_progress_handler(db_.getHandle(), 0, nullptr, nullptr);
+        sqlite3_progress_handler(handle, 0, nullptr, nullptr);
         return outcome;
     }
 
