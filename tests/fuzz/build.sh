@@ -21,9 +21,11 @@ for target in $targets; do
 done
 
 export TZ=UTC UBSAN_OPTIONS=print_stacktrace=1
-# Speed over report detail: no allocation stacks, no filling of new blocks, a small quarantine.
+# Speed over report detail: no allocation stacks, no filling of new blocks, and a quarantine of
+# 4 MiB, the frees of a dozen or more inputs, so a use after free within an input is still caught
+# while recycling stays in the caches.
 # Run a finding again as "$build/tests/fuzz/fuzz_<target> <file>" for the full report.
-ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=0:max_malloc_fill_size=0:quarantine_size_mb=16}
+ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=0:max_malloc_fill_size=0:quarantine_size_mb=4}
 export ASAN_OPTIONS
 # The rigs' scratch files (data files, installed updates) live in memory when the machine allows.
 [ -w /dev/shm ] && export TMPDIR=/dev/shm
