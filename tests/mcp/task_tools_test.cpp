@@ -212,8 +212,8 @@ TEST_F(TaskTools, UpdateReportsTheFirstFailureInReadingOrder) {
         {"update_task", R"({"id":1,"priority":"low","status":"finished"})",
          "error: Unknown status \"finished\"."},
     });
-    // The priority before the refused status stays written.
-    EXPECT_EQ(count("SELECT COUNT(*) FROM tasks WHERE priority = 'low'"), 1);
+    // The priority before the refused status is not written either.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tasks WHERE priority = 'low'"), 0);
 
     clock.set(NOW + 60);
     const json same = call_tool_json(db, "update_task", R"({"id":1})");
