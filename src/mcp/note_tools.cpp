@@ -1,4 +1,5 @@
 // The note, routine and time-report tools.
+#include "common/calendar.hpp"
 #include "common/clock.hpp"
 #include "common/error.hpp"
 #include "common/text.hpp"
@@ -16,8 +17,6 @@ namespace quillmark::mcp {
 using nlohmann::json;
 
 namespace {
-
-constexpr int64_t SECONDS_PER_DAY = 86400;
 
 // A required day argument: missing or not a text gives `missing`; a text must name a local day.
 int64_t day_arg(const json& args, const char* key, const char* missing) {

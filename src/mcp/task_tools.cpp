@@ -1,6 +1,7 @@
 // The seven task tools: thin readers of their arguments over the plan store's task operations.
 #include <limits>
 
+#include "common/calendar.hpp"
 #include "common/clock.hpp"
 #include "common/error.hpp"
 #include "mcp/listing.hpp"
@@ -19,8 +20,6 @@ namespace quillmark::mcp {
 using nlohmann::json;
 
 namespace {
-
-constexpr int64_t SECONDS_PER_DAY = 86400;
 
 // "include_done_days": an integer of at least 1, else 0.
 int64_t done_day_count(const json& args) {

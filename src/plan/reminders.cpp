@@ -20,10 +20,16 @@ std::vector<Task> due_reminders(SQLite::Database& db, int64_t now) {
     std::vector<Task> due;
     for (const int64_t id : ids) {
         {
-            KeptStatement mark(db, "UPDATE tasks SET reminded_at = ?1 WHERE id = ?2");
+            // Marked only while still due: another process may have raised it, moved it, finished
+            // the task or deleted it since the scan. Then the mark touches no row, and the task is
+            // not handed out, nor its new reminder marked away.
+            KeptStatement mark(db,
+                               "UPDATE tasks SET reminded_at = ?1 WHERE id = ?2 AND remind_at IS "
+                               "NOT NULL AND remind_at <= ?1 AND reminded_at IS NULL AND "
+                               "status != 'done'");
             mark->bind(1, now);
             mark->bind(2, id);
-            mark->exec();
+            if (mark->exec() == 0) continue;
         }
         due.push_back(load_task(db, id));
     }

@@ -2,7 +2,7 @@
 // the changes, the request as the desktop window would send it, and a failure outside the demo.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { LOOKS, WEDNESDAY_10, pageHarness, shot, spills, taskRecord, until } from "./harness.mjs";
+import { LOOKS, WEDNESDAY_10, pageHarness, settled, shot, spills, taskRecord, until } from "./harness.mjs";
 
 const { open } = pageHarness();
 
@@ -298,7 +298,7 @@ describe("the sheet with proposals, as it looks", () => {
       await page.emulateMedia({ colorScheme });
       // Past the sidebar's slide into its drawer and the change of scheme.
       await page.waitForFunction((narrow) => !narrow || document.querySelector(".ws-side").getBoundingClientRect().right <= 0, width <= 860);
-      await page.waitForTimeout(400);
+      await settled(page);
       const box = await sheet(page).boundingBox();
       assert.equal(Math.round(box.width), 480);
       assert.equal(Math.round(box.x + box.width), width);

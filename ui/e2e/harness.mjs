@@ -116,6 +116,17 @@ export function spills(page, selector) {
   }, selector);
 }
 
+/**
+ * Waits until every transition and every animation that ends has ended: a sheet or dialog sliding
+ * in, the drawer, a change of light and dark. Endless ones (a spinner, a running timer's pulse) are
+ * not waited for.
+ */
+export function settled(page) {
+  return page.waitForFunction(() =>
+    document.getAnimations().every((a) => a.playState !== "running" || a.effect?.getComputedTiming().iterations === Infinity),
+  );
+}
+
 /** Saves a screenshot of the page as test-results/{name}.png. */
 export function shot(page, name, options = {}) {
   return page.screenshot({ path: `${shots}${name}.png`, ...options });
@@ -145,6 +156,11 @@ export async function recordingBridge(context, answers = {}) {
     listeners: [],
     /** The arguments of every call of one command. */
     calls: (cmd) => bridge.log.filter((entry) => entry.cmd === cmd).map((entry) => entry.args),
+    /**
+     * Waits until the page has received the answer of every call it made so far, and has done what
+     * that answer led to at once (what runs on in the same turn of its event loop).
+     */
+    answered: () => page.waitForFunction(() => window.__recordingBridgeOpen === 0),
     /** Raises a native event, as the shell does, to each of its listeners. */
     async emit(event, payload = null) {
       for (const listener of bridge.listeners.filter((l) => l.event === event)) {
@@ -178,12 +194,16 @@ export async function recordingBridge(context, answers = {}) {
     }
   });
   await context.addInitScript(() => {
+    // Calls posted whose answer the page has not received yet.
+    window.__recordingBridgeOpen = 0;
     window.__QUILLMARK_HOST__ = Object.freeze({
       post(text) {
         const message = JSON.parse(text);
-        void window.__recordingBridgePost(message).then((reply) =>
-          window.__quillmarkReceive(JSON.stringify({ kind: "result", id: message.id, ...reply })),
-        );
+        window.__recordingBridgeOpen += 1;
+        void window.__recordingBridgePost(message).then((reply) => {
+          window.__quillmarkReceive(JSON.stringify({ kind: "result", id: message.id, ...reply }));
+          window.__recordingBridgeOpen -= 1;
+        });
       },
     });
   });

@@ -325,7 +325,7 @@ describe("inside the desktop window", () => {
     const { page, close, bridge } = await desktop({ "dialog.save": () => null, save_text_file: () => null });
     await page.getByRole("button", { name: "Save as file" }).click();
     await until("the dialog", () => bridge.calls("dialog.save").length === 1);
-    await page.waitForTimeout(200);
+    await bridge.answered();
     assert.deepEqual(bridge.calls("save_text_file"), []);
     assert.equal(await toast(page).count(), 0);
     await close();

@@ -2,7 +2,7 @@
 // empty demo plan, and, through the recording bridge, what a switch and the dialog send.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { LOOKS, goTo, pageHarness, shot, spills } from "./harness.mjs";
+import { LOOKS, goTo, pageHarness, settled, shot, spills } from "./harness.mjs";
 
 const { open } = pageHarness();
 
@@ -272,7 +272,7 @@ describe("how Routines look", () => {
       assert.deepEqual(await spills(page, ".routines"), []);
       await line(page, "Weekly report to the client").getByRole("button", { name: "Edit Weekly report to the client" }).click();
       await dialog(page).waitFor();
-      await page.waitForTimeout(300);
+      await settled(page);
       await shot(page, `routines-${look.name}-dialog`);
       assert.equal(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), true);
       await close();

@@ -2,7 +2,7 @@
 // the answers only the desktop window gives (its executable's path, the legacy status, the version).
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { LOOKS, goTo, pageHarness, panelTitled as panel, shot, spills } from "./harness.mjs";
+import { LOOKS, goTo, pageHarness, panelTitled as panel, shot, spills, until } from "./harness.mjs";
 
 const { open } = pageHarness();
 
@@ -232,7 +232,7 @@ describe("inside the desktop window", () => {
   });
 
   test("reads that fail hide what needs them and say nothing", async () => {
-    const { page, close } = await openSettings("", {
+    const { page, close, bridge } = await openSettings("", {
       bridge: {
         mcp_command: () => {
           throw "No such file or directory";
@@ -246,7 +246,10 @@ describe("inside the desktop window", () => {
         // app.version is left unanswered, so the shell refuses it.
       },
     });
-    await page.waitForTimeout(300);
+    // The panels post their reads together, the legacy status among them.
+    const reads = ["mcp_command", "app.version", "updates_enabled"];
+    await until("the panels' reads", () => reads.every((cmd) => bridge.calls(cmd).length > 0));
+    await bridge.answered();
     assert.deepEqual(await panelTitles(page), ["Appearance", "Privacy", "About"]);
     assert.equal(await about(page), "Quillmark by Brindlex");
     assert.equal(await panel(page, "About").getByRole("button").count(), 0);

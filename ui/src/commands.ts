@@ -7,7 +7,7 @@ import { listen, type NativeEvent } from "./native/event";
 import { loadDialog } from "./native/lazy";
 import type { DialogFilter } from "./native/dialog";
 import { mockCommand } from "./demo";
-import { toast } from "./design/toast";
+import { toast, type ToastOptions } from "./design/toast";
 import type {
   ActivityEntry,
   AssistantAnswer,
@@ -136,4 +136,18 @@ export function errorToast(title: string): (error: unknown) => void {
   return (error) => {
     toast.add({ title, description: errorMessage(error), tone: "danger" });
   };
+}
+
+/**
+ * Puts text on the system clipboard and says how that went: the given success toast, or, when the
+ * clipboard refuses, a danger toast with the given title and no description.
+ */
+export async function copyText(text: string, copied: ToastOptions, refused: string): Promise<void> {
+  try {
+    await navigator.clipboard.writeText(text);
+  } catch {
+    toast.add({ title: refused, tone: "danger" });
+    return;
+  }
+  toast.add({ tone: "success", ...copied });
 }

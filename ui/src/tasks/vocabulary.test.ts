@@ -13,6 +13,7 @@ import {
   formatMinutes,
   formatReminder,
   fromDateInput,
+  fromEstimateInput,
   fromDateTimeInput,
   isOnToday,
   priorityInfo,
@@ -21,6 +22,7 @@ import {
   statusInfo,
   toDateInput,
   toDateTimeInput,
+  toEstimateInput,
   trackedSeconds,
 } from "./vocabulary";
 
@@ -180,6 +182,17 @@ describe("date inputs", () => {
     const day = new Date(at * 1000);
     expect([day.getFullYear(), day.getMonth(), day.getDate(), day.getHours()]).toEqual([99, 4, 1, 17]);
     expect(toDateInput(at)).toBe("0099-05-01");
+  });
+});
+
+describe("estimate selects", () => {
+  it.each<[number | null, string]>([
+    [null, "none"],
+    [0, "0"],
+    [90, "90"],
+  ])("show the estimate %j as %j and read it back", (minutes, value) => {
+    expect(toEstimateInput(minutes)).toBe(value);
+    expect(fromEstimateInput(value)).toBe(minutes);
   });
 });
 

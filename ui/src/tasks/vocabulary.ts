@@ -172,6 +172,16 @@ export function fromDateInput(value: string): number | undefined {
   return Number.isNaN(ms) ? undefined : Math.floor(ms / 1000);
 }
 
+/** An estimate select's value for a stored estimate: "none" for no estimate, else the minutes as text. */
+export function toEstimateInput(minutes: number | null): string {
+  return minutes == null ? "none" : String(minutes);
+}
+
+/** The estimate an estimate select's value stands for: none for "none", else its minutes. */
+export function fromEstimateInput(value: string): number | null {
+  return value === "none" ? null : Number(value);
+}
+
 /** Tracked seconds including a running timer; a start in the future adds nothing. */
 export function trackedSeconds(
   task: Pick<Task, "tracked_seconds" | "timer_started_at">,

@@ -3,7 +3,7 @@ import { useEffect, useState, type FormEvent } from "react";
 import { Check, ListChecks, NotebookPen, StickyNote } from "lucide-react";
 import { EmptyState, Field, IconButton, toast } from "../../design";
 import { useApp, type TaskActions } from "../../app/appState";
-import { useReadOnce } from "../../app/useReadOnce";
+import { useReadOnce, whenCurrent } from "../../app/reads";
 import { errorToast, planCommands } from "../../commands";
 import { formatWhen } from "../../dates";
 import { Panel } from "../../styles/Panel";
@@ -103,17 +103,8 @@ export interface ActivityPanelProps {
 export function ActivityPanel({ tasks, openTask }: ActivityPanelProps) {
   const [entries, setEntries] = useState<ActivityEntry[]>([]);
 
-  useEffect(() => {
-    // A read overtaken by a newer one is dropped, so the shown entries follow the latest list.
-    let overtaken = false;
-    planCommands.activity(ACTIVITY_LIMIT).then(
-      (list) => !overtaken && setEntries(list),
-      () => !overtaken && setEntries([]),
-    );
-    return () => {
-      overtaken = true;
-    };
-  }, [tasks]);
+  // A read overtaken by a newer one is dropped, so the shown entries follow the latest list.
+  useEffect(() => whenCurrent(planCommands.activity(ACTIVITY_LIMIT), setEntries, () => setEntries([])), [tasks]);
 
   const byId = new Map((tasks ?? []).map((task) => [task.id, task]));
   return (

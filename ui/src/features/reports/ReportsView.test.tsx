@@ -1,6 +1,6 @@
 // What the Reports view asks for and opens, through its app state; the look and the demo figures
 // are in the browser tests.
-import { render, screen, waitFor } from "@testing-library/react";
+import { act, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Report } from "../../types";
@@ -72,8 +72,7 @@ describe("the Reports view", { timeout: 20_000 }, () => {
     expect(plan.report).toHaveBeenLastCalledWith(new Date(2025, 1, 24).getTime() / 1000, monday);
     expect(await screen.findByRole("heading", { name: "Done (0)" })).toBeInTheDocument();
     // The current week's answer arrives late: the earlier week stays.
-    answerFirst(sample);
-    await new Promise((resolve) => setTimeout(resolve, 20));
+    await act(async () => answerFirst(sample));
     expect(screen.getByRole("heading", { name: "Done (0)" })).toBeInTheDocument();
     expect(screen.getByRole("heading", { level: 2 }).textContent).toBe("Feb 24 – Mar 2, 2025");
   });

@@ -15,7 +15,8 @@ import {
 } from "lucide-react";
 import { Button, EmptyState, IconButton, SegmentedControl, Spinner, toast } from "../../design";
 import { useApp } from "../../app/appState";
-import { errorToast, isDesktop, pickSavePath, planCommands } from "../../commands";
+import { whenCurrent } from "../../app/reads";
+import { copyText, errorToast, isDesktop, pickSavePath, planCommands } from "../../commands";
 import { Panel } from "../../styles/Panel";
 import { formatDuration } from "../../tasks";
 import type { Report, Task } from "../../types";
@@ -134,16 +135,13 @@ export function ReportsView() {
   );
 
   useEffect(() => {
-    let current = true;
     const from = Math.floor(period.start.getTime() / 1000);
     const to = Math.floor(period.end.getTime() / 1000);
-    planCommands.report(from, to).then(
-      (read) => current && setAnswer({ period, report: read }),
-      (error) => current && errorToast("Couldn't build the report")(error),
+    return whenCurrent(
+      planCommands.report(from, to),
+      (read) => setAnswer({ period, report: read }),
+      errorToast("Couldn't build the report"),
     );
-    return () => {
-      current = false;
-    };
   }, [period]);
 
   const markdown = () => report && stats && reportMarkdown(reportTitle(kind, period.start, period.end), report, stats);
@@ -151,12 +149,8 @@ export function ReportsView() {
   const copy = async () => {
     const text = markdown();
     if (text === undefined) return;
-    try {
-      await navigator.clipboard.writeText(text);
-      toast.add({ title: "Report copied", description: "Paste it into an email or document.", tone: "success" });
-    } catch {
-      toast.add({ title: "Couldn't copy the report", tone: "danger" });
-    }
+    const copied = { title: "Report copied", description: "Paste it into an email or document." };
+    await copyText(text, copied, "Couldn't copy the report");
   };
 
   const save = async () => {

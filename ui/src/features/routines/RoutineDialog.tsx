@@ -1,11 +1,10 @@
 import { useState, type KeyboardEvent } from "react";
 import { Button, Dialog, Field, Select } from "../../design";
-import { formatMinutes, priorityOptions, weekdayNames } from "../../tasks";
+import { formatMinutes, fromEstimateInput, priorityOptions, weekdayNames } from "../../tasks";
 import type { Priority, RoutineInput } from "../../types";
 import {
   dayOrder,
   dayPresets,
-  estimateFromOption,
   estimateOption,
   fromTimeInput,
   isValidRoutine,
@@ -78,7 +77,7 @@ export function RoutineDialog({ routine, projects, onClose, onSave }: RoutineDia
           autoComplete="off"
         />
         <div className="spread">
-          <span className="field-label">Repeats on</span>
+          <span className="qlm-field-label">Repeats on</span>
           <div className="row">
             {dayPresets.map((preset) => (
               <button key={preset} type="button" className="link-button" onClick={() => change({ days: presetDays(preset) })}>
@@ -112,7 +111,7 @@ export function RoutineDialog({ routine, projects, onClose, onSave }: RoutineDia
             options={estimates}
             value={estimateOption(draft.estimate_minutes)}
             placeholder={formatMinutes(draft.estimate_minutes)}
-            onValueChange={(value) => change({ estimate_minutes: estimateFromOption(value) })}
+            onValueChange={(value) => change({ estimate_minutes: fromEstimateInput(value) })}
           />
           <Select
             label="Priority"

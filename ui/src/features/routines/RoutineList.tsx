@@ -1,6 +1,7 @@
-import { useCallback, useEffect, useState } from "react";
+import { useState } from "react";
 import { Bell, Clock, Pencil, Plus, Repeat, Trash2 } from "lucide-react";
 import { Button, EmptyState, IconButton, Switch, joinClasses, toast } from "../../design";
+import { useReadOnce } from "../../app/reads";
 import { errorToast, planCommands } from "../../commands";
 import { Panel } from "../../styles/Panel";
 import { describeDays, formatMinuteOfDay, formatMinutes } from "../../tasks";
@@ -70,19 +71,10 @@ function RoutineLine({ routine, onEdit, onActive, onDelete }: RoutineLineProps) 
 
 /** The routines with their switches, and the dialog that adds and edits them. */
 export function RoutineList({ projects, onChanged }: RoutineListProps) {
-  const [routines, setRoutines] = useState<Routine[] | undefined>(undefined);
+  // A failed first read leaves an empty list and says nothing; a failed reread keeps what was listed.
+  const [routines, setRoutines] = useReadOnce<Routine[]>(planCommands.routines, []);
   const [editing, setEditing] = useState<RoutineInput | undefined>(undefined);
-
-  // A failed read leaves an empty list and says nothing.
-  const load = useCallback(
-    () =>
-      planCommands.routines().then(
-        (list) => setRoutines(list),
-        () => setRoutines((current) => current ?? []),
-      ),
-    [],
-  );
-  useEffect(() => void load(), [load]);
+  const load = () => planCommands.routines().then(setRoutines, () => undefined);
 
   const save = async (routine: RoutineInput): Promise<boolean> => {
     try {

@@ -1,5 +1,6 @@
 // The routine dialog's rules: the working copy's defaults, the day buttons and presets, validity,
 // and the conversions of the time input and the estimate select.
+import { toEstimateInput } from "../../tasks";
 import type { RoutineInput } from "../../types";
 
 /** A fresh copy of the defaults of a new routine: weekdays at 09:00. */
@@ -56,12 +57,8 @@ export const routineEstimateOptions = [
  * among the options (one the assistant or the import wrote) chooses none and is kept as it is.
  */
 export function estimateOption(minutes: number | null): string | null {
-  const value = minutes == null ? "none" : String(minutes);
+  const value = toEstimateInput(minutes);
   return routineEstimateOptions.some((o) => o.value === value) ? value : null;
-}
-
-export function estimateFromOption(value: string): number | null {
-  return value === "none" ? null : Number(value);
 }
 
 const two = (n: number) => String(n).padStart(2, "0");

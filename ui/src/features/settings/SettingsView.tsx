@@ -4,8 +4,8 @@ import { useState, type ReactNode } from "react";
 import { Bot, Copy, ShieldCheck } from "lucide-react";
 import { Button, SegmentedControl, Select, toast } from "../../design";
 import { appInfo, describeImport, useApp } from "../../app/appState";
-import { useReadOnce } from "../../app/useReadOnce";
-import { appVersion, errorToast, mcpCommand, planCommands } from "../../commands";
+import { useReadOnce } from "../../app/reads";
+import { appVersion, copyText, errorToast, mcpCommand, planCommands } from "../../commands";
 import { useTheme } from "../../theme";
 import { checkForUpdates, updatesEnabled } from "../../updates";
 import { Panel } from "../../styles/Panel";
@@ -31,15 +31,6 @@ export function PageIntro({ title, text, actions }: PageIntroProps) {
   );
 }
 
-async function copyText(text: string) {
-  try {
-    await navigator.clipboard.writeText(text);
-    toast.add({ title: "Copied", tone: "success" });
-  } catch {
-    toast.add({ title: "Couldn't copy", tone: "danger" });
-  }
-}
-
 export function AgentConnectionPanel() {
   const [path] = useReadOnce(mcpCommand, "");
   if (!path) return null;
@@ -59,7 +50,12 @@ export function AgentConnectionPanel() {
           <span className="field-label small">{label}</span>
           <div className="code-copy">
             <pre>{text}</pre>
-            <Button variant="ghost" size="sm" icon={<Copy />} onClick={() => void copyText(text)}>
+            <Button
+              variant="ghost"
+              size="sm"
+              icon={<Copy />}
+              onClick={() => void copyText(text, { title: "Copied" }, "Couldn't copy")}
+            >
               Copy
             </Button>
           </div>

@@ -5,14 +5,22 @@ import { Trash2 } from "lucide-react";
 import { Button, Field, Select, Sheet } from "../../design";
 import type { TaskActions } from "../../app/appState";
 import { formatWhen } from "../../dates";
-import { bucketOptions, fromDateInput, priorityOptions, statusOptions, toDateInput } from "../../tasks";
+import {
+  bucketOptions,
+  fromDateInput,
+  fromEstimateInput,
+  priorityOptions,
+  statusOptions,
+  toDateInput,
+  toEstimateInput,
+} from "../../tasks";
 import type { Bucket, Priority, Task, TaskPatch } from "../../types";
 import { EditableField } from "./EditableField";
 import { ReminderField } from "./ReminderField";
 import { TaskFiles } from "./TaskFiles";
 import { TaskUpdates } from "./TaskUpdates";
 import { TimerCard } from "./TimerCard";
-import { estimateOptions, estimateValue } from "./sheetModel";
+import { estimateOptions } from "./sheetModel";
 
 export interface TaskSheetProps {
   /** The task to show; nothing closes the sheet. */
@@ -75,8 +83,8 @@ function SheetContent({ task, actions, projects, onClose }: TaskSheetProps & { t
         <Select
           label="Estimate"
           options={[...estimateOptions(task.estimate_minutes)]}
-          value={estimateValue(task.estimate_minutes)}
-          onValueChange={(value) => save({ estimate_minutes: value === "none" ? null : Number(value) })}
+          value={toEstimateInput(task.estimate_minutes)}
+          onValueChange={(value) => save({ estimate_minutes: fromEstimateInput(value) })}
         />
       </div>
       <ReminderField task={task} actions={actions} />

@@ -1,10 +1,10 @@
 import { describe, expect, it, vi } from "vitest";
 import { taskRecord } from "../../../test/taskRecord.mjs";
+import { toEstimateInput } from "../../tasks";
 import type { Task } from "../../types";
 import {
   attachPicked,
   estimateOptions,
-  estimateValue,
   fileBadgeLook,
   fileExtension,
   inOneHour,
@@ -64,7 +64,7 @@ describe("estimate options", () => {
     expect(options[standard.length]).toEqual(extra);
     expect(options.length).toBe(standard.length + (extra ? 1 : 0));
     expect(options.map((o) => o.value)).toContain(selected);
-    expect(estimateValue(stored)).toBe(selected);
+    expect(toEstimateInput(stored)).toBe(selected);
   });
 
   it.each<[number | null, number]>([

@@ -1,7 +1,7 @@
 // What the task sheet works out for itself: the estimate options, the file badges, the reminder
 // chips' instants and the attach loop. Pure, apart from the loop's calls it is handed.
 import type { planCommands } from "../../commands";
-import { formatDuration } from "../../tasks";
+import { formatDuration, toEstimateInput } from "../../tasks";
 import type { Task } from "../../types";
 
 export interface EstimateOption {
@@ -22,14 +22,9 @@ export const sheetEstimateOptions: readonly EstimateOption[] = [
   { value: "480", label: "A full day" },
 ];
 
-/** The select's value for a stored estimate. */
-export function estimateValue(minutes: number | null): string {
-  return minutes == null ? "none" : String(minutes);
-}
-
 /** The options, with the stored estimate added at the end when the list does not hold it. */
 export function estimateOptions(minutes: number | null): readonly EstimateOption[] {
-  const value = estimateValue(minutes);
+  const value = toEstimateInput(minutes);
   if (minutes == null || sheetEstimateOptions.some((o) => o.value === value)) return sheetEstimateOptions;
   // The short duration form, which reads 0m for a stored 0 where formatMinutes shows nothing.
   return [...sheetEstimateOptions, { value, label: formatDuration(minutes * 60) }];

@@ -1,0 +1,37 @@
+// Reads a view makes of its own, outside the task list: answers that arrive too late are dropped.
+import { useEffect, useRef, useState } from "react";
+
+/**
+ * Hands a read's answer, or its failure, on only while the read is current. The returned function
+ * (an effect's cleanup) makes it stale: an answer overtaken by a newer read, or one that arrives
+ * after its view went away, is dropped.
+ */
+export function whenCurrent<T>(
+  read: Promise<T>,
+  onAnswer: (answer: T) => void,
+  onFailure: (error: unknown) => void,
+): () => void {
+  let current = true;
+  read.then(
+    (answer) => current && onAnswer(answer),
+    (error) => current && onFailure(error),
+  );
+  return () => {
+    current = false;
+  };
+}
+
+/**
+ * Reads once when the caller mounts: undefined until the read settles, then its answer, or fallback
+ * when it failed (background reads fail silently). The setter lets later answers replace it.
+ */
+export function useReadOnce<T>(read: () => Promise<T>, fallback: T) {
+  const [value, setValue] = useState<T | undefined>(undefined);
+  // The first read and fallback are the ones that count; later renders pass new closures.
+  const first = useRef({ read, fallback });
+  useEffect(() => {
+    const { read: readNow, fallback: instead } = first.current;
+    return whenCurrent(readNow(), setValue, () => setValue(instead));
+  }, []);
+  return [value, setValue] as const;
+}
