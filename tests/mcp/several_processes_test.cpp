@@ -122,10 +122,11 @@ int64_t wall_seconds() {
     return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
-// Servers on one plan file, each handed its call at the same moment.
+// Servers on one new plan file, each handed its call at the same moment.
 class ServerGroup {
   public:
-    ServerGroup(const std::string& data, int count) {
+    explicit ServerGroup(int count) {
+        const std::string data = scratch_.folder() + "/data";
         for (int s = 0; s < count; ++s) {
             servers_.push_back(std::make_unique<ServingProcess>(server_env(data)));
         }
@@ -136,6 +137,12 @@ class ServerGroup {
 
     SQLite::Database& db() { return *db_; }
     ServingProcess& operator[](std::size_t s) { return *servers_[s]; }
+
+    // Creates a task through the first server, before any call goes out at once; answers its id.
+    int64_t create_task(const std::string& title) {
+        return nlohmann::json::parse(servers_[0]->ask(
+            tool_call("create_task", {{"title", title}})))["result"]["structuredContent"]["id"];
+    }
 
     // Sends calls[s] to server s while the test holds the write lock, so that all of them are under
     // way before any of them can write: a server that read the plan before it held the lock would
@@ -152,6 +159,7 @@ class ServerGroup {
     }
 
   private:
+    PlanFile scratch_;
     std::vector<std::unique_ptr<ServingProcess>> servers_;
     std::optional<SQLite::Database> db_;
 };
@@ -170,11 +178,9 @@ std::string outcome_of(const nlohmann::json& reply) {
 
 TEST(OneTimerSeveralServers, StoppedTogetherItCountsItsTimeOnce) {
     constexpr int kServers = 4, kCycles = 5;
-    PlanFile scratch;
-    ServerGroup servers(scratch.folder() + "/data", kServers);
+    ServerGroup servers(kServers);
     SQLite::Database& db = servers.db();
-    const int64_t id = nlohmann::json::parse(servers[0].ask(
-        tool_call("create_task", {{"title", "Shared"}})))["result"]["structuredContent"]["id"];
+    const int64_t id = servers.create_task("Shared");
 
     std::vector<std::string> failures;
     const auto all_at_once = [&](const std::vector<std::string>& calls) {
@@ -240,11 +246,9 @@ TEST(OneTimerSeveralServers, StoppedTogetherItCountsItsTimeOnce) {
 // servers from round to round. Afterwards the file holds exactly what the accepted calls wrote.
 TEST(RefusedCallsSeveralServers, OnlyTheAcceptedCallsLeaveAnything) {
     constexpr int kServers = 4, kRounds = 6;
-    PlanFile scratch;
-    ServerGroup servers(scratch.folder() + "/data", kServers);
+    ServerGroup servers(kServers);
     SQLite::Database& db = servers.db();
-    const int64_t shared = nlohmann::json::parse(servers[0].ask(
-        tool_call("create_task", {{"title", "Shared"}})))["result"]["structuredContent"]["id"];
+    const int64_t shared = servers.create_task("Shared");
 
     struct Call {
         std::string line;
