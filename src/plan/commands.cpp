@@ -126,15 +126,12 @@ CommandResult plan_list_routines(AppState& state) {
 }
 
 CommandResult plan_save_routine(const Routine& routine, AppState& state) {
-    // The save and today's run are one call: a run that fails takes the saved routine back with
-    // it, as well as what the run made before the failure.
+    // The saved routine stays when today's run fails: the answer is the run's error.
     return state.run_locked([&](Database& db) {
-        return with_write_lock(db, [&] {
-            const Routine saved = save_routine(db, routine);
-            const LocalToday today = local_today();
-            run_due_routines(db, today.date, now_seconds());
-            return ordered_json(saved);
-        });
+        const Routine saved = save_routine(db, routine);
+        const LocalToday today = local_today();
+        run_due_routines(db, today.date, now_seconds());
+        return ordered_json(saved);
     });
 }
 

@@ -188,7 +188,7 @@ TEST_F(CommandsTest, NoteToTaskRefusalsWriteNothing) {
 // field, a database error half-way (a trigger stands in for a full disk or a constraint), or a row
 // that cannot be read when the answer is read back. The file holds what it held before.
 TEST_F(CommandsTest, RefusedBodiesWriteNothing) {
-    // Task 1 in progress with a running timer and a file; note 1 of two lines; no routine.
+    // Task 1 in progress with a running timer and a file; note 1 of two lines.
     probe.exec(
         "INSERT INTO tasks (id, title, status, timer_started_at, created_at, updated_at) VALUES "
         "(1, 'Report', 'in_progress', " +
@@ -205,12 +205,6 @@ TEST_F(CommandsTest, RefusedBodiesWriteNothing) {
     const std::string unreadable_task = "UPDATE tasks SET title = X'41' WHERE id = 1";
     const std::string unreadable_note =
         "INSERT INTO quick_notes (id, body, created_at) VALUES (2, X'41', 6)";
-    // Stored by another writer: its title is blank once trimmed, and it sorts after "Stretch".
-    const std::string blank_due_routine =
-        "INSERT INTO routines (title, days, created_at) VALUES ('\u3000', '0,1,2,3,4,5,6', 1)";
-    Routine routine;
-    routine.title = "Stretch";
-    routine.days = {0, 1, 2, 3, 4, 5, 6};
     TaskPatch later_field_refused;
     later_field_refused.title = "Renamed";
     later_field_refused.notes = "n";
@@ -245,10 +239,6 @@ TEST_F(CommandsTest, RefusedBodiesWriteNothing) {
          "Invalid column type Blob at index: 1, name: body"},
         {"plan_note_to_task", refuse("BEFORE UPDATE", "quick_notes"),
          [](AppState& s) { return plan_note_to_task(1, s); }, "refused"},
-        {"plan_save_routine", refuse("BEFORE INSERT", "plan_activity"),
-         [&](AppState& s) { return plan_save_routine(routine, s); }, "refused"},
-        {"plan_save_routine", blank_due_routine,
-         [&](AppState& s) { return plan_save_routine(routine, s); }, "Give the task a name."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name + std::string(" ") + c.setup);
@@ -258,7 +248,7 @@ TEST_F(CommandsTest, RefusedBodiesWriteNothing) {
         EXPECT_EQ(testing::plan_dump(probe), before);
         probe.exec(
             "DROP TRIGGER IF EXISTS refuse; UPDATE tasks SET title = 'Report'; DELETE FROM "
-            "quick_notes WHERE id = 2; DELETE FROM routines");
+            "quick_notes WHERE id = 2");
     }
     EXPECT_FALSE(state.poisoned());
 }
