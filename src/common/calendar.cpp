@@ -172,7 +172,7 @@ LocalToday local_today() {
     const int64_t now = now_seconds();
     const LocalDate today = local_date_of(now);
     const auto midnight = local_instant({today, 0, 0, 0}, SkippedTime::NoInstant);
-    return {today, midnight.value_or(now)};
+    return {today, midnight ? *midnight : now_seconds()};
 }
 
 }  // namespace quillmark

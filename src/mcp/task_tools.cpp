@@ -13,6 +13,7 @@
 #include "plan/task_files.hpp"
 #include "plan/tasks.hpp"
 #include "plan/timer.hpp"
+#include "plan/write_lock.hpp"
 
 namespace quillmark::mcp {
 
@@ -56,14 +57,18 @@ json get_task_tool(SQLite::Database& db, const json& args) {
 json create_task_tool(SQLite::Database& db, const json& args) {
     const auto title = get_string_arg(args, "title");
     if (!title) throw Error("A title is needed.");
-    plan::Task task = plan::insert_task(db, *title, get_string_arg(args, "bucket"),
-                                        get_string_arg(args, "project"));
-    const plan::TaskPatch patch = parse_task_fields(args);
-    // The insert already took title, bucket and project; only these need a second write.
-    const bool follow_up =
-        patch.notes || patch.priority || patch.estimate_minutes || patch.due_at || patch.remind_at;
-    if (follow_up) task = plan::apply_task_patch(db, task.id, patch);
-    return task_to_json(task, false);
+    // One call, one transaction: a field refused after the insert leaves no task behind. The
+    // checks keep their order, so the errors do too.
+    return plan::with_write_lock(db, [&] {
+        plan::Task task = plan::insert_task(db, *title, get_string_arg(args, "bucket"),
+                                            get_string_arg(args, "project"));
+        const plan::TaskPatch patch = parse_task_fields(args);
+        // The insert already took title, bucket and project; only these need a second write.
+        const bool follow_up = patch.notes || patch.priority || patch.estimate_minutes ||
+                               patch.due_at || patch.remind_at;
+        if (follow_up) task = plan::apply_task_patch(db, task.id, patch);
+        return task_to_json(task, false);
+    });
 }
 
 json update_task_tool(SQLite::Database& db, const json& args) {

@@ -11,6 +11,7 @@
 #include "plan/task_files.hpp"
 #include "plan/tasks.hpp"
 #include "plan/timer.hpp"
+#include "plan/write_lock.hpp"
 #include "reports/report.hpp"
 #include "reports/text_file.hpp"
 #include "routines/materialise.hpp"
@@ -76,17 +77,23 @@ CommandResult plan_list_notes(AppState& state) {
     return state.run_locked([](Database& db) { return ordered_json(list_open_notes(db)); });
 }
 
+// The note bodies answer the listing read after their write: a listing that fails takes the write
+// back with it.
 CommandResult plan_add_note(const std::string& body, AppState& state) {
     return state.run_locked([&](Database& db) {
-        add_note(db, body);
-        return ordered_json(list_open_notes(db));
+        return with_write_lock(db, [&] {
+            add_note(db, body);
+            return ordered_json(list_open_notes(db));
+        });
     });
 }
 
 CommandResult plan_finish_note(int64_t id, AppState& state) {
     return state.run_locked([&](Database& db) {
-        finish_note(db, id);
-        return ordered_json(list_open_notes(db));
+        return with_write_lock(db, [&] {
+            finish_note(db, id);
+            return ordered_json(list_open_notes(db));
+        });
     });
 }
 
@@ -119,6 +126,7 @@ CommandResult plan_list_routines(AppState& state) {
 }
 
 CommandResult plan_save_routine(const Routine& routine, AppState& state) {
+    // The saved routine stays when today's run fails: the answer is the run's error.
     return state.run_locked([&](Database& db) {
         const Routine saved = save_routine(db, routine);
         const LocalToday today = local_today();

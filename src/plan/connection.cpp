@@ -115,22 +115,29 @@ KeptStatement::~KeptStatement() {
     *in_use_ = false;
 }
 
-ReadScope::ReadScope(SQLite::Database& db) {
+TransactionScope::TransactionScope(SQLite::Database& db, Lock lock) {
     if (sqlite3_get_autocommit(db.getHandle()) == 0) return;  // the enclosing transaction serves
-    KeptStatement(db, "BEGIN")->exec();
+    KeptStatement(db, lock == Lock::Write ? "BEGIN IMMEDIATE" : "BEGIN")->exec();
     db_ = &db;
 }
 
-ReadScope::~ReadScope() {
+TransactionScope::~TransactionScope() {
     if (db_ == nullptr) return;
-    // Ending a transaction that only read cannot be refused; a failed step before it may already
-    // have ended it.
-    if (sqlite3_get_autocommit(db_->getHandle()) != 0) return;
+    sqlite3* handle = db_->getHandle();
+    // After some errors (a full disk, a trigger's RAISE(ROLLBACK)) SQLite has ended the
+    // transaction itself: then there is nothing left to roll back.
+    if (sqlite3_get_autocommit(handle) != 0) return;
     try {
-        KeptStatement(*db_, "COMMIT")->exec();
+        KeptStatement(*db_, "ROLLBACK")->exec();
     } catch (...) {
-        sqlite3_exec(db_->getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
     }
+}
+
+void TransactionScope::commit() {
+    if (db_ == nullptr) return;
+    KeptStatement(*db_, "COMMIT")->exec();
+    db_ = nullptr;
 }
 
 }  // namespace quillmark::plan

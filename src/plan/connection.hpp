@@ -44,18 +44,36 @@ class KeptStatement {
     SQLite::Statement* statement_ = nullptr;
 };
 
-// The reads of one operation in one read transaction, when the connection has none open: they see
-// one state of the file and take its shared lock once instead of once per statement. Only for
-// operations that write nothing.
-class ReadScope {
+// The transaction of one store operation, or its share in the one already open on the connection.
+// An operation called by another joins its caller's transaction, which alone commits or rolls back:
+// the caller's whole call is all or nothing. A nested write must therefore run inside a transaction
+// that began with the write lock (see write_lock.hpp), never inside a read.
+class TransactionScope {
   public:
-    explicit ReadScope(SQLite::Database& db);
-    ~ReadScope();
-    ReadScope(const ReadScope&) = delete;
-    ReadScope& operator=(const ReadScope&) = delete;
+    enum class Lock {
+        Read,   // BEGIN: the reads see one state of the file and take its shared lock once
+        Write,  // BEGIN IMMEDIATE: the write lock from the start
+    };
+    TransactionScope(SQLite::Database& db, Lock lock);
+    // A transaction this scope began and did not commit is rolled back, unless SQLite already
+    // ended it after an error; nothing here throws over the error that is leaving.
+    ~TransactionScope();
+    TransactionScope(const TransactionScope&) = delete;
+    TransactionScope& operator=(const TransactionScope&) = delete;
+
+    // Commits the transaction this scope began; a scope that joined one leaves it to its owner.
+    void commit();
 
   private:
-    SQLite::Database* db_ = nullptr;  // set while this scope holds the transaction
+    SQLite::Database* db_ = nullptr;  // set while this scope owns the open transaction
+};
+
+// The reads of one operation in one read transaction, when the connection has none open: they see
+// one state of the file and take its shared lock once instead of once per statement. Only for
+// operations that write nothing, so ending it without a commit loses nothing.
+class ReadScope : public TransactionScope {
+  public:
+    explicit ReadScope(SQLite::Database& db) : TransactionScope(db, Lock::Read) {}
 };
 
 }  // namespace quillmark::plan

@@ -1,12 +1,12 @@
 #include "plan/database.hpp"
 
-#include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
 
 #include <chrono>
 #include <thread>
 
 #include "common/error.hpp"
+#include "plan/write_lock.hpp"
 
 namespace quillmark::plan {
 
@@ -157,15 +157,15 @@ Connection open_database(const std::string& path) {
 void ensure_schema(SQLite::Database& db) {
     // One write transaction: processes that start together wait for each other, and none sees a
     // column missing that another is adding.
-    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-    db.exec(kCoreTables);
-    ensure_column(db, "remind_at");
-    ensure_column(db, "reminded_at");
-    ensure_column(db, "routine_id");
-    db.exec(kTimeTables);
-    db.exec(kRoutineTables);
-    db.exec(kLookupIndexes);
-    transaction.commit();
+    with_write_lock(db, [&] {
+        db.exec(kCoreTables);
+        ensure_column(db, "remind_at");
+        ensure_column(db, "reminded_at");
+        ensure_column(db, "routine_id");
+        db.exec(kTimeTables);
+        db.exec(kRoutineTables);
+        db.exec(kLookupIndexes);
+    });
 }
 
 void ensure_column(SQLite::Database& db, std::string_view column) {

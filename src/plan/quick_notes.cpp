@@ -9,6 +9,7 @@
 #include "common/text.hpp"
 #include "plan/database.hpp"
 #include "plan/tasks.hpp"
+#include "plan/write_lock.hpp"
 
 namespace quillmark::plan {
 namespace {
@@ -49,22 +50,27 @@ void finish_note(SQLite::Database& db, int64_t id) {
 }
 
 Task note_to_task(SQLite::Database& db, int64_t id) {
-    SQLite::Statement query(db, "SELECT body FROM quick_notes WHERE id = ?1");
-    query.bind(1, id);
-    require_row(query);
-    const std::string body = column_text(query, 0);
-    query.reset();
-
-    const std::string title = take_chars(first_line(body), NOTE_TITLE_MAX_CHARS);
-    const Task task = insert_task(db, title, std::string("today"), std::nullopt);
-    if (trim(body) != trim(title)) {
-        SQLite::Statement notes(db, "UPDATE tasks SET notes = ?1 WHERE id = ?2");
-        notes.bind(1, body);
-        notes.bind(2, task.id);
-        notes.exec();
-    }
-    finish_note(db, id);
-    return load_task(db, task.id);
+    // The task, its notes and the finished note stand or fall together: a failure part-way leaves
+    // the note open and makes no task, so trying again makes one task, not two.
+    return with_write_lock(db, [&] {
+        std::string body;
+        {
+            SQLite::Statement query(db, "SELECT body FROM quick_notes WHERE id = ?1");
+            query.bind(1, id);
+            require_row(query);
+            body = column_text(query, 0);
+        }
+        const std::string title = take_chars(first_line(body), NOTE_TITLE_MAX_CHARS);
+        const Task task = insert_task(db, title, std::string("today"), std::nullopt);
+        if (trim(body) != trim(title)) {
+            SQLite::Statement notes(db, "UPDATE tasks SET notes = ?1 WHERE id = ?2");
+            notes.bind(1, body);
+            notes.bind(2, task.id);
+            notes.exec();
+        }
+        finish_note(db, id);
+        return load_task(db, task.id);
+    });
 }
 
 }  // namespace quillmark::plan

@@ -24,8 +24,8 @@ void add_note(SQLite::Database& db, std::string_view body);
 void finish_note(SQLite::Database& db, int64_t id);
 
 // Makes a Today task from the note's first line (cut to NOTE_TITLE_MAX_CHARS characters), keeps the
-// whole body as the task's notes when it says more than the title, and finishes the note. Returns
-// the new task as read back.
+// whole body as the task's notes when it says more than the title, and finishes the note, all or
+// nothing. Returns the new task as read back.
 Task note_to_task(SQLite::Database& db, int64_t id);
 
 }  // namespace quillmark::plan

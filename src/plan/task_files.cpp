@@ -1,7 +1,6 @@
 #include "plan/task_files.hpp"
 
 #include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
 
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "common/text.hpp"
 #include "plan/activity.hpp"
 #include "plan/tasks.hpp"
+#include "plan/write_lock.hpp"
 
 namespace quillmark::plan {
 
@@ -55,52 +55,65 @@ std::optional<std::string> file_name_from_path(std::string_view path) {
 Task add_comment(SQLite::Database& db, int64_t task_id, std::string_view body) {
     const std::string clean_body = trim(body);
     if (clean_body.empty()) throw Error("Write something first.");
-    SQLite::Statement insert(
-        db, "INSERT INTO task_comments (task_id, body, created_at) VALUES (?1, ?2, ?3)");
-    insert.bind(1, static_cast<int64_t>(task_id));
-    insert.bind(2, clean_body);
-    insert.bind(3, static_cast<int64_t>(now_seconds()));
-    insert.exec();
-    return load_task(db, task_id);
+    return with_write_lock(db, [&] {
+        {
+            SQLite::Statement insert(
+                db, "INSERT INTO task_comments (task_id, body, created_at) VALUES (?1, ?2, ?3)");
+            insert.bind(1, static_cast<int64_t>(task_id));
+            insert.bind(2, clean_body);
+            insert.bind(3, static_cast<int64_t>(now_seconds()));
+            insert.exec();
+        }
+        return load_task(db, task_id);
+    });
 }
 
 Task attach_file(SQLite::Database& db, int64_t task_id, std::string_view path) {
     const std::optional<std::string> name = file_name_from_path(path);
     if (!name) throw Error("That isn't a file.");
-    SQLite::Statement insert(db,
-                             "INSERT OR IGNORE INTO task_files (task_id, path, name, added_at) "
-                             "VALUES (?1, ?2, ?3, ?4)");
-    insert.bind(1, static_cast<int64_t>(task_id));
-    insert.bind(2, std::string(path));
-    insert.bind(3, *name);
-    insert.bind(4, static_cast<int64_t>(now_seconds()));
-    insert.exec();
-    log_activity(db, task_id, attached_sentence(*name));
-    return load_task(db, task_id);
+    // The file, its sentence and the task read back stand or fall together.
+    return with_write_lock(db, [&] {
+        {
+            SQLite::Statement insert(db,
+                                     "INSERT OR IGNORE INTO task_files (task_id, path, name, "
+                                     "added_at) VALUES (?1, ?2, ?3, ?4)");
+            insert.bind(1, static_cast<int64_t>(task_id));
+            insert.bind(2, std::string(path));
+            insert.bind(3, *name);
+            insert.bind(4, static_cast<int64_t>(now_seconds()));
+            insert.exec();
+        }
+        log_activity(db, task_id, attached_sentence(*name));
+        return load_task(db, task_id);
+    });
 }
 
 Task detach_file(SQLite::Database& db, int64_t task_id, int64_t file_id) {
-    SQLite::Statement remove(db, "DELETE FROM task_files WHERE id = ?1 AND task_id = ?2");
-    remove.bind(1, static_cast<int64_t>(file_id));
-    remove.bind(2, static_cast<int64_t>(task_id));
-    remove.exec();
-    return load_task(db, task_id);
+    return with_write_lock(db, [&] {
+        {
+            SQLite::Statement remove(db, "DELETE FROM task_files WHERE id = ?1 AND task_id = ?2");
+            remove.bind(1, static_cast<int64_t>(file_id));
+            remove.bind(2, static_cast<int64_t>(task_id));
+            remove.exec();
+        }
+        return load_task(db, task_id);
+    });
 }
 
 void delete_task(SQLite::Database& db, int64_t task_id) {
     // All or nothing: a failure part-way must not leave a task stripped of its files and updates.
     // The write lock is held from the read, so a task deleted meanwhile is not logged twice.
-    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-    const Task loaded = load_task(db, task_id);
-    for (const char* sql :
-         {"DELETE FROM task_files WHERE task_id = ?1",
-          "DELETE FROM task_comments WHERE task_id = ?1", "DELETE FROM tasks WHERE id = ?1"}) {
-        SQLite::Statement remove(db, sql);
-        remove.bind(1, static_cast<int64_t>(task_id));
-        remove.exec();
-    }
-    log_activity(db, std::nullopt, deleted_sentence(loaded.title));
-    transaction.commit();
+    with_write_lock(db, [&] {
+        const Task loaded = load_task(db, task_id);
+        for (const char* sql :
+             {"DELETE FROM task_files WHERE task_id = ?1",
+              "DELETE FROM task_comments WHERE task_id = ?1", "DELETE FROM tasks WHERE id = ?1"}) {
+            SQLite::Statement remove(db, sql);
+            remove.bind(1, static_cast<int64_t>(task_id));
+            remove.exec();
+        }
+        log_activity(db, std::nullopt, deleted_sentence(loaded.title));
+    });
 }
 
 }  // namespace quillmark::plan

@@ -1,6 +1,7 @@
 #pragma once
 // Attached files, progress updates (comments) and deletion of a task. None of these changes the
-// task's updated_at.
+// task's updated_at; each writes in one transaction with the write lock and writes nothing when it
+// fails, its read-back included.
 #include <SQLiteCpp/Database.h>
 
 #include <cstdint>

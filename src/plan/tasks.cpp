@@ -123,27 +123,34 @@ Task insert_task(SQLite::Database& db, std::string_view title,
     if (clean_title.empty()) throw Error(kNoTitle);
     const std::string bucket_value = bucket.value_or(std::string(to_text(Bucket::Today)));
     parse_bucket(bucket_value);
-    const int64_t now = now_seconds();
-    double sort_order = 0;
-    {
-        // Read from the end of the sort-order index, not by a scan of every task.
-        KeptStatement next(db, "SELECT COALESCE(MAX(sort_order), 0) + 1 FROM tasks");
-        require_row(*next);
-        sort_order = next->getColumn(0).getDouble();
-    }
     const std::string clean_project = trim(project.value_or(""));
-    KeptStatement insert(db,
-                         "INSERT INTO tasks (title, bucket, project, sort_order, created_at, "
-                         "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?5)");
-    insert->bind(1, clean_title);
-    insert->bind(2, bucket_value);
-    insert->bind(3, clean_project);
-    insert->bind(4, sort_order);
-    insert->bind(5, static_cast<int64_t>(now));
-    insert->exec();
-    const int64_t id = db.getLastInsertRowid();
-    log_activity(db, id, added_sentence(clean_title));
-    return load_task(db, id);
+    // The sort order read and the insert under one write lock: two connections adding at once do
+    // not both take the same place at the end. The task, its sentence and its read-back stand or
+    // fall together.
+    return with_write_lock(db, [&] {
+        const int64_t now = now_seconds();
+        double sort_order = 0;
+        {
+            // Read from the end of the sort-order index, not by a scan of every task.
+            KeptStatement next(db, "SELECT COALESCE(MAX(sort_order), 0) + 1 FROM tasks");
+            require_row(*next);
+            sort_order = next->getColumn(0).getDouble();
+        }
+        {
+            KeptStatement insert(db,
+                                 "INSERT INTO tasks (title, bucket, project, sort_order, "
+                                 "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?5)");
+            insert->bind(1, clean_title);
+            insert->bind(2, bucket_value);
+            insert->bind(3, clean_project);
+            insert->bind(4, sort_order);
+            insert->bind(5, static_cast<int64_t>(now));
+            insert->exec();
+        }
+        const int64_t id = db.getLastInsertRowid();
+        log_activity(db, id, added_sentence(clean_title));
+        return load_task(db, id);
+    });
 }
 
 namespace {
@@ -198,9 +205,11 @@ void write_patch(SQLite::Database& db, int64_t id, const TaskPatch& patch) {
 Task apply_task_patch(SQLite::Database& db, int64_t id, const TaskPatch& patch) {
     // Read and written under the write lock, with the patch's instant taken once the lock is held:
     // a timer that another connection toggles meanwhile is neither stopped twice nor restarted
-    // before its last stop. A refused field keeps the fields written before it.
-    with_write_lock(db, [&] { write_patch(db, id, patch); });
-    return load_task(db, id);
+    // before its last stop. A refused field rolls back the fields written before it.
+    return with_write_lock(db, [&] {
+        write_patch(db, id, patch);
+        return load_task(db, id);
+    });
 }
 
 }  // namespace quillmark::plan

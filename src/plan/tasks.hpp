@@ -1,7 +1,8 @@
 #pragma once
-// Loading, creating and editing tasks on the caller's connection. Every operation runs its
-// statements one by one, an edit inside one transaction that holds the write lock; each throws
-// quillmark::Error with its own sentence, or lets SQLite::Exception through with SQLite's message.
+// Loading, creating and editing tasks on the caller's connection. An operation that writes runs in
+// one transaction that holds the write lock (or in its caller's) and writes nothing when it fails;
+// each throws quillmark::Error with its own sentence, or lets SQLite::Exception through with
+// SQLite's message.
 #include <SQLiteCpp/Database.h>
 
 #include <cstdint>
@@ -55,9 +56,9 @@ Task insert_task(SQLite::Database& db, std::string_view title,
                  const std::optional<std::string>& bucket,
                  const std::optional<std::string>& project);
 
-// Applies the fields present in the patch in a fixed order, stopping at the first refused one, then
-// stamps updated_at; all under the write lock, the fields before a refused one kept. Returns the
-// task as read back.
+// Applies the fields present in the patch in a fixed order, then stamps updated_at; all or nothing:
+// the first refused field is the error and nothing of the patch stays written. Returns the task as
+// read back.
 Task apply_task_patch(SQLite::Database& db, int64_t id, const TaskPatch& patch);
 
 }  // namespace quillmark::plan

@@ -44,8 +44,9 @@ void start_timer(SQLite::Database& db, int64_t id, int64_t now) {
 
 Task toggle_timer(SQLite::Database& db, int64_t id) {
     // Decided and written under the write lock, with the time taken once the lock is held: a
-    // toggle from another connection falls wholly before or after this one.
-    with_write_lock(db, [&] {
+    // toggle from another connection falls wholly before or after this one. A stop whose time
+    // entry fails keeps the timer running, its time not yet counted.
+    return with_write_lock(db, [&] {
         const Task loaded = load_task(db, id);
         const int64_t now = now_seconds();
         if (loaded.timer_started_at) {
@@ -53,8 +54,8 @@ Task toggle_timer(SQLite::Database& db, int64_t id) {
         } else {
             start_timer(db, id, now);
         }
+        return load_task(db, id);
     });
-    return load_task(db, id);
 }
 
 }  // namespace quillmark::plan

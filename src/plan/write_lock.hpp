@@ -5,25 +5,28 @@
 // since the read began. Holding the lock from the start makes them wait their turn under the busy
 // time-out, and what they read stays true until they write.
 #include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Transaction.h>
-#include <sqlite3.h>
+
+#include <type_traits>
+
+#include "plan/connection.hpp"
 
 namespace quillmark::plan {
 
-// Runs `work` (no arguments, no result) holding the write lock and commits what it wrote. When
-// `work` throws, the statements that ran before the failure are committed all the same and the
-// error goes on: operations that apply their steps one by one keep the steps that succeeded.
+// Runs `work` (no arguments) holding the write lock and answers its result. What `work` wrote is
+// committed only when it returns: when it throws (a refusal, a database error), everything it
+// wrote is rolled back and the error goes on, so a refused call writes nothing. Inside a
+// transaction already open on the connection, `work` joins it and its owner decides for both.
 template <class Work>
-void with_write_lock(SQLite::Database& db, Work&& work) {
-    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-    try {
+auto with_write_lock(SQLite::Database& db, Work&& work) {
+    TransactionScope transaction(db, TransactionScope::Lock::Write);
+    if constexpr (std::is_void_v<std::invoke_result_t<Work&>>) {
         work();
-    } catch (...) {
-        // SQLite ends the transaction itself after some errors; then there is nothing to keep.
-        if (sqlite3_get_autocommit(db.getHandle()) == 0) transaction.commit();
-        throw;
+        transaction.commit();
+    } else {
+        auto result = work();
+        transaction.commit();
+        return result;
     }
-    transaction.commit();
 }
 
 }  // namespace quillmark::plan

@@ -1,12 +1,12 @@
 #include "quillmark/import_run.hpp"
 
 #include <SQLiteCpp/Statement.h>
-#include <sqlite3.h>
 
 #include <string>
 
 #include "common/error.hpp"
 #include "common/json_reader.hpp"
+#include "plan/write_lock.hpp"
 #include "quillmark/read_text_file.hpp"
 #include "quillmark/workspace_paths.hpp"
 #include "quillmark/workspace_walk.hpp"
@@ -14,25 +14,6 @@
 namespace quillmark::legacy {
 
 namespace {
-
-// Rolls back the open transaction unless the run committed. SQLite may already have ended the
-// transaction by itself, in which case there is nothing to undo.
-class TransactionGuard {
-  public:
-    explicit TransactionGuard(SQLite::Database& db) : db_(db) {}
-    TransactionGuard(const TransactionGuard&) = delete;
-    TransactionGuard& operator=(const TransactionGuard&) = delete;
-    ~TransactionGuard() {
-        if (armed_ && sqlite3_get_autocommit(db_.getHandle()) == 0) {
-            sqlite3_exec(db_.getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        }
-    }
-    void disarm() { armed_ = false; }
-
-  private:
-    SQLite::Database& db_;
-    bool armed_ = true;
-};
 
 nlohmann::json read_workspace_document(const std::filesystem::path& data_file) {
     std::string text;
@@ -57,21 +38,16 @@ ImportSummary import_legacy_file(SQLite::Database& db, const std::filesystem::pa
 
     // The write lock is taken at the start: a deferred transaction whose walk reads before it
     // writes fails at its first write, without waiting, once another connection has committed.
-    // The guard comes first: a BEGIN that fails part-way can leave the transaction open.
-    TransactionGuard guard(db);
-    db.exec("BEGIN IMMEDIATE");
-    const ImportSummary summary = import_workspace(db, document, root, now);
-    {
+    return plan::with_write_lock(db, [&] {
+        const ImportSummary summary = import_workspace(db, document, root, now);
         SQLite::Statement record(db,
                                  "INSERT INTO plan_meta (key, value) VALUES "
                                  "('quillmark_imported_at', ?1)\n"
                                  "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
         record.bind(1, std::to_string(now));
         record.exec();
-    }
-    db.exec("COMMIT");
-    guard.disarm();
-    return summary;
+        return summary;
+    });
 }
 
 }  // namespace quillmark::legacy

@@ -1,7 +1,6 @@
 #include "routines/materialise.hpp"
 
 #include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
 
 #include <algorithm>
 #include <optional>
@@ -9,6 +8,7 @@
 
 #include "plan/connection.hpp"
 #include "plan/tasks.hpp"
+#include "plan/write_lock.hpp"
 
 namespace quillmark::plan {
 namespace {
@@ -62,40 +62,40 @@ std::optional<int64_t> reminder_of(const Routine& routine, const LocalDate& toda
     return at;
 }
 
-// Takes one routine up inside a write transaction, checking first that no other connection ran it
-// today since the caller listed it. Answers whether it was materialised.
+// Takes one routine up under the write lock, checking first that no other connection ran it today
+// since the caller listed it; a failure keeps nothing of this routine's run. Inside a caller's
+// transaction (the save command) it joins that one. Answers whether it was materialised.
 bool materialise(SQLite::Database& db, int64_t routine_id, const LocalDate& today,
                  const std::string& today_text, int64_t now) {
-    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-    const std::optional<Routine> routine = reload_routine(db, routine_id);
-    if (!routine || !is_routine_due(*routine, weekday_of(today), today_text)) return false;
+    return with_write_lock(db, [&] {
+        const std::optional<Routine> routine = reload_routine(db, routine_id);
+        if (!routine || !is_routine_due(*routine, weekday_of(today), today_text)) return false;
 
-    const std::optional<int64_t> reminder = reminder_of(*routine, today, now);
-    const std::optional<int64_t> open_task = open_task_of(db, routine_id);
-    const int64_t target = open_task ? *open_task : make_task_for(db, *routine);
-
-    {
-        KeptStatement bring(
-            db,
-            "UPDATE tasks SET bucket = 'today', remind_at = COALESCE(?1, remind_at), "
-            "reminded_at = CASE WHEN ?1 IS NULL THEN reminded_at ELSE NULL END "
-            "WHERE id = ?2");
-        if (reminder) {
-            bring->bind(1, *reminder);
-        } else {
-            bring->bind(1);
+        const std::optional<int64_t> reminder = reminder_of(*routine, today, now);
+        const std::optional<int64_t> open_task = open_task_of(db, routine_id);
+        const int64_t target = open_task ? *open_task : make_task_for(db, *routine);
+        {
+            KeptStatement bring(
+                db,
+                "UPDATE tasks SET bucket = 'today', remind_at = COALESCE(?1, remind_at), "
+                "reminded_at = CASE WHEN ?1 IS NULL THEN reminded_at ELSE NULL END "
+                "WHERE id = ?2");
+            if (reminder) {
+                bring->bind(1, *reminder);
+            } else {
+                bring->bind(1);
+            }
+            bring->bind(2, target);
+            bring->exec();
         }
-        bring->bind(2, target);
-        bring->exec();
-    }
-    {
-        KeptStatement record(db, "UPDATE routines SET last_run_on = ?1 WHERE id = ?2");
-        record->bind(1, today_text);
-        record->bind(2, routine_id);
-        record->exec();
-    }
-    transaction.commit();
-    return true;
+        {
+            KeptStatement record(db, "UPDATE routines SET last_run_on = ?1 WHERE id = ?2");
+            record->bind(1, today_text);
+            record->bind(2, routine_id);
+            record->exec();
+        }
+        return true;
+    });
 }
 
 }  // namespace

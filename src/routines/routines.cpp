@@ -11,6 +11,7 @@
 #include "plan/database.hpp"
 #include "plan/json_fields.hpp"
 #include "plan/records.hpp"
+#include "plan/write_lock.hpp"
 
 namespace quillmark::plan {
 namespace {
@@ -217,27 +218,33 @@ Routine save_routine(SQLite::Database& db, const Routine& routine) {
         statement.bind(7, routine.active ? 1 : 0);
     };
 
-    if (routine.id) {
-        SQLite::Statement update(db,
-                                 "UPDATE routines SET title = ?1, project = ?2, priority = ?3, "
-                                 "estimate_minutes = ?4, days = ?5, remind_minute = ?6, "
-                                 "active = ?7 WHERE id = ?8");
-        bind_fields(update);
-        update.bind(8, *routine.id);
-        if (update.exec() == 0) throw Error("That routine no longer exists.");
-        return read_back(db, *routine.id);
-    }
-
-    SQLite::Statement insert(db,
-                             "INSERT INTO routines (title, project, priority, estimate_minutes, "
-                             "days, remind_minute, active, created_at) "
-                             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-    bind_fields(insert);
-    insert.bind(8, now_seconds());
-    insert.exec();
-    const int64_t id = db.getLastInsertRowid();
-    log_activity(db, std::nullopt, routine_added_sentence(title));
-    return read_back(db, id);
+    // The row, the sentence of a new one and the read-back stand or fall together.
+    return with_write_lock(db, [&] {
+        if (routine.id) {
+            {
+                SQLite::Statement update(db,
+                                         "UPDATE routines SET title = ?1, project = ?2, "
+                                         "priority = ?3, estimate_minutes = ?4, days = ?5, "
+                                         "remind_minute = ?6, active = ?7 WHERE id = ?8");
+                bind_fields(update);
+                update.bind(8, *routine.id);
+                if (update.exec() == 0) throw Error("That routine no longer exists.");
+            }
+            return read_back(db, *routine.id);
+        }
+        {
+            SQLite::Statement insert(db,
+                                     "INSERT INTO routines (title, project, priority, "
+                                     "estimate_minutes, days, remind_minute, active, created_at) "
+                                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+            bind_fields(insert);
+            insert.bind(8, now_seconds());
+            insert.exec();
+        }
+        const int64_t id = db.getLastInsertRowid();
+        log_activity(db, std::nullopt, routine_added_sentence(title));
+        return read_back(db, id);
+    });
 }
 
 void delete_routine(SQLite::Database& db, int64_t id) {

@@ -41,8 +41,8 @@ Routine routine_from_json(const nlohmann::json& value);
 // Every routine, by title ignoring ASCII case.
 std::vector<Routine> load_routines(SQLite::Database& db);
 
-// Checks, stores (insert or update by id) and reads back a routine. Throws quillmark::Error with
-// the refusal ("Give the routine a name.", "Pick at least one day.", ...).
+// Checks, stores (insert or update by id) and reads back a routine, all or nothing. Throws
+// quillmark::Error with the refusal ("Give the routine a name.", "Pick at least one day.", ...).
 Routine save_routine(SQLite::Database& db, const Routine& routine);
 
 void delete_routine(SQLite::Database& db, int64_t id);

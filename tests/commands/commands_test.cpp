@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "plan/commands.hpp"
+#include "support/plan_dump.hpp"
 #include "support/plan_file.hpp"
 
 namespace quillmark::plan {
@@ -181,6 +182,75 @@ TEST_F(CommandsTest, NoteToTaskRefusalsWriteNothing) {
     EXPECT_EQ(error(plan_note_to_task(42, state)), "Query returned no rows");
     EXPECT_EQ(scalar(probe, "SELECT COUNT(*) FROM tasks"), 0);
     EXPECT_EQ(scalar(probe, "SELECT COUNT(*) FROM quick_notes WHERE done_at IS NULL"), 1);
+}
+
+// A body that is refused after it wrote something takes all of it back: the refusal of a later
+// field, a database error half-way (a trigger stands in for a full disk or a constraint), or a row
+// that cannot be read when the answer is read back. The file holds what it held before.
+TEST_F(CommandsTest, RefusedBodiesWriteNothing) {
+    // Task 1 in progress with a running timer and a file; note 1 of two lines.
+    probe.exec(
+        "INSERT INTO tasks (id, title, status, timer_started_at, created_at, updated_at) VALUES "
+        "(1, 'Report', 'in_progress', " +
+        std::to_string(NOW - 90) +
+        ", 5, 5);"
+        "INSERT INTO task_files (id, task_id, path, name, added_at) VALUES "
+        "(1, 1, '/a.txt', 'a.txt', 5);"
+        "INSERT INTO quick_notes (id, body, created_at) VALUES (1, 'Buy stamps' || char(10) || "
+        "'and envelopes', 5)");
+    const auto refuse = [](const char* when, const char* table) {
+        return std::string("CREATE TRIGGER refuse ") + when + " ON " + table +
+               " BEGIN SELECT RAISE(ABORT, 'refused'); END";
+    };
+    const std::string unreadable_task = "UPDATE tasks SET title = X'41' WHERE id = 1";
+    const std::string unreadable_note =
+        "INSERT INTO quick_notes (id, body, created_at) VALUES (2, X'41', 6)";
+    TaskPatch later_field_refused;
+    later_field_refused.title = "Renamed";
+    later_field_refused.notes = "n";
+    later_field_refused.priority = "top";
+
+    const struct {
+        const char* name;
+        std::string setup;
+        std::function<CommandResult(AppState&)> call;
+        std::string error;
+    } cases[] = {
+        {"plan_create_task", refuse("BEFORE INSERT", "plan_activity"),
+         [](AppState& s) { return plan_create_task("New", std::nullopt, std::nullopt, s); },
+         "refused"},
+        {"plan_update_task", "",
+         [&](AppState& s) { return plan_update_task(1, later_field_refused, s); },
+         "Unknown priority \"top\"."},
+        {"plan_toggle_timer", refuse("BEFORE INSERT", "time_entries"),
+         [](AppState& s) { return plan_toggle_timer(1, s); }, "refused"},
+        {"plan_attach_file", refuse("BEFORE INSERT", "plan_activity"),
+         [](AppState& s) { return plan_attach_file(1, "/b.txt", s); }, "refused"},
+        {"plan_detach_file", unreadable_task, [](AppState& s) { return plan_detach_file(1, 1, s); },
+         "Invalid column type Blob at index: 1, name: title"},
+        {"plan_add_comment", unreadable_task,
+         [](AppState& s) { return plan_add_comment(1, "Sent", s); },
+         "Invalid column type Blob at index: 1, name: title"},
+        {"plan_delete_task", refuse("BEFORE INSERT", "plan_activity"),
+         [](AppState& s) { return plan_delete_task(1, s); }, "refused"},
+        {"plan_add_note", unreadable_note, [](AppState& s) { return plan_add_note("More", s); },
+         "Invalid column type Blob at index: 1, name: body"},
+        {"plan_finish_note", unreadable_note, [](AppState& s) { return plan_finish_note(1, s); },
+         "Invalid column type Blob at index: 1, name: body"},
+        {"plan_note_to_task", refuse("BEFORE UPDATE", "quick_notes"),
+         [](AppState& s) { return plan_note_to_task(1, s); }, "refused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + std::string(" ") + c.setup);
+        probe.exec(c.setup);
+        const std::string before = testing::plan_dump(probe);
+        EXPECT_EQ(error(c.call(state)), c.error);
+        EXPECT_EQ(testing::plan_dump(probe), before);
+        probe.exec(
+            "DROP TRIGGER IF EXISTS refuse; UPDATE tasks SET title = 'Report'; DELETE FROM "
+            "quick_notes WHERE id = 2");
+    }
+    EXPECT_FALSE(state.poisoned());
 }
 
 TEST_F(CommandsTest, ActivityLimitIsClampedAndNewestComesFirst) {

@@ -1,10 +1,11 @@
-// Several `quillmark --mcp` processes on one plan file at once: they all start, and a timer that
-// they stop together is counted once.
+// Several `quillmark --mcp` processes on one plan file at once: they all start, a timer that they
+// stop together is counted once, and calls refused among accepted ones leave nothing behind.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Files, StartingTogether,
                          ::testing::Values(FileKind::New, FileKind::Current, FileKind::Older),
                          kind_name);
 
-// ---- One timer, several servers ----
+// ---- Calls at the same moment ----
 
 // One "tools/call" request line.
 std::string tool_call(const std::string& name, const nlohmann::json& arguments) {
@@ -121,30 +122,69 @@ int64_t wall_seconds() {
     return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
-TEST(OneTimerSeveralServers, StoppedTogetherItCountsItsTimeOnce) {
-    constexpr int kServers = 4, kCycles = 5;
-    PlanFile scratch;
-    const std::string data = scratch.folder() + "/data";
-    std::vector<std::unique_ptr<ServingProcess>> servers;
-    for (int s = 0; s < kServers; ++s) {
-        servers.push_back(std::make_unique<ServingProcess>(server_env(data)));
+// Servers on one new plan file, each handed its call at the same moment.
+class ServerGroup {
+  public:
+    explicit ServerGroup(int count) {
+        const std::string data = scratch_.folder() + "/data";
+        for (int s = 0; s < count; ++s) {
+            servers_.push_back(std::make_unique<ServingProcess>(server_env(data)));
+        }
+        // The first server has made the file by the time it answers.
+        servers_[0]->ask(tool_call("list_notes", nlohmann::json::object()));
+        db_.emplace(plan_path(data));
     }
-    const int64_t id = nlohmann::json::parse(servers[0]->ask(
-        tool_call("create_task", {{"title", "Shared"}})))["result"]["structuredContent"]["id"];
 
-    // Every server gets its call at the same moment. The test holds the write lock while the calls
-    // go out, so that all of them are under way before any of them can write: a server that read
-    // the task before it held the lock would decide from the same stored state as the others.
-    SQLite::Database db(plan_path(data));
-    std::vector<std::string> failures;
-    const auto all_at_once = [&](const std::vector<std::string>& calls) {
+    SQLite::Database& db() { return *db_; }
+    ServingProcess& operator[](std::size_t s) { return *servers_[s]; }
+
+    // Creates a task through the first server, before any call goes out at once; answers its id.
+    int64_t create_task(const std::string& title) {
+        return nlohmann::json::parse(servers_[0]->ask(
+            tool_call("create_task", {{"title", title}})))["result"]["structuredContent"]["id"];
+    }
+
+    // Sends calls[s] to server s while the test holds the write lock, so that all of them are under
+    // way before any of them can write: a server that read the plan before it held the lock would
+    // decide from the same stored state as the others. Answers the replies in the servers' order.
+    std::vector<nlohmann::json> all_at_once(const std::vector<std::string>& calls) {
         {
-            SQLite::Transaction writer(db, SQLite::TransactionBehavior::IMMEDIATE);
-            for (int s = 0; s < kServers; ++s) servers[s]->send(calls[s]);
+            SQLite::Transaction writer(*db_, SQLite::TransactionBehavior::IMMEDIATE);
+            for (std::size_t s = 0; s < servers_.size(); ++s) servers_[s]->send(calls[s]);
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
-        for (int s = 0; s < kServers; ++s) {
-            const nlohmann::json answer = nlohmann::json::parse(servers[s]->reply());
+        std::vector<nlohmann::json> replies;
+        for (auto& server : servers_) replies.push_back(nlohmann::json::parse(server->reply()));
+        return replies;
+    }
+
+  private:
+    PlanFile scratch_;
+    std::vector<std::unique_ptr<ServingProcess>> servers_;
+    std::optional<SQLite::Database> db_;
+};
+
+// The tool's answer, or "error: " and its text.
+std::string outcome_of(const nlohmann::json& reply) {
+    const nlohmann::json result = reply.value("result", nlohmann::json::object());
+    if (result.value("isError", false)) {
+        return "error: " + result["content"][0]["text"].get<std::string>();
+    }
+    if (result.contains("structuredContent")) return result["structuredContent"].dump();
+    return reply.dump();
+}
+
+// ---- One timer, several servers ----
+
+TEST(OneTimerSeveralServers, StoppedTogetherItCountsItsTimeOnce) {
+    constexpr int kServers = 4, kCycles = 5;
+    ServerGroup servers(kServers);
+    SQLite::Database& db = servers.db();
+    const int64_t id = servers.create_task("Shared");
+
+    std::vector<std::string> failures;
+    const auto all_at_once = [&](const std::vector<std::string>& calls) {
+        for (const nlohmann::json& answer : servers.all_at_once(calls)) {
             if (!answer.value("result", nlohmann::json::object()).contains("structuredContent")) {
                 failures.push_back(answer.dump());
             }
@@ -172,7 +212,7 @@ TEST(OneTimerSeveralServers, StoppedTogetherItCountsItsTimeOnce) {
                               std::to_string(id)) != 0;
     };
     if (running()) {
-        servers[0]->ask(tool_call("start_or_stop_timer", by_id));
+        servers[0].ask(tool_call("start_or_stop_timer", by_id));
     }
     const int64_t last = wall_seconds();
     EXPECT_EQ(failures, std::vector<std::string>{});
@@ -197,6 +237,90 @@ TEST(OneTimerSeveralServers, StoppedTogetherItCountsItsTimeOnce) {
     EXPECT_EQ(scalar(db, "SELECT tracked_seconds FROM tasks WHERE id = " + std::to_string(id)),
               sum);
     EXPECT_LE(sum, last - first);
+}
+
+// ---- Refused calls among accepted ones ----
+
+// Four servers get, at the same moment, a create that is accepted, one refused after its insert
+// would have happened, an update refused at a later field and one accepted; the kinds go round the
+// servers from round to round. Afterwards the file holds exactly what the accepted calls wrote.
+TEST(RefusedCallsSeveralServers, OnlyTheAcceptedCallsLeaveAnything) {
+    constexpr int kServers = 4, kRounds = 6;
+    ServerGroup servers(kServers);
+    SQLite::Database& db = servers.db();
+    const int64_t shared = servers.create_task("Shared");
+
+    struct Call {
+        std::string line;
+        std::string refusal;  // empty for an accepted call
+    };
+    const auto call_of = [&](int kind, int round) -> Call {
+        const std::string r = std::to_string(round);
+        switch (kind) {
+            case 0:
+                return {
+                    tool_call("create_task",
+                              {{"title", "Made " + r}, {"notes", "n" + r}, {"priority", "high"}}),
+                    ""};
+            case 1:
+                // Refused by the follow-up patch, or by a field that does not parse.
+                return round % 2 == 0 ? Call{tool_call("create_task", {{"title", "Refused " + r},
+                                                                       {"notes", "n"},
+                                                                       {"priority", "High"}}),
+                                             "error: Unknown priority \"High\"."}
+                                      : Call{tool_call("create_task", {{"title", "Refused " + r},
+                                                                       {"notes", "n"},
+                                                                       {"estimate_minutes", "30"}}),
+                                             "error: estimate_minutes must be a whole number."};
+            case 2:
+                return {tool_call("update_task", {{"id", shared},
+                                                  {"title", "Renamed " + r},
+                                                  {"priority", "urgent"},
+                                                  {"status", "finished"}}),
+                        "error: Unknown status \"finished\"."};
+            default:
+                return {tool_call("update_task", {{"id", shared}, {"notes", "round " + r}}), ""};
+        }
+    };
+
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<Call> calls;
+        std::vector<std::string> lines;
+        for (int s = 0; s < kServers; ++s) {
+            calls.push_back(call_of((s + round) % kServers, round));
+            lines.push_back(calls.back().line);
+        }
+        const std::vector<nlohmann::json> replies = servers.all_at_once(lines);
+        for (int s = 0; s < kServers; ++s) {
+            const std::string outcome = outcome_of(replies[s]);
+            if (calls[s].refusal.empty()) {
+                EXPECT_EQ(outcome.rfind("error: ", 0), std::string::npos) << outcome;
+            } else {
+                EXPECT_EQ(outcome, calls[s].refusal);
+            }
+        }
+    }
+
+    // The shared task and one task per accepted create, with the fields they were given; ids
+    // follow on without a gap, as no refused insert stayed even in the id counter.
+    std::string tasks;
+    SQLite::Statement rows(db,
+                           "SELECT id || ' ' || title || ' ' || notes || ' ' || priority || ' ' || "
+                           "status FROM tasks ORDER BY id");
+    while (rows.executeStep()) tasks += rows.getColumn(0).getString() + "\n";
+    std::string expected =
+        std::to_string(shared) + " Shared round " + std::to_string(kRounds - 1) + " normal todo\n";
+    for (int round = 0; round < kRounds; ++round) {
+        expected += std::to_string(shared + 1 + round) + " Made " + std::to_string(round) + " n" +
+                    std::to_string(round) + " high todo\n";
+    }
+    EXPECT_EQ(tasks, expected);
+    EXPECT_EQ(scalar(db, "SELECT seq FROM sqlite_sequence WHERE name = 'tasks'"), shared + kRounds);
+    // Only the accepted creates were logged, and each new task took its own place at the end.
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM plan_activity"), 1 + kRounds);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM plan_activity WHERE summary LIKE 'Added%'"),
+              1 + kRounds);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(DISTINCT sort_order) FROM tasks"), 1 + kRounds);
 }
 
 }  // namespace

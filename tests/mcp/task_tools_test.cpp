@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "support/plan_dump.hpp"
 #include "support/statement_watch.hpp"
 #include "tool_call.hpp"
 
@@ -83,7 +84,7 @@ TEST_F(TaskTools, CreateReadsTitleBucketProjectThenTheOtherFields) {
     expect_outcomes(refused_before_insert);
     EXPECT_EQ(count("SELECT COUNT(*) FROM tasks"), 1);
 
-    // Failures after the insert leave the new task in the plan.
+    // Failures after the insert leave no task either.
     const std::vector<Case> refused_after_insert = {
         {"create_task", R"({"title":"a","estimate_minutes":"30"})",
          "error: estimate_minutes must be a whole number."},
@@ -92,8 +93,8 @@ TEST_F(TaskTools, CreateReadsTitleBucketProjectThenTheOtherFields) {
          "error: \"2025-02-30\" isn't a YYYY-MM-DD date."},
     };
     expect_outcomes(refused_after_insert);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM tasks"), 4);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM tasks WHERE title = 'b' AND priority = 'normal'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tasks"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM plan_activity"), 1);
 
     EXPECT_EQ(call_tool_json(db, "create_task", R"({"title":"d","bucket":5})")["bucket"], "today");
     // A status alone causes no follow-up; with notes it is applied and logged.
@@ -212,8 +213,8 @@ TEST_F(TaskTools, UpdateReportsTheFirstFailureInReadingOrder) {
         {"update_task", R"({"id":1,"priority":"low","status":"finished"})",
          "error: Unknown status \"finished\"."},
     });
-    // The priority before the refused status stays written.
-    EXPECT_EQ(count("SELECT COUNT(*) FROM tasks WHERE priority = 'low'"), 1);
+    // The priority before the refused status is not written either.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tasks WHERE priority = 'low'"), 0);
 
     clock.set(NOW + 60);
     const json same = call_tool_json(db, "update_task", R"({"id":1})");
@@ -224,6 +225,65 @@ TEST_F(TaskTools, UpdateReportsTheFirstFailureInReadingOrder) {
         R"({"id":1,"estimate_minutes":null,"due_date":"","remind_at":"","notes":null,"title":7})");
     EXPECT_EQ(cleared["due_date"], nullptr);
     EXPECT_EQ(cleared["title"], "a");
+}
+
+// A call that is refused writes nothing, wherever the refusal comes: before the insert, after it
+// (a field that does not parse, the follow-up patch), at a later field of an update, or as a
+// database error half-way.
+TEST_F(TaskTools, RefusedCallsWriteNothing) {
+    // A task in progress whose timer runs, so a completion or a toggle would stop it and count.
+    db.exec(
+        "INSERT INTO tasks (id, title, status, timer_started_at, sort_order, created_at, "
+        "updated_at) VALUES (1, 'Running', 'in_progress', " +
+        std::to_string(NOW - 90) + ", 1, 5, 5)");
+    const std::string refuse_entries =
+        "CREATE TRIGGER refuse BEFORE INSERT ON time_entries BEGIN SELECT RAISE(ABORT, 'disk "
+        "full'); END";
+    const std::string refuse_moves =
+        "CREATE TRIGGER refuse BEFORE INSERT ON plan_activity WHEN NEW.summary LIKE 'Moved%' "
+        "BEGIN SELECT RAISE(ABORT, 'log full'); END";
+    const std::string unreadable_task = "UPDATE tasks SET title = X'41' WHERE id = 1";
+    const struct {
+        std::string setup;
+        Case call;
+    } cases[] = {
+        {"", {"create_task", R"({"bucket":"today"})", "error: A title is needed."}},
+        {"", {"create_task", R"({"title":" "})", "error: Give the task a name."}},
+        {"",
+         {"create_task", R"({"title":"x","bucket":"later"})", "error: Unknown bucket \"later\"."}},
+        {"",
+         {"create_task", R"({"title":"x","notes":"n","estimate_minutes":"30"})",
+          "error: estimate_minutes must be a whole number."}},
+        {"",
+         {"create_task", R"({"title":"x","notes":"n","due_date":"2025-02-30"})",
+          "error: \"2025-02-30\" isn't a YYYY-MM-DD date."}},
+        {"",
+         {"create_task", R"({"title":"x","notes":"n","priority":"High"})",
+          "error: Unknown priority \"High\"."}},
+        {"",
+         {"create_task", R"({"title":"x","notes":"n","project":"P","status":"finished"})",
+          "error: Unknown status \"finished\"."}},
+        {refuse_moves,
+         {"create_task", R"({"title":"x","notes":"n","status":"done"})", "error: log full"}},
+        {"",
+         {"update_task", R"({"id":1,"title":"Renamed","notes":"n","priority":"low","status":"x"})",
+          "error: Unknown status \"x\"."}},
+        {refuse_moves,
+         {"update_task", R"({"id":1,"title":"Renamed","status":"waiting"})", "error: log full"}},
+        {refuse_entries, {"complete_task", R"({"id":1})", "error: disk full"}},
+        {refuse_entries, {"start_or_stop_timer", R"({"id":1})", "error: disk full"}},
+        {unreadable_task,
+         {"add_task_update", R"({"id":1,"body":"Sent"})",
+          "error: Invalid column type Blob at index: 1, name: title"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call.tool + " " + c.call.arguments);
+        db.exec(c.setup);
+        const std::string before = plan_dump(db);
+        EXPECT_EQ(call_tool(db, c.call.tool, c.call.arguments), c.call.outcome);
+        EXPECT_EQ(plan_dump(db), before);
+        db.exec("DROP TRIGGER IF EXISTS refuse; UPDATE tasks SET title = 'Running' WHERE id = 1");
+    }
 }
 
 TEST_F(TaskTools, CompletingAndTimers) {

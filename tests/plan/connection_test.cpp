@@ -29,7 +29,10 @@ int prepared_statements(SQLite::Database& db) {
 using ConnectionTest = StoreTest;
 
 TEST_F(ConnectionTest, StatementsArePreparedOncePerConnectionAndHoldNoReadOpen) {
+    // One of each first: a load on its own opens its own read transaction, while the one inside
+    // the insert joins the insert's.
     const int64_t id = insert_task(db(), "First", std::nullopt, std::nullopt).id;
+    load_task(db(), id);
     const int kept = prepared_statements(db());
     EXPECT_GT(kept, 0);
     for (int round = 0; round < 5; ++round) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "plan/activity.hpp"
 #include "plan/tasks.hpp"
 #include "store_fixture.hpp"
+#include "support/plan_dump.hpp"
 
 namespace quillmark::plan {
 namespace {
@@ -158,49 +160,89 @@ TEST_F(TasksTest, EmptyPatchChangesOnlyUpdatedAt) {
     EXPECT_EQ(sentences().size(), 1u);
 }
 
-// The first refused field ends the patch: earlier fields stay written, later ones and updated_at
-// are untouched.
-TEST_F(TasksTest, PatchStopsAtTheFirstRefusedField) {
+// The first refused field is the answer and the patch writes nothing: neither the fields before it,
+// nor a timer stop, nor a sentence, nor updated_at. A database error half-way is a refusal too,
+// also one after which SQLite has ended the transaction itself.
+TEST_F(TasksTest, ARefusedPatchWritesNothing) {
+    const char* refuse_entries =
+        "CREATE TRIGGER refuse BEFORE INSERT ON time_entries BEGIN SELECT RAISE(ABORT, 'disk "
+        "full'); END";
+    const char* end_at_sentence =
+        "CREATE TRIGGER refuse BEFORE INSERT ON plan_activity BEGIN SELECT RAISE(ROLLBACK, "
+        "'log closed'); END";
+    const char* refuse_stamp =
+        "CREATE TRIGGER refuse BEFORE UPDATE OF updated_at ON tasks BEGIN SELECT RAISE(ABORT, "
+        "'stamp refused'); END";
     const struct {
+        const char* setup;  // after the task is stored
         std::function<void(TaskPatch&)> fill;
         const char* error;
-        const char* row_after;
     } cases[] = {
-        {[](TaskPatch& p) {
+        {"",
+         [](TaskPatch& p) {
              p.title = "";
              p.status = "done";
          },
-         "Give the task a name.", "t||todo|normal|today||-|-|-|-|1.0|100|-"},
-        {[](TaskPatch& p) {
+         "Give the task a name."},
+        {"",
+         [](TaskPatch& p) {
              p.notes = "n";
              p.priority = "top";
              p.bucket = "backlog";
          },
-         "Unknown priority \"top\".", "t|n|todo|normal|today||-|-|-|-|1.0|100|-"},
-        {[](TaskPatch& p) {
+         "Unknown priority \"top\"."},
+        {"",
+         [](TaskPatch& p) {
              p.priority = "high";
              p.bucket = "later";
              p.project = "P";
          },
-         "Unknown bucket \"later\".", "t||todo|high|today||-|-|-|-|1.0|100|-"},
-        {[](TaskPatch& p) {
+         "Unknown bucket \"later\"."},
+        {"",
+         [](TaskPatch& p) {
              p.title = "u";
              p.due_at = Cleared(9);
              p.sort_order = 4;
              p.status = "finished";
          },
-         "Unknown status \"finished\".", "u||todo|normal|today||-|9|-|-|4.0|100|-"},
+         "Unknown status \"finished\"."},
+        {refuse_entries,
+         [](TaskPatch& p) {
+             p.notes = "n";
+             p.status = "done";
+         },
+         "disk full"},
+        {end_at_sentence,
+         [](TaskPatch& p) {
+             p.title = "u";
+             p.status = "waiting";
+         },
+         "log closed"},
+        {refuse_stamp,
+         [](TaskPatch& p) {
+             p.title = "u";
+             p.estimate_minutes = Cleared(5);
+             p.remind_at = Cleared(7);
+             p.status = "todo";
+         },
+         "stamp refused"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        // In progress with a running timer, so a status change would stop it and log.
         db().exec(
-            "DELETE FROM tasks; INSERT INTO tasks (id, title, sort_order, created_at, "
-            "updated_at) VALUES (1, 't', 1, 100, 100)");
+            "DROP TRIGGER IF EXISTS refuse; DELETE FROM tasks; DELETE FROM time_entries; "
+            "DELETE FROM plan_activity; INSERT INTO tasks (id, title, status, timer_started_at, "
+            "reminded_at, sort_order, created_at, updated_at) VALUES (1, 't', 'in_progress', 40, "
+            "6, 1, 100, 100)");
+        db().exec(c.setup);
+        const std::string before = testing::plan_dump(db());
         TaskPatch patch;
         c.fill(patch);
         EXPECT_EQ(error_of([&] { apply_task_patch(db(), 1, patch); }), c.error);
-        EXPECT_EQ(row(1), c.row_after) << c.error;
+        EXPECT_EQ(testing::plan_dump(db()), before);
+        EXPECT_NE(sqlite3_get_autocommit(db().getHandle()), 0) << "a transaction was left open";
     }
-    EXPECT_EQ(number("SELECT count(*) FROM plan_activity"), 0);
 }
 
 TEST_F(TasksTest, PatchForAMissingTaskIsRefusedFirst) {
