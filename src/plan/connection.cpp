@@ -115,23 +115,36 @@ KeptStatement::~KeptStatement() {
     *in_use_ = false;
 }
 
+namespace {
+
+// Rolls back the transaction open on the connection, if any; never throws. After some errors (a
+// full disk, a trigger's RAISE(ROLLBACK)) SQLite has ended it itself: then nothing is left to do.
+void roll_back_open_transaction(SQLite::Database& db) {
+    if (sqlite3_get_autocommit(db.getHandle()) != 0) return;
+    try {
+        KeptStatement(db, "ROLLBACK")->exec();
+    } catch (...) {
+        sqlite3_exec(db.getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+}  // namespace
+
 TransactionScope::TransactionScope(SQLite::Database& db, Lock lock) {
     if (sqlite3_get_autocommit(db.getHandle()) == 0) return;  // the enclosing transaction serves
-    KeptStatement(db, lock == Lock::Write ? "BEGIN IMMEDIATE" : "BEGIN")->exec();
+    try {
+        KeptStatement(db, lock == Lock::Write ? "BEGIN IMMEDIATE" : "BEGIN")->exec();
+    } catch (...) {
+        // A BEGIN stopped part-way (interrupted, out of memory) may have opened the transaction
+        // already, and no destructor runs for a scope that failed to begin.
+        roll_back_open_transaction(db);
+        throw;
+    }
     db_ = &db;
 }
 
 TransactionScope::~TransactionScope() {
-    if (db_ == nullptr) return;
-    sqlite3* handle = db_->getHandle();
-    // After some errors (a full disk, a trigger's RAISE(ROLLBACK)) SQLite has ended the
-    // transaction itself: then there is nothing left to roll back.
-    if (sqlite3_get_autocommit(handle) != 0) return;
-    try {
-        KeptStatement(*db_, "ROLLBACK")->exec();
-    } catch (...) {
-        sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
+    if (db_ != nullptr) roll_back_open_transaction(*db_);
 }
 
 void TransactionScope::commit() {

@@ -64,6 +64,38 @@ TEST_F(ConnectionTest, ReadsJoinATransactionAlreadyOpen) {
     EXPECT_EQ(load_task(db(), id).title, "Task");
 }
 
+// A BEGIN stopped part-way (here by an interrupt at each of its steps in turn) may already have
+// opened the transaction: a scope whose BEGIN failed must leave none open, or the connection would
+// hold the write lock and every later write would join a transaction nobody commits.
+TEST_F(ConnectionTest, ABeginThatFailsPartWayLeavesNoTransactionOpen) {
+    for (const auto lock : {TransactionScope::Lock::Read, TransactionScope::Lock::Write}) {
+        bool began = false;
+        for (int stop_at = 1; !began && stop_at < 100; ++stop_at) {
+            struct Interrupt {
+                int stop_at;
+                int steps = 0;
+            } interrupt{stop_at};
+            sqlite3_progress_handler(
+                db().getHandle(), 1,
+                [](void* data) {
+                    auto& at = *static_cast<Interrupt*>(data);
+                    return ++at.steps == at.stop_at ? 1 : 0;
+                },
+                &interrupt);
+            try {
+                TransactionScope scope(db(), lock);
+                began = true;
+            } catch (const SQLite::Exception&) {
+                EXPECT_NE(sqlite3_get_autocommit(db().getHandle()), 0)
+                    << "a BEGIN stopped at step " << stop_at << " left its transaction open";
+            }
+            sqlite3_progress_handler(db().getHandle(), 0, nullptr, nullptr);
+            ASSERT_NE(sqlite3_get_autocommit(db().getHandle()), 0);
+        }
+        EXPECT_TRUE(began);
+    }
+}
+
 TEST_F(ConnectionTest, AUseThatFailedLeavesTheStatementReadyAndItsValuesCleared) {
     const int64_t id = insert_task(db(), "Task", std::nullopt, std::nullopt).id;
     const char* attach =
