@@ -3,8 +3,7 @@
 // table gets exactly one answer and any other name none (the shell then answers "Command … not
 // found"); no exception gets past the dispatcher and the shared state's lock is never left
 // poisoned; an argument the dispatcher refuses stops the call before the shared state is even
-// looked up; and a refused call leaves the plan exactly as it was (all but "plan_update_task",
-// whose body applies a patch field by field and keeps the fields before a refused one).
+// looked up; and a refused call leaves the plan exactly as it was.
 //
 // An input is the command's name, a line feed and the arguments' JSON text (no line feed: no
 // arguments). The text is read as the bridge reads the page's message; what it refuses, or what is
@@ -69,10 +68,7 @@ class DispatchRig {
         const bool argument_refused = error.starts_with("invalid args `");
         if (argument_refused && lookups_ != 0)
             return "the shared state was looked up before an argument was refused";
-        // A patch is applied field by field, and the fields before a refused one stay written.
-        const bool partial_writes_allowed = name == "plan_update_task" && !argument_refused;
-        if (!partial_writes_allowed && plan_rows(false) != before)
-            return "the refusal \"" + error + "\" changed the plan";
+        if (plan_rows(false) != before) return "the refusal \"" + error + "\" changed the plan";
         return "";
     }
 
