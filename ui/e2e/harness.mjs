@@ -1,11 +1,9 @@
 // The views' browser harness: the built page served on loopback, Debian's Chromium, and a page
 // opener that fixes the clock, locale and time zone before the page loads. For the paths that exist
 // only inside the desktop window it puts a recording stand-in for the shell's bridge into the page.
-import assert from "node:assert/strict";
 import { after, before } from "node:test";
 import { mkdirSync } from "node:fs";
 import { fileURLToPath } from "node:url";
-import { isDeepStrictEqual } from "node:util";
 import { launchChromium } from "../scripts/chromium.mjs";
 import { ensureFreshBuild } from "../scripts/fresh-build.mjs";
 import { serve } from "./serve.mjs";
@@ -74,21 +72,6 @@ export function pageHarness() {
       return { page, context, failures, bridge: recorder, close: () => context.close() };
     },
   };
-}
-
-/**
- * Asserts the title and description texts of the toasts shown. A toast fills its parts as it
- * mounts, so the texts are read again until they match or the wait ends, then compared.
- */
-export async function assertToasts(page, expected, timeoutMs = 5000) {
-  const read = () => page.locator(".qlm-toast").locator(".qlm-toast-title, .qlm-toast-description").allInnerTexts();
-  const end = Date.now() + timeoutMs;
-  let texts = await read();
-  while (!isDeepStrictEqual(texts, expected) && Date.now() < end) {
-    await new Promise((resolve) => setTimeout(resolve, 20));
-    texts = await read();
-  }
-  assert.deepEqual(texts, expected);
 }
 
 /** Waits until check() holds in the test process (for the bridge's log and listeners). */

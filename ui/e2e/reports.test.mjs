@@ -3,7 +3,7 @@
 // window.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { WEDNESDAY_10, assertToasts, pageHarness, shot, spills, taskRecord, until } from "./harness.mjs";
+import { WEDNESDAY_10, pageHarness, shot, spills, taskRecord, until } from "./harness.mjs";
 
 const { open } = pageHarness();
 
@@ -12,6 +12,7 @@ const kpi = (page, label) => page.locator(".ws-kpi").filter({ has: page.getByTex
 const kpiTexts = (page) => page.locator(".ws-kpi").evaluateAll((cards) => cards.map((c) => c.innerText.split("\n")));
 const panel = (page, name) => page.locator(".panel").filter({ has: page.getByRole("heading", { name, exact: true }) });
 const toast = (page) => page.locator(".qlm-toast");
+const toastTexts = (page) => toast(page).locator(".qlm-toast-title, .qlm-toast-description").allInnerTexts();
 const dayLabels = (page) => page.locator(".day-bar-label").allTextContents();
 
 async function openReports(search = "?demo", options = {}) {
@@ -158,7 +159,7 @@ describe("the sample plan's current week", () => {
     await page.evaluate(() => navigator.clipboard.writeText(""));
     await page.getByRole("button", { name: "Copy" }).click();
     await toast(page).filter({ hasText: "Report copied" }).waitFor();
-    await assertToasts(page, ["Report copied", "Paste it into an email or document."]);
+    assert.deepEqual(await toastTexts(page), ["Report copied", "Paste it into an email or document."]);
     assert.equal(await page.evaluate(() => navigator.clipboard.readText()), DEMO_WEEK_MARKDOWN);
     assert.deepEqual(failures, []);
   });
@@ -311,7 +312,7 @@ describe("inside the desktop window", () => {
     const { page, close, bridge } = await desktop({ "dialog.save": () => path, save_text_file: () => null });
     await page.getByRole("button", { name: "Save as file" }).click();
     await toast(page).filter({ hasText: "Report saved" }).waitFor();
-    await assertToasts(page, ["Report saved", path]);
+    assert.deepEqual(await toastTexts(page), ["Report saved", path]);
     // Berlin is an hour ahead of UTC: the week of Monday 2 March is offered as 1 March.
     assert.deepEqual(bridge.calls("dialog.save"), [
       { options: { defaultPath: "Report 2026-03-01.md", filters: [{ name: "Markdown", extensions: ["md"] }] } },
@@ -339,7 +340,7 @@ describe("inside the desktop window", () => {
     });
     await page.getByRole("button", { name: "Save as file" }).click();
     await toast(page).filter({ hasText: "Couldn't save the report" }).waitFor();
-    await assertToasts(page, ["Couldn't save the report", "Couldn't save the file: No such file or directory (os error 2)"]);
+    assert.deepEqual(await toastTexts(page), ["Couldn't save the report", "Couldn't save the file: No such file or directory (os error 2)"]);
 
     await page.evaluate(() => {
       navigator.clipboard.writeText = () => Promise.reject(new DOMException("Denied", "NotAllowedError"));
@@ -357,7 +358,7 @@ describe("inside the desktop window", () => {
       },
     });
     await toast(refused.page).waitFor();
-    await assertToasts(refused.page, ["Couldn't build the report", "database disk image is malformed"]);
+    assert.deepEqual(await toastTexts(refused.page), ["Couldn't build the report", "database disk image is malformed"]);
     assert.equal(await refused.page.getByRole("status", { name: "Building the report" }).isVisible(), true);
     assert.equal(await refused.page.getByRole("button", { name: "Save as file" }).isDisabled(), true);
     assert.equal(await refused.page.getByRole("button", { name: "Copy" }).isDisabled(), true);

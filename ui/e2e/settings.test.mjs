@@ -2,7 +2,7 @@
 // the answers only the desktop window gives (its executable's path, the legacy status, the version).
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { LOOKS, assertToasts, goTo, pageHarness, panelTitled as panel, shot, spills, until } from "./harness.mjs";
+import { LOOKS, goTo, pageHarness, panelTitled as panel, shot, spills, until } from "./harness.mjs";
 
 const { open } = pageHarness();
 
@@ -12,6 +12,7 @@ const snippets = (page) =>
   page.locator(".snippet").evaluateAll((blocks) => blocks.map((b) => [b.ariaLabel, b.querySelector("pre").textContent]));
 const about = (page) => panel(page, "About").locator("p").innerText();
 const toast = (page) => page.locator(".qlm-toast");
+const toastTexts = (page) => toast(page).locator(".qlm-toast-title, .qlm-toast-description").allInnerTexts();
 
 /** The three snippets for an executable at path, written out by hand. */
 function expectedSnippets(word, jsonPath) {
@@ -96,7 +97,7 @@ describe("the sample plan", () => {
     const codex = page.locator(".snippet", { hasText: "Codex" });
     await codex.getByRole("button", { name: "Copy" }).click();
     await toast(page).waitFor();
-    await assertToasts(page, ["Copied"]);
+    assert.deepEqual(await toastTexts(page), ["Copied"]);
     assert.equal(await page.evaluate(() => navigator.clipboard.readText()), `codex mcp add quillmark -- ${FALLBACK} --mcp`);
 
     await page.evaluate(() => {
@@ -158,7 +159,7 @@ describe("the older plan", () => {
     const button = panel(page, "Older Quillmark").getByRole("button", { name: "Bring in anything new" });
     await button.click();
     await toast(page).waitFor();
-    await assertToasts(page, ["Checked the older Quillmark", "Brought in nothing new."]);
+    assert.deepEqual(await toastTexts(page), ["Checked the older Quillmark", "Brought in nothing new."]);
     assert.equal(await toast(page).getAttribute("data-tone"), "success");
     await close();
   });
@@ -184,7 +185,7 @@ describe("the older plan", () => {
     );
     await older.getByRole("button", { name: "Bring over my plan" }).click();
     await toast(page).waitFor();
-    await assertToasts(page, ["Couldn't bring over the older plan", "Couldn't find Quillmark's data on this computer."]);
+    assert.deepEqual(await toastTexts(page), ["Couldn't bring over the older plan", "Couldn't find Quillmark's data on this computer."]);
     assert.equal(await older.getByRole("button", { name: "Bring over my plan" }).isEnabled(), true);
 
     refuse = false;
@@ -225,7 +226,7 @@ describe("inside the desktop window", () => {
 
     await panel(page, "About").getByRole("button", { name: "Check for updates" }).click();
     await toast(page).waitFor();
-    await assertToasts(page, ["Quillmark is up to date"]);
+    assert.deepEqual(await toastTexts(page), ["Quillmark is up to date"]);
     assert.deepEqual(bridge.calls("updater.check"), [{ headers: {} }]);
     await close();
   });

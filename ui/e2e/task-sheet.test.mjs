@@ -2,7 +2,7 @@
 // recording bridge, on a task whose every change the test sees go out.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { WEDNESDAY_10, assertToasts, pageHarness, shot, spills, taskRecord, until } from "./harness.mjs";
+import { WEDNESDAY_10, pageHarness, shot, spills, taskRecord, until } from "./harness.mjs";
 
 const { open } = pageHarness();
 
@@ -10,6 +10,7 @@ const T0 = WEDNESDAY_10.getTime() / 1000;
 const HOUR = 3600;
 const sheet = (page) => page.getByRole("dialog", { name: "Task" });
 const toast = (page) => page.locator(".qlm-toast");
+const toastTexts = (page) => toast(page).locator(".qlm-toast-title, .qlm-toast-description").allInnerTexts();
 const patches = (bridge) => bridge.calls("plan_update_task").map((call) => call.patch);
 /** Open, and not sliding out: a closing sheet stays in the page for its leaving transition. */
 const sheetOpen = (page) => sheet(page).evaluate((el) => el.hasAttribute("data-open"));
@@ -72,7 +73,7 @@ describe("text fields", () => {
     await title.fill("");
     await title.press("Enter");
     await toast(page).waitFor();
-    await assertToasts(page, ["Couldn't save the change", "Give the task a name."]);
+    assert.deepEqual(await toastTexts(page), ["Couldn't save the change", "Give the task a name."]);
     // The refused text stays in the field until the stored title changes.
     assert.equal(await title.inputValue(), "");
 
@@ -306,7 +307,7 @@ describe("files", () => {
 
     await present.getByRole("button", { name: "Open" }).click();
     await toast(page).waitFor();
-    await assertToasts(page, ["Couldn't open the file", "No application knows this file."]);
+    assert.deepEqual(await toastTexts(page), ["Couldn't open the file", "No application knows this file."]);
     await present.getByRole("button", { name: "Show in folder" }).click();
     await until("the folder", () => bridge.calls("reveal_file").length === 1);
     assert.deepEqual(bridge.calls("open_file"), [{ path: "/home/ann/Quotes/quote-2026.pdf" }]);
@@ -344,7 +345,7 @@ describe("files", () => {
     assert.equal(await button.isDisabled(), true);
     second.reject("UNIQUE constraint failed");
     await toast(page).waitFor();
-    await assertToasts(page, ["Couldn't attach the file", "UNIQUE constraint failed"]);
+    assert.deepEqual(await toastTexts(page), ["Couldn't attach the file", "UNIQUE constraint failed"]);
     assert.equal(await button.getAttribute("aria-busy"), null);
     assert.deepEqual(bridge.calls("dialog.open"), [{ options: { multiple: true, directory: false, title: "Attach files" } }]);
     assert.deepEqual(bridge.calls("plan_attach_file"), [
@@ -421,7 +422,7 @@ describe("updates and deleting", () => {
     assert.equal(await input.inputValue(), "Called again");
     answers[1].reject("database is locked");
     await toast(page).waitFor();
-    await assertToasts(page, ["Couldn't add the update", "database is locked"]);
+    assert.deepEqual(await toastTexts(page), ["Couldn't add the update", "database is locked"]);
     assert.equal(await input.inputValue(), "");
     assert.deepEqual(bridge.calls("plan_add_comment"), [
       { id: 1, body: " Sent the draft " },
@@ -440,7 +441,7 @@ describe("updates and deleting", () => {
     assert.deepEqual(bridge.calls("plan_delete_task"), [{ id: 1 }]);
     answer.resolve(null);
     await toast(page).waitFor();
-    await assertToasts(page, ["Task deleted", "Call the bank"]);
+    assert.deepEqual(await toastTexts(page), ["Task deleted", "Call the bank"]);
     await page.getByRole("button", { name: "Call the bank", exact: true }).waitFor({ state: "detached" });
     await close();
   });
@@ -456,7 +457,7 @@ describe("updates and deleting", () => {
     );
     await sheet(page).getByRole("button", { name: "Delete task" }).click();
     await toast(page).waitFor();
-    await assertToasts(page, ["Couldn't delete the task", "That task no longer exists."]);
+    assert.deepEqual(await toastTexts(page), ["Couldn't delete the task", "That task no longer exists."]);
     await sheet(page).waitFor({ state: "detached" });
     assert.equal(await page.getByRole("button", { name: "Call the bank", exact: true }).count(), 1);
     await close();
