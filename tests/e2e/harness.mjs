@@ -47,6 +47,22 @@ export async function waitFor(what, check, timeoutMs = 10000, stepMs = 100) {
   }
 }
 
+/**
+ * The description of the toast titled `title`, once one is there. Texts are read from the page
+ * rather than as painted, since a toast fades in from transparent and WebDriver gives no text for
+ * what is not yet visible.
+ */
+export async function toastDescription(driver, title, timeoutMs = 15000) {
+  const find = () =>
+    driver.executeScript(
+      `const text = (toast, part) => toast.querySelector(part)?.textContent.trim() ?? "";
+       const toast = [...document.querySelectorAll(".qlm-toast")].find((t) => text(t, ".qlm-toast-title") === arguments[0]);
+       return toast ? text(toast, ".qlm-toast-description") : null;`,
+      title,
+    );
+  return waitFor(`the toast "${title}"`, async () => (await find()) ?? false, timeoutMs);
+}
+
 function readJsonLines(file) {
   if (!fs.existsSync(file)) return [];
   return fs

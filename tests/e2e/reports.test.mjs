@@ -7,7 +7,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 import { By } from "selenium-webdriver";
-import { startDesktop, waitFor } from "./harness.mjs";
+import { toastDescription, startDesktop, waitFor } from "./harness.mjs";
 
 let desktop;
 let database;
@@ -86,9 +86,7 @@ test("the week's report shows the database's done task and tracked time, and sav
   const sunday = new Date((monday + 6 * 86400) * 1000);
   assert.match(label, new RegExp(`^\\w{3} \\d{1,2} – .*\\b${sunday.getUTCDate()}, ${sunday.getUTCFullYear()}$`));
   await driver.findElement(By.xpath("//button[normalize-space()='Save as file']")).click();
-  const saved = await waitFor("the saved toast", async () => (await driver.findElements(By.css(".qlm-toast")))[0]);
-  assert.equal(await saved.findElement(By.css(".qlm-toast-title")).getText(), "Report saved");
-  assert.equal(await saved.findElement(By.css(".qlm-toast-description")).getText(), savedTo);
+  assert.equal(await toastDescription(driver, "Report saved"), savedTo);
   assert.equal(
     fs.readFileSync(savedTo, "utf8"),
     [

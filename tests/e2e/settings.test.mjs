@@ -8,7 +8,7 @@ import os from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import { By, until } from "selenium-webdriver";
-import { BIN, startDesktop, waitFor } from "./harness.mjs";
+import { BIN, toastDescription, startDesktop, waitFor } from "./harness.mjs";
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "quillmark-settings-"));
 const executable = path.join(work, "Quillmark Apps", "quillmark");
@@ -47,8 +47,6 @@ after(async () => {
   fs.rmSync(work, { recursive: true, force: true });
 });
 
-const toastWith = (title) =>
-  By.xpath(`//*[contains(@class, "qlm-toast") and .//*[contains(@class, "qlm-toast-title") and normalize-space() = "${title}"]]`);
 const buttonNamed = (name) => By.xpath(`//button[normalize-space() = "${name}"]`);
 
 /** Opens Settings afresh (by way of Today, through the logo), so that its panels read again. */
@@ -116,8 +114,7 @@ test("the older plan's panel brings in what the workspace gained since the first
   assert.equal(shownPath, dataFile);
 
   await again.click();
-  const toast = await driver.wait(until.elementLocated(toastWith("Checked the older Quillmark")), 15000);
-  assert.equal(await toast.findElement(By.css(".qlm-toast-description")).getText(), "Brought in 1 task and 1 note.");
+  assert.equal(await toastDescription(driver, "Checked the older Quillmark"), "Brought in 1 task and 1 note.");
   assert.equal(
     sql("SELECT external_id || ' ' || title FROM tasks ORDER BY external_id"),
     [
