@@ -132,6 +132,8 @@ describe("appearance", () => {
 
     await mode.getByRole("radio", { name: "Dark" }).click();
     await page.getByRole("combobox", { name: "Accent colour" }).click();
+    // The list opens a frame after the click.
+    await page.getByRole("option", { name: "Amber" }).waitFor();
     assert.deepEqual(await page.getByRole("option").allInnerTexts(), ["Cobalt", "Lagoon", "Iris", "Amber"]);
     await page.getByRole("option", { name: "Iris" }).click();
     assert.deepEqual(await attributes(), ["dark", "iris"]);

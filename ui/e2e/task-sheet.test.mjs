@@ -186,6 +186,7 @@ describe("status, grid and reminder", () => {
     const estimate = sheet(page).getByRole("combobox", { name: "Estimate" });
     assert.equal(await estimate.innerText(), "25m");
     await estimate.click();
+    await page.getByRole("option", { name: "25m", exact: true }).waitFor();
     assert.deepEqual(await page.getByRole("option").allInnerTexts(), [
       "No estimate",
       "15 minutes",
