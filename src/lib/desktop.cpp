@@ -6,13 +6,13 @@
 
 #include "common/app_paths.hpp"
 #include "common/error.hpp"
+#include "desktop/app_state.hpp"
+#include "desktop/watcher.hpp"
 #include "lib/app_config.hpp"
 #include "lib/callbacks.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/startup_probe.hpp"
-#include "plan/app_state.hpp"
 #include "plan/database.hpp"
-#include "plan/watcher.hpp"
 
 namespace quillmark::app {
 
@@ -30,9 +30,9 @@ void setup_app(shell::App& app) {
 
     plan::Connection connection = plan::open_database(path);
     plan::ensure_schema(connection);
-    plan::spawn_background_watcher(path, make_due_task_notifier(app), make_change_listener(app));
+    spawn_background_watcher(path, make_due_task_notifier(app), make_change_listener(app));
     // Set-up runs once; were a state registered already, it would stay and this one be dropped.
-    app.state().manage(std::make_shared<plan::AppState>(std::move(connection)));
+    app.state().manage(std::make_shared<AppState>(std::move(connection)));
 #ifdef QUILLMARK_TEST_HOOKS
     install_startup_probe();
 #endif
