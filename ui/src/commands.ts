@@ -23,6 +23,10 @@ import type {
   TaskPatch,
 } from "./types";
 
+// The updater's scripts, fetched on first use: the page reaches them through here like every native call.
+export { loadProcess, loadUpdater } from "./native/lazy";
+export type { Update } from "./native/updater";
+
 export const DESKTOP_ONLY = "This works in the Quillmark desktop app.";
 export const ATTACH_DESKTOP_ONLY = "Attaching files works in the Quillmark desktop app.";
 export const MCP_FALLBACK = "/Applications/Quillmark.app/Contents/MacOS/quillmark";
