@@ -143,6 +143,19 @@ export function errorToast(title: string): (error: unknown) => void {
 }
 
 /**
+ * Runs a command, with what follows its answer, and shows a failure as a danger toast under the
+ * title. Resolves with what run resolved with, or with undefined when it failed; never rejects.
+ */
+export async function withFailureToast<T>(title: string, run: () => Promise<T>): Promise<T | undefined> {
+  try {
+    return await run();
+  } catch (error) {
+    errorToast(title)(error);
+    return undefined;
+  }
+}
+
+/**
  * Puts text on the system clipboard and says how that went: the given success toast, or, when the
  * clipboard refuses, a danger toast with the given title and no description.
  */

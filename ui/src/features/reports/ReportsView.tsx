@@ -15,7 +15,7 @@ import {
 } from "lucide-react";
 import { Button, EmptyState, IconButton, SegmentedControl, Spinner, toast } from "../../design";
 import { useApp, whenCurrent } from "../../state";
-import { copyText, errorToast, isDesktop, pickSavePath, planCommands } from "../../commands";
+import { copyText, errorToast, isDesktop, pickSavePath, planCommands, withFailureToast } from "../../commands";
 import { Panel } from "../../design";
 import { formatDuration } from "../../tasks";
 import type { Report, Task } from "../../types";
@@ -155,14 +155,12 @@ export function ReportsView() {
   const save = async () => {
     const text = markdown();
     if (text === undefined) return;
-    try {
+    await withFailureToast("Couldn't save the report", async () => {
       const path = await pickSavePath(reportFileName(period.start), MARKDOWN_FILTER);
       if (path == null) return;
       await planCommands.saveTextFile(path, text);
       toast.add({ title: "Report saved", description: path, tone: "success" });
-    } catch (error) {
-      errorToast("Couldn't save the report")(error);
-    }
+    });
   };
 
   const choose = (next: string) => {
