@@ -73,9 +73,11 @@ install: build
 format:
 	@git ls-files '*.cpp' '*.hpp' | xargs -r clang-format -i
 
-# The checks of .clang-tidy over the application's sources, with the test build's compile commands.
+# The checks of .clang-tidy over the application's sources, with the test build's compile commands,
+# and the page's lint (its layers: ui/eslint.config.js).
 lint: test-build
 	@run-clang-tidy -p $(TEST_BUILD) -j $(JOBS) -quiet '^$(CURDIR)/src/.*\.cpp$$'
+	@if [ -f ui/package.json ]; then cd ui && npm run lint; fi
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD) $(SANITIZE_BUILD)

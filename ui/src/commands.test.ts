@@ -121,4 +121,12 @@ describe("failures shown to the user", () => {
     c.errorToast("Couldn't add the task")(failure);
     expect(toastAdd).toHaveBeenCalledWith({ title: "Couldn't add the task", description: text, tone: "danger" });
   });
+
+  it("runs a command: its answer passes through, a failure becomes the toast and an empty answer", async () => {
+    const { c } = await load({ desktop: false, search: "" });
+    await expect(c.withFailureToast("Couldn't save the note", async () => [1])).resolves.toEqual([1]);
+    expect(toastAdd).not.toHaveBeenCalled();
+    await expect(c.withFailureToast("Couldn't save the note", () => Promise.reject("database is locked"))).resolves.toBeUndefined();
+    expect(toastAdd).toHaveBeenCalledWith({ title: "Couldn't save the note", description: "database is locked", tone: "danger" });
+  });
 });

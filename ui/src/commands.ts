@@ -23,6 +23,10 @@ import type {
   TaskPatch,
 } from "./types";
 
+// The updater's scripts, fetched on first use: the page reaches them through here like every native call.
+export { loadProcess, loadUpdater } from "./native/lazy";
+export type { Update } from "./native/updater";
+
 export const DESKTOP_ONLY = "This works in the Quillmark desktop app.";
 export const ATTACH_DESKTOP_ONLY = "Attaching files works in the Quillmark desktop app.";
 export const MCP_FALLBACK = "/Applications/Quillmark.app/Contents/MacOS/quillmark";
@@ -136,6 +140,19 @@ export function errorToast(title: string): (error: unknown) => void {
   return (error) => {
     toast.add({ title, description: errorMessage(error), tone: "danger" });
   };
+}
+
+/**
+ * Runs a command, with what follows its answer, and shows a failure as a danger toast under the
+ * title. Resolves with what run resolved with, or with undefined when it failed; never rejects.
+ */
+export async function withFailureToast<T>(title: string, run: () => Promise<T>): Promise<T | undefined> {
+  try {
+    return await run();
+  } catch (error) {
+    errorToast(title)(error);
+    return undefined;
+  }
 }
 
 /**

@@ -1,9 +1,6 @@
 // The page decides when to look for a new version: quietly at most once a day, and
 // whenever the user asks from Settings. The shell's updater does the rest.
-import { errorMessage, isDesktop } from "./commands";
-import { invoke } from "./native/invoke";
-import { loadProcess, loadUpdater } from "./native/lazy";
-import type { Update } from "./native/updater";
+import { callDesktopCommand, errorMessage, isDesktop, loadProcess, loadUpdater, type Update } from "./commands";
 import { toast } from "./design/toast";
 
 export const LAST_CHECK_KEY = "quillmark-last-update-check";
@@ -13,7 +10,7 @@ export const CHECK_INTERVAL_MS = 1440 * 60 * 1000;
 export async function updatesEnabled(): Promise<boolean> {
   if (!isDesktop()) return false;
   try {
-    return (await invoke<boolean>("updates_enabled")) === true;
+    return (await callDesktopCommand<boolean>("updates_enabled")) === true;
   } catch {
     return false;
   }

@@ -2,8 +2,8 @@
 // the ticked ones are made through the ordinary planner commands. Nothing changes before the user
 // presses the make button. Closing the sheet unmounts this body, so a reopened sheet starts empty.
 import { useEffect, useRef, useState, type FormEvent, type KeyboardEvent } from "react";
-import { appInfo, useApp } from "../../app/appState";
-import { errorToast, planCommands } from "../../commands";
+import { appInfo, useApp } from "../../state";
+import { planCommands, withFailureToast } from "../../commands";
 import { Button, Checkbox, TextArea, joinClasses, toast } from "../../design";
 import type { AssistantAction, AssistantAnswer, Task } from "../../types";
 import { describeAction, readAnswer } from "./assistantActions";
@@ -66,19 +66,16 @@ export function AssistantSheet() {
     inFlight.current = true;
     setAsking(true);
     setAnswer(undefined);
-    try {
+    await withFailureToast(`${appInfo.aiName} couldn't answer`, async () => {
       const reply = readAnswer(await planCommands.assistant(buildAssistantRequest(message, tasks ?? [])));
       if (live.current) {
         setAnswer(reply);
         setTicks(reply.actions.map(() => true));
         setPrompt("");
       }
-    } catch (error) {
-      errorToast(`${appInfo.aiName} couldn't answer`)(error);
-    } finally {
-      inFlight.current = false;
-      if (live.current) setAsking(false);
-    }
+    });
+    inFlight.current = false;
+    if (live.current) setAsking(false);
   };
 
   const make = async () => {

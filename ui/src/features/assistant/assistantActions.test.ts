@@ -12,7 +12,7 @@ import {
   readRemindTime,
   type ActionCommands,
 } from "./assistantActions";
-import { fakeCommands, type Call } from "./fakeCommands";
+import { fakeCommands, type Call } from "../../../test/fakeCommands";
 
 const local = (y: number, m: number, d: number, h = 0, mi = 0, s = 0) => new Date(y, m - 1, d, h, mi, s).getTime() / 1000;
 // Wednesday 5 March 2025, 10:00 in Berlin.

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { AssistantAction, Task } from "../../types";
 import { taskRecord } from "../../../test/taskRecord.mjs";
-import { fakeCommands } from "./fakeCommands";
+import { fakeCommands } from "../../../test/fakeCommands";
 import { makeChanges, makeLabel, outcomeToasts, type ChangesOutcome } from "./makeChanges";
 
 const tasks: Task[] = [taskRecord(4, { title: "Send invoice #1042" })];

@@ -2,11 +2,10 @@
 import { useEffect, useState, type FormEvent } from "react";
 import { Check, ListChecks, NotebookPen, StickyNote } from "lucide-react";
 import { EmptyState, Field, IconButton, toast } from "../../design";
-import { useApp, type TaskActions } from "../../app/appState";
-import { useReadOnce, whenCurrent } from "../../app/reads";
-import { errorToast, planCommands } from "../../commands";
+import { useApp, type TaskActions, useReadOnce, whenCurrent } from "../../state";
+import { planCommands, withFailureToast } from "../../commands";
 import { formatWhen } from "../../dates";
-import { Panel } from "../../styles/Panel";
+import { Panel } from "../../design";
 import type { ActivityEntry, QuickNote, Task } from "../../types";
 
 /** How many of the newest activity sentences the page shows. */
@@ -24,24 +23,17 @@ export function QuickNotesPanel({ actions, openTask }: QuickNotesPanelProps) {
   const add = async (event: FormEvent) => {
     event.preventDefault();
     if (text.trim() === "") return;
-    try {
+    await withFailureToast("Couldn't save the note", async () => {
       setNotes(await planCommands.addNote(text));
       setText("");
-    } catch (error) {
-      errorToast("Couldn't save the note")(error);
-    }
+    });
   };
 
-  const clear = async (id: number) => {
-    try {
-      setNotes(await planCommands.finishNote(id));
-    } catch (error) {
-      errorToast("Couldn't clear the note")(error);
-    }
-  };
+  const clear = (id: number) =>
+    withFailureToast("Couldn't clear the note", async () => setNotes(await planCommands.finishNote(id)));
 
-  const makeTask = async (id: number) => {
-    try {
+  const makeTask = (id: number) =>
+    withFailureToast("Couldn't make a task", async () => {
       const task = await planCommands.noteToTask(id);
       setNotes((list) => list?.filter((note) => note.id !== id));
       void actions.refresh();
@@ -51,10 +43,7 @@ export function QuickNotesPanel({ actions, openTask }: QuickNotesPanelProps) {
         tone: "success",
         action: { label: "Open", onClick: () => openTask(task) },
       });
-    } catch (error) {
-      errorToast("Couldn't make a task")(error);
-    }
-  };
+    });
 
   return (
     <Panel title="Quick notes">

@@ -14,10 +14,9 @@ import {
   TrendingUp,
 } from "lucide-react";
 import { Button, EmptyState, IconButton, SegmentedControl, Spinner, toast } from "../../design";
-import { useApp } from "../../app/appState";
-import { whenCurrent } from "../../app/reads";
-import { copyText, errorToast, isDesktop, pickSavePath, planCommands } from "../../commands";
-import { Panel } from "../../styles/Panel";
+import { useApp, whenCurrent } from "../../state";
+import { copyText, errorToast, isDesktop, pickSavePath, planCommands, withFailureToast } from "../../commands";
+import { Panel } from "../../design";
 import { formatDuration } from "../../tasks";
 import type { Report, Task } from "../../types";
 import { KpiCard } from "./KpiCard";
@@ -156,14 +155,12 @@ export function ReportsView() {
   const save = async () => {
     const text = markdown();
     if (text === undefined) return;
-    try {
+    await withFailureToast("Couldn't save the report", async () => {
       const path = await pickSavePath(reportFileName(period.start), MARKDOWN_FILTER);
       if (path == null) return;
       await planCommands.saveTextFile(path, text);
       toast.add({ title: "Report saved", description: path, tone: "success" });
-    } catch (error) {
-      errorToast("Couldn't save the report")(error);
-    }
+    });
   };
 
   const choose = (next: string) => {

@@ -1,9 +1,9 @@
 import { useState } from "react";
 import { Bell, Clock, Pencil, Plus, Repeat, Trash2 } from "lucide-react";
 import { Button, EmptyState, IconButton, Switch, joinClasses, toast } from "../../design";
-import { useReadOnce } from "../../app/reads";
-import { errorToast, planCommands } from "../../commands";
-import { Panel } from "../../styles/Panel";
+import { useReadOnce } from "../../state";
+import { planCommands, withFailureToast } from "../../commands";
+import { Panel } from "../../design";
 import { describeDays, formatMinuteOfDay, formatMinutes } from "../../tasks";
 import type { Routine, RoutineInput } from "../../types";
 import { RoutineDialog } from "./RoutineDialog";
@@ -77,12 +77,8 @@ export function RoutineList({ projects, onChanged }: RoutineListProps) {
   const load = () => planCommands.routines().then(setRoutines, () => undefined);
 
   const save = async (routine: RoutineInput): Promise<boolean> => {
-    try {
-      await planCommands.saveRoutine(routine);
-    } catch (error) {
-      errorToast("Couldn't save the routine")(error);
-      return false;
-    }
+    const saved = await withFailureToast("Couldn't save the routine", () => planCommands.saveRoutine(routine).then(() => true));
+    if (!saved) return false;
     void load();
     void onChanged();
     return true;
@@ -90,12 +86,9 @@ export function RoutineList({ projects, onChanged }: RoutineListProps) {
 
   const remove = async (routine: Routine) => {
     if (routine.id == null) return;
-    try {
-      await planCommands.deleteRoutine(routine.id);
-    } catch (error) {
-      errorToast("Couldn't delete the routine")(error);
-      return;
-    }
+    const id = routine.id;
+    const deleted = await withFailureToast("Couldn't delete the routine", () => planCommands.deleteRoutine(id).then(() => true));
+    if (!deleted) return;
     void load();
     toast.add({ title: "Routine deleted", description: `${routine.title}. Tasks it already added stay on your list.` });
   };

@@ -3,12 +3,11 @@
 import { useState, type ReactNode } from "react";
 import { Bot, Copy, ShieldCheck } from "lucide-react";
 import { Button, SegmentedControl, Select, toast } from "../../design";
-import { appInfo, describeImport, useApp } from "../../app/appState";
-import { useReadOnce } from "../../app/reads";
-import { appVersion, copyText, errorToast, mcpCommand, planCommands } from "../../commands";
+import { appInfo, describeImport, useApp, useReadOnce } from "../../state";
+import { appVersion, copyText, mcpCommand, planCommands, withFailureToast } from "../../commands";
 import { useTheme } from "../../theme";
 import { checkForUpdates, updatesEnabled } from "../../updates";
-import { Panel } from "../../styles/Panel";
+import { Panel } from "../../design";
 import type { ImportStatus } from "../../types";
 import { aboutLine, connectionSnippets, olderPlanWords } from "./settingsModel";
 
@@ -121,7 +120,7 @@ export function OlderPlanPanel() {
 
   const bringOver = async () => {
     setImporting(true);
-    try {
+    await withFailureToast("Couldn't bring over the older plan", async () => {
       const summary = await planCommands.quillmarkImport();
       void actions.refresh();
       toast.add({
@@ -130,11 +129,8 @@ export function OlderPlanPanel() {
         tone: "success",
       });
       setStatus(await planCommands.quillmarkStatus());
-    } catch (error) {
-      errorToast("Couldn't bring over the older plan")(error);
-    } finally {
-      setImporting(false);
-    }
+    });
+    setImporting(false);
   };
 
   const words = olderPlanWords(status);

@@ -1,7 +1,7 @@
 // For the tests: planner commands that record every call and refuse the chosen ones.
-import type { Bucket, RoutineInput, TaskPatch } from "../../types";
-import { taskRecord } from "../../../test/taskRecord.mjs";
-import type { ActionCommands } from "./assistantActions";
+import type { Bucket, RoutineInput, TaskPatch } from "../src/types";
+import { taskRecord } from "./taskRecord.mjs";
+import type { ActionCommands } from "../src/features/assistant/assistantActions";
 
 export type Call = [keyof ActionCommands, ...unknown[]];
 

@@ -1,7 +1,8 @@
 // The page's one store of the plan's tasks and of the task open in the sheet.
 import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
-import { errorToast, planCommands } from "../commands";
+import { planCommands, withFailureToast } from "../commands";
 import { toast } from "../design/toast";
+import type { TaskActions } from "../tasks/taskActions";
 import type { Bucket, ImportSummary, Task, TaskPatch } from "../types";
 
 export const appInfo = {
@@ -10,17 +11,6 @@ export const appInfo = {
   aiName: "Quillmark AI",
   supportUrl: "https://brindlex.example/contact",
 } as const;
-
-export interface TaskActions {
-  tasks: Task[] | undefined;
-  refresh: () => Promise<void>;
-  add: (title: string, bucket?: Bucket, project?: string) => Promise<Task | undefined>;
-  update: (id: number, patch: TaskPatch) => Promise<Task | undefined>;
-  toggleTimer: (id: number) => Promise<Task | undefined>;
-  complete: (task: Task) => Promise<void>;
-  remove: (task: Task) => Promise<void>;
-  put: (task: Task) => void;
-}
 
 export function useTasks(): TaskActions {
   const [tasks, setTasks] = useState<Task[] | undefined>(undefined);
@@ -38,29 +28,24 @@ export function useTasks(): TaskActions {
     setTasks((list) => list?.map((t) => (t.id === task.id ? task : t)));
   }, []);
 
-  const add = useCallback(async (title: string, bucket?: Bucket, project?: string) => {
-    try {
-      const task = await planCommands.create(title, bucket, project);
-      setTasks((list) => [...(list ?? []), task]);
-      return task;
-    } catch (error) {
-      errorToast("Couldn't add the task")(error);
-      return undefined;
-    }
-  }, []);
+  const add = useCallback(
+    (title: string, bucket?: Bucket, project?: string) =>
+      withFailureToast("Couldn't add the task", async () => {
+        const task = await planCommands.create(title, bucket, project);
+        setTasks((list) => [...(list ?? []), task]);
+        return task;
+      }),
+    [],
+  );
 
   // Puts the task a command answers with into the list; a failure shows its toast instead.
   const putAnswer = useCallback(
-    async (call: Promise<Task>, failure: string) => {
-      try {
+    (call: Promise<Task>, failure: string) =>
+      withFailureToast(failure, async () => {
         const task = await call;
         put(task);
         return task;
-      } catch (error) {
-        errorToast(failure)(error);
-        return undefined;
-      }
-    },
+      }),
     [put],
   );
 
@@ -91,13 +76,11 @@ export function useTasks(): TaskActions {
   );
 
   const remove = useCallback(async (task: Task) => {
-    try {
+    await withFailureToast("Couldn't delete the task", async () => {
       await planCommands.remove(task.id);
       setTasks((list) => list?.filter((t) => t.id !== task.id));
       toast.add({ title: "Task deleted", description: task.title });
-    } catch (error) {
-      errorToast("Couldn't delete the task")(error);
-    }
+    });
   }, []);
 
   return useMemo(
