@@ -5,3 +5,4 @@ export { TaskCheck, type TaskCheckProps } from "./TaskCheck";
 export { TaskRow, type TaskRowProps } from "./TaskRow";
 export { innerAction, openerProps } from "./opener";
 export { useAddTask } from "./useAddTask";
+export { sameRow } from "./sameRow";
