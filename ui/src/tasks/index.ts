@@ -4,5 +4,5 @@ export { DueLabel, TaskMeta, type DueLabelProps, type TaskMetaProps } from "./Ta
 export { TaskCheck, type TaskCheckProps } from "./TaskCheck";
 export { TaskRow, type TaskRowProps } from "./TaskRow";
 export { innerAction, openerProps } from "./opener";
-export { useAddTask } from "./useAddTask";
+export type { TaskActions } from "./taskActions";
 export { sameRow } from "./sameRow";

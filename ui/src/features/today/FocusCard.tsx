@@ -1,6 +1,6 @@
 import { memo, type ReactNode } from "react";
 import { Check, Pause } from "lucide-react";
-import { useNow } from "../../app/appState";
+import { useNow } from "../../state";
 import { Button, joinClasses } from "../../design";
 import {
   TaskMeta,

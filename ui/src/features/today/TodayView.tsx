@@ -2,7 +2,7 @@
 import { memo } from "react";
 import { ArrowRight, Bell, Check, ListTodo, TriangleAlert } from "lucide-react";
 import { Button, EmptyState, joinClasses } from "../../design";
-import { useApp, useNow, type TaskActions } from "../../app/appState";
+import { useApp, useNow, type TaskActions } from "../../state";
 import { TaskMeta, TaskRow, hasRunningTimer, innerAction, openerProps, sameRow, type TaskRowProps } from "../../tasks";
 import type { Task } from "../../types";
 import { FocusCard } from "./FocusCard";
