@@ -15,6 +15,7 @@
 // out the interactions.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { appProcesses, startDesktop, waitFor } from "../../tests/e2e/harness.mjs";
@@ -74,6 +75,21 @@ function treePss(pids) {
     }
   }
   return kb / 1024;
+}
+
+// The Xvfb servers this process started: the window's painting goes through them.
+function displayServers() {
+  return fs
+    .readdirSync("/proc")
+    .filter((name) => /^\d+$/.test(name) && statOf(name)?.ppid === process.pid)
+    .filter((name) => {
+      try {
+        return path.basename(fs.readlinkSync(`/proc/${name}/exe`)) === "Xvfb";
+      } catch {
+        return false;
+      }
+    })
+    .map(Number);
 }
 
 function treeTicks(pids) {
@@ -305,7 +321,10 @@ async function latencies(desktop, { made, focus }) {
 
 async function main() {
   const acceleration = process.env.WINDOW_BENCH_ACCELERATION;
-  const desktop = await startDesktop({ env: acceleration ? { QUILLMARK_TEST_ACCELERATION: acceleration } : {} });
+  const desktop = await startDesktop({
+    env: acceleration ? { QUILLMARK_TEST_ACCELERATION: acceleration } : {},
+    sessionTimeoutMs: 120000,
+  });
   try {
     const driver = desktop.driver;
     await desktop.pageReady();
@@ -329,6 +348,15 @@ async function main() {
       .filter(({ argv }) => argv.includes("--automation"))
       .map(({ pid }) => pid)[0];
     if (!root) throw new Error("the program's process was not found");
+    // A machine busy with other work would otherwise throttle the window, and a throttled window
+    // paints fewer frames and so shows less CPU than it asks for.
+    for (const pid of [...treeOf(root), ...displayServers()]) {
+      try {
+        os.setPriority(pid, -10);
+      } catch {
+        // not allowed: measured at the usual priority
+      }
+    }
 
     const cpuRound = async (timer) => {
       await go(driver, "Today");
