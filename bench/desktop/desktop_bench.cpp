@@ -30,7 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double TARGET_START_RATIO = 1.3;
+constexpr double TARGET_START_RATIO = 1.1;
 constexpr double TARGET_PSS_MB = 300;
 constexpr int kMarkTimeoutMs = 30000;
 // How long after its page loaded the application gets to list the tasks on its own.

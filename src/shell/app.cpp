@@ -359,6 +359,13 @@ void build_window(Core& core) {
     // is what many desktops without a matching driver and every virtual display get).
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+#ifdef QUILLMARK_TEST_HOOKS
+    // The window benchmark measures the other policy against this one.
+    if (const char* policy = std::getenv("QUILLMARK_TEST_ACCELERATION");
+        policy && std::string_view(policy) == "always")
+        webkit_settings_set_hardware_acceleration_policy(
+            settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+#endif
     g_signal_connect(core.view, "decide-policy", G_CALLBACK(decide_policy), &core);
     g_signal_connect(core.view, "load-changed", G_CALLBACK(load_changed), &core);
 

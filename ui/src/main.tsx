@@ -2,7 +2,10 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "./app/index.css";
 import { App } from "./app/App";
+import { startFirstListing } from "./state/appState";
 import { ThemeProvider } from "./theme";
+
+startFirstListing();
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>

@@ -11,6 +11,7 @@ import { appInfo, runFirstImport, sheetTask, useApp, useNow } from "../state/app
 import { Logo } from "./Logo";
 import { PageView } from "./PageView";
 import { PAGES, pageRow, type PageKey } from "./pages";
+import { followWindowActivity } from "./windowActivity";
 
 const UPDATE_CHECK_DELAY_MS = 5000;
 
@@ -64,6 +65,8 @@ export function Shell() {
     const timer = setTimeout(() => void dailyUpdateCheck(), UPDATE_CHECK_DELAY_MS);
     return () => clearTimeout(timer);
   }, [refresh]);
+
+  useEffect(() => followWindowActivity(), []);
 
   const go = (next: PageKey) => {
     setPage(next);

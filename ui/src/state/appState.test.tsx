@@ -21,7 +21,8 @@ vi.mock("../commands", async (original) => ({
   planCommands: plan,
 }));
 
-const { AppProvider, useApp, useNow, describeImport, runFirstImport, projectsOf, sheetTask } = await import("./appState");
+const { AppProvider, useApp, useNow, describeImport, runFirstImport, projectsOf, sheetTask, startFirstListing } =
+  await import("./appState");
 
 const task = (id: number, fields: Partial<Task> = {}): Task =>
   ({ id, title: `Task ${id}`, status: "todo", project: "", timer_started_at: null, ...fields }) as Task;
@@ -58,6 +59,21 @@ describe("the task store", () => {
     await waitFor(() => expect(result.current.ready).toBe(true));
     expect(result.current.actions.tasks).toEqual([]);
     expect(toastAdd).not.toHaveBeenCalled();
+  });
+
+  it("takes the listing asked for before the first render, and lists anew after it", async () => {
+    plan.list.mockResolvedValueOnce([task(1)]);
+    startFirstListing();
+    startFirstListing();
+    expect(plan.list).toHaveBeenCalledTimes(1);
+    const { result } = renderHook(() => useApp(), { wrapper });
+    await waitFor(() => expect(result.current.ready).toBe(true));
+    expect(result.current.actions.tasks).toEqual([task(1)]);
+    expect(plan.list).toHaveBeenCalledTimes(1);
+    plan.list.mockResolvedValue([task(1), task(2)]);
+    await act(async () => planUpdated!());
+    await waitFor(() => expect(result.current.actions.tasks).toHaveLength(2));
+    expect(plan.list).toHaveBeenCalledTimes(2);
   });
 
   it("lists again on every plan-updated event and ends the subscription when it goes away", async () => {

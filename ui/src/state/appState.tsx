@@ -12,12 +12,29 @@ export const appInfo = {
   supportUrl: "https://brindlex.example/contact",
 } as const;
 
+let earlyListing: Promise<Task[]> | undefined;
+
+/**
+ * Asks for the first listing before the page first renders, so that the answer travels while the
+ * page sets itself up rather than after its first paint; the store's first listing takes it.
+ */
+export function startFirstListing(): void {
+  earlyListing ??= planCommands.list();
+  earlyListing.catch(() => undefined);
+}
+
+function takeListing(): Promise<Task[]> {
+  const listing = earlyListing ?? planCommands.list();
+  earlyListing = undefined;
+  return listing;
+}
+
 export function useTasks(): TaskActions {
   const [tasks, setTasks] = useState<Task[] | undefined>(undefined);
 
   const refresh = useCallback(
     () =>
-      planCommands.list().then(
+      takeListing().then(
         (list) => setTasks(list),
         () => setTasks([]),
       ),

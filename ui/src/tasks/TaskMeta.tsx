@@ -1,5 +1,6 @@
 // The small facts under a task's title, wherever the page lists tasks.
 import { Bell, Calendar, Clock, MessageSquare, Paperclip, Repeat } from "lucide-react";
+import { useNow } from "../state/appState";
 import { joinClasses } from "../design";
 import type { Task } from "../types";
 import { dueLabel, formatDuration, formatMinutes, formatReminder, trackedSeconds } from "./vocabulary";
@@ -32,11 +33,26 @@ export interface TaskMetaProps {
   id?: string;
 }
 
+/**
+ * Tracked time of estimate. A running timer's item keeps its own clock, so that the tick renders
+ * this one item again rather than the row and the list around it.
+ */
+function TrackedItem({ task }: { task: Task }) {
+  const running = task.timer_started_at != null;
+  const tracked = trackedSeconds(task, useNow(running));
+  const estimate = formatMinutes(task.estimate_minutes);
+  if (!(tracked > 0 || estimate)) return null;
+  return (
+    <span className={joinClasses("task-meta-item", running && "accent")}>
+      <Clock size={ICON} />
+      {[tracked > 0 && formatDuration(tracked), estimate].filter(Boolean).join(" of ")}
+    </span>
+  );
+}
+
 /** Project, routine, due day, upcoming reminder, time, files and updates, each only when it applies. */
 export function TaskMeta({ task, now, id }: TaskMetaProps) {
   const done = task.status === "done";
-  const tracked = trackedSeconds(task, now);
-  const estimate = formatMinutes(task.estimate_minutes);
   const showReminder = task.remind_at != null && task.remind_at > now && !done;
   return (
     <div className="task-meta" id={id}>
@@ -54,12 +70,7 @@ export function TaskMeta({ task, now, id }: TaskMetaProps) {
           {formatReminder(task.remind_at!, now).trim()}
         </span>
       )}
-      {(tracked > 0 || estimate) && (
-        <span className={joinClasses("task-meta-item", task.timer_started_at != null && "accent")}>
-          <Clock size={ICON} />
-          {[tracked > 0 && formatDuration(tracked), estimate].filter(Boolean).join(" of ")}
-        </span>
-      )}
+      <TrackedItem task={task} />
       {task.files.length > 0 && (
         <span className="task-meta-item">
           <Paperclip size={ICON} />

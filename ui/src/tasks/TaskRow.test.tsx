@@ -1,7 +1,7 @@
 // Under Europe/Berlin in en-US (test/setup.ts).
 import { fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Task } from "../types";
 import { taskRecord } from "../../test/taskRecord.mjs";
 import { TaskMeta } from "./TaskMeta";
@@ -21,6 +21,13 @@ function metaItems(fields: Partial<Task>) {
 }
 
 describe("the meta line", () => {
+  // A running timer's item reads the page's clock.
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(NOW * 1000);
+  });
+  afterEach(() => vi.useRealTimers());
+
   it.each<[string, Partial<Task>, [string, string][]]>([
     ["nothing for a bare task", {}, []],
     ["the project, bold and without an icon", { project: "Hillside" }, [["Hillside", "task-project"]]],

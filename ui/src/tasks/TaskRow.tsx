@@ -1,4 +1,4 @@
-import { useId } from "react";
+import { memo, useId } from "react";
 import { Pause, Play } from "lucide-react";
 import { Chip, IconButton, joinClasses } from "../design";
 import type { TaskActions } from "./taskActions";
@@ -6,6 +6,7 @@ import type { Task } from "../types";
 import { TaskCheck } from "./TaskCheck";
 import { TaskMeta } from "./TaskMeta";
 import { innerAction, openerProps } from "./opener";
+import { sameRow } from "./sameRow";
 import { priorityInfo } from "./vocabulary";
 
 export interface TaskRowProps {
@@ -16,7 +17,7 @@ export interface TaskRowProps {
 }
 
 /** One task in a list: done button, title and meta line, status and priority chips, timer button. */
-export function TaskRow({ task, now, actions, onOpen }: TaskRowProps) {
+export const TaskRow = memo(function TaskRow({ task, now, actions, onOpen }: TaskRowProps) {
   const metaId = useId();
   const done = task.status === "done";
   const running = task.timer_started_at != null;
@@ -48,4 +49,4 @@ export function TaskRow({ task, now, actions, onOpen }: TaskRowProps) {
       )}
     </div>
   );
-}
+}, sameRow);

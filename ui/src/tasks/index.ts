@@ -5,3 +5,4 @@ export { TaskCheck, type TaskCheckProps } from "./TaskCheck";
 export { TaskRow, type TaskRowProps } from "./TaskRow";
 export { innerAction, openerProps } from "./opener";
 export type { TaskActions } from "./taskActions";
+export { sameRow } from "./sameRow";

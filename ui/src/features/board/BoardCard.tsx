@@ -1,6 +1,6 @@
-import type { DragEvent } from "react";
+import { memo, type DragEvent } from "react";
 import { joinClasses } from "../../design";
-import { TaskCheck, TaskMeta, bucketLabel, openerProps, priorityInfo, type TaskRowProps } from "../../tasks";
+import { TaskCheck, TaskMeta, bucketLabel, openerProps, priorityInfo, sameRow, type TaskRowProps } from "../../tasks";
 
 /** Puts the card's task id into the drag as text; only moving is permitted. */
 function startDrag(event: DragEvent<HTMLElement>, id: number) {
@@ -9,7 +9,7 @@ function startDrag(event: DragEvent<HTMLElement>, id: number) {
 }
 
 /** One task on the Board: dragged to another column to change its status, clicked to open it. */
-export function BoardCard({ task, now, actions, onOpen }: TaskRowProps) {
+export const BoardCard = memo(function BoardCard({ task, now, actions, onOpen }: TaskRowProps) {
   const priority = priorityInfo(task.priority);
   return (
     <div
@@ -37,4 +37,4 @@ export function BoardCard({ task, now, actions, onOpen }: TaskRowProps) {
       </div>
     </div>
   );
-}
+}, sameRow);

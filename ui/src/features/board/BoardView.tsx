@@ -124,7 +124,8 @@ export function BoardView() {
   const tasks = actions.tasks ?? [];
   const [filter, setFilter] = useState<BoardFilter>(allTasks);
   const [dragOver, setDragOver] = useState<TaskStatus | undefined>(undefined);
-  const now = useNow(tasks.some((t) => t.timer_started_at != null));
+  // The view itself does not tick: a running card's time keeps its own clock.
+  const now = useNow(false);
   const model = boardModel(tasks, filter);
 
   const drop = (status: TaskStatus, text: string) => {

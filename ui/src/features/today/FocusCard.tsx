@@ -1,31 +1,27 @@
+import { memo, type ReactNode } from "react";
 import { Check, Pause } from "lucide-react";
+import { useNow } from "../../state";
 import { Button, joinClasses } from "../../design";
-import { TaskMeta, formatDuration, formatMinutes, trackedSeconds, type TaskRowProps } from "../../tasks";
+import {
+  TaskMeta,
+  formatDuration,
+  formatMinutes,
+  sameRow,
+  trackedSeconds,
+  type TaskRowProps,
+} from "../../tasks";
+import type { Task } from "../../types";
 
-/** A task whose timer runs: its clock ticking, against the estimate when there is one. */
-export function FocusCard({ task, now, actions, onOpen }: TaskRowProps) {
-  const tracked = trackedSeconds(task, now);
+/** The ticking figures and the bar against the estimate: the part of the card the clock renders again. */
+function FocusTimer({ task, children }: { task: Task; children: ReactNode }) {
+  const tracked = trackedSeconds(task, useNow(true));
   const estimate = task.estimate_minutes ?? 0;
   return (
-    <section className="card focus-card" aria-label={`Working on ${task.title}`}>
-      <div className="focus-label">
-        <span className="pulse" aria-hidden="true" /> Working on
-      </div>
-      <button type="button" className="focus-title" onClick={() => onOpen(task)}>
-        {task.title}
-      </button>
-      <TaskMeta task={task} now={now} />
+    <>
       <div className="focus-timer">
         <span className="timer-value">{formatDuration(tracked, true)}</span>
         {estimate > 0 && <span className="muted">of {formatMinutes(estimate)}</span>}
-        <div className="focus-actions">
-          <Button variant="secondary" icon={<Pause />} onClick={() => void actions.toggleTimer(task.id)}>
-            Pause
-          </Button>
-          <Button icon={<Check />} onClick={() => void actions.complete(task)}>
-            Done
-          </Button>
-        </div>
+        {children}
       </div>
       {estimate > 0 && (
         <progress
@@ -35,6 +31,31 @@ export function FocusCard({ task, now, actions, onOpen }: TaskRowProps) {
           aria-hidden="true"
         />
       )}
-    </section>
+    </>
   );
 }
+
+/** A task whose timer runs: its clock ticking, against the estimate when there is one. */
+export const FocusCard = memo(function FocusCard({ task, now, actions, onOpen }: TaskRowProps) {
+  return (
+    <section className="card focus-card" aria-label={`Working on ${task.title}`}>
+      <div className="focus-label">
+        <span className="pulse" aria-hidden="true" /> Working on
+      </div>
+      <button type="button" className="focus-title" onClick={() => onOpen(task)}>
+        {task.title}
+      </button>
+      <TaskMeta task={task} now={now} />
+      <FocusTimer task={task}>
+        <div className="focus-actions">
+          <Button variant="secondary" icon={<Pause />} onClick={() => void actions.toggleTimer(task.id)}>
+            Pause
+          </Button>
+          <Button icon={<Check />} onClick={() => void actions.complete(task)}>
+            Done
+          </Button>
+        </div>
+      </FocusTimer>
+    </section>
+  );
+}, sameRow);

@@ -1,19 +1,25 @@
 // The page the app opens on: what the day holds, what runs, and what was done.
+import { memo } from "react";
 import { ArrowRight, Bell, Check, ListTodo, TriangleAlert } from "lucide-react";
 import { Button, EmptyState, joinClasses } from "../../design";
 import { useApp, useNow, type TaskActions } from "../../state";
-import { TaskMeta, TaskRow, hasRunningTimer, innerAction, openerProps, type TaskRowProps } from "../../tasks";
+import { TaskMeta, TaskRow, hasRunningTimer, innerAction, openerProps, sameRow, type TaskRowProps } from "../../tasks";
 import type { Task } from "../../types";
 import { FocusCard } from "./FocusCard";
 import { QuickAdd } from "./QuickAdd";
-import { todayModel, type TodayModel } from "./todayModel";
+import { todayModel } from "./todayModel";
 
 const EMPTY: Record<"all-done" | "clear", { title: string; description: string }> = {
   "all-done": { title: "All done for today", description: "Nice work. Pull something in from this week if you have time." },
   clear: { title: "A clear day", description: "Add what you want to get done above." },
 };
 
-function TodayHeader({ model, onOpen }: { model: TodayModel; onOpen: (task: Task) => void }) {
+/**
+ * Date, greeting, summary and notices. The summary counts a running timer's time, so while one runs
+ * the header, and only the header, follows the clock.
+ */
+function TodayHeader({ tasks, onOpen }: { tasks: Task[]; onOpen: (task: Task) => void }) {
+  const model = todayModel(tasks, useNow(tasks.some(hasRunningTimer)));
   return (
     <header className="today-head">
       <span className="today-date">{model.date}</span>
@@ -38,8 +44,10 @@ function TodayHeader({ model, onOpen }: { model: TodayModel; onOpen: (task: Task
   );
 }
 
+type LaterRowProps = TaskRowProps & { actions: Pick<TaskActions, "update"> };
+
 /** A this-week task in the fold: opens like a row, and "Do today" moves it without opening it. */
-function LaterRow({ task, now, actions, onOpen }: TaskRowProps & { actions: Pick<TaskActions, "update"> }) {
+const LaterRow = memo(function LaterRow({ task, now, actions, onOpen }: LaterRowProps) {
   return (
     <div {...openerProps(() => onOpen(task))} className="task-row compact" aria-label={task.title}>
       <div className="task-text">
@@ -51,18 +59,19 @@ function LaterRow({ task, now, actions, onOpen }: TaskRowProps & { actions: Pick
       </Button>
     </div>
   );
-}
+}, sameRow);
 
 export function TodayView() {
   const { actions, openTask } = useApp();
-  const tasks = actions.tasks;
-  const now = useNow(tasks?.some(hasRunningTimer) ?? false);
-  const model = todayModel(tasks ?? [], now);
+  const tasks = actions.tasks ?? [];
+  // The view itself does not tick: what shows a running time keeps its own clock.
+  const now = useNow(false);
+  const model = todayModel(tasks, now);
   const row = (task: Task) => <TaskRow key={task.id} task={task} now={now} actions={actions} onOpen={openTask} />;
 
   return (
     <div className="today page-narrow">
-      <TodayHeader model={model} onOpen={openTask} />
+      <TodayHeader tasks={tasks} onOpen={openTask} />
       <QuickAdd bucket="today" placeholder="What do you want to get done today?" />
       {model.running.map((task) => (
         <FocusCard key={task.id} task={task} now={now} actions={actions} onOpen={openTask} />
