@@ -1,6 +1,6 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import "./styles/index.css";
+import "./app/index.css";
 import { App } from "./app/App";
 import { ThemeProvider } from "./theme";
 

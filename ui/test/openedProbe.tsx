@@ -1,6 +1,6 @@
 // Stands where the task sheet is in view tests: what the app state says is open, as text.
 import { screen } from "@testing-library/react";
-import type { useApp as UseApp } from "../src/app/appState";
+import type { useApp as UseApp } from "../src/state/appState";
 
 /** Takes the test's own `useApp`, imported after its mocks are in place. */
 export function openedProbe(useApp: typeof UseApp) {

@@ -1,4 +1,4 @@
-import { AppProvider } from "./appState";
+import { AppProvider } from "../state/appState";
 import { Root } from "./Shell";
 
 // The page inside the theme: the plan's store around the shell.

@@ -1,5 +1,5 @@
 import { useId } from "react";
-import { appInfo } from "./appState";
+import { appInfo } from "../state/appState";
 import { joinClasses } from "../design";
 
 /** The page icon drawn inline; its gradient ids are unique per instance. */

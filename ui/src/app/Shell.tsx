@@ -7,7 +7,7 @@ import { useTheme } from "../theme";
 import { dailyUpdateCheck } from "../updates";
 import { formatDuration, hasRunningTimer, isOnToday, trackedSeconds } from "../tasks";
 import { TaskSheet } from "../features/task-sheet/TaskSheet";
-import { appInfo, runFirstImport, sheetTask, useApp, useNow } from "./appState";
+import { appInfo, runFirstImport, sheetTask, useApp, useNow } from "../state/appState";
 import { Logo } from "./Logo";
 import { PageView } from "./PageView";
 import { PAGES, pageRow, type PageKey } from "./pages";

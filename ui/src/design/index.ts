@@ -12,3 +12,4 @@ export { toast, ToastProvider, TOAST_LIMIT, TOAST_TIMEOUT_MS, type ToastAction, 
 export { Chip, type ChipProps, type ChipTone, type ChipVariant } from "./Chip";
 export { EmptyState, type EmptyStateProps } from "./EmptyState";
 export { SegmentedControl, type SegmentedControlProps, type SegmentOption, type SegmentTone } from "./SegmentedControl";
+export { Panel, type PanelProps } from "./Panel";

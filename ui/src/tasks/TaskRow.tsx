@@ -1,7 +1,7 @@
 import { useId } from "react";
 import { Pause, Play } from "lucide-react";
 import { Chip, IconButton, joinClasses } from "../design";
-import type { TaskActions } from "../app/appState";
+import type { TaskActions } from "./taskActions";
 import type { Task } from "../types";
 import { TaskCheck } from "./TaskCheck";
 import { TaskMeta } from "./TaskMeta";

@@ -4,4 +4,4 @@ export { DueLabel, TaskMeta, type DueLabelProps, type TaskMetaProps } from "./Ta
 export { TaskCheck, type TaskCheckProps } from "./TaskCheck";
 export { TaskRow, type TaskRowProps } from "./TaskRow";
 export { innerAction, openerProps } from "./opener";
-export { useAddTask } from "./useAddTask";
+export type { TaskActions } from "./taskActions";

@@ -16,7 +16,7 @@ import {
   Switch,
   TextArea,
 } from "../../src/design";
-import { Panel } from "../../src/styles/Panel";
+import { Panel } from "../../src/design";
 
 describe("Spinner", () => {
   it.each([

@@ -224,3 +224,34 @@ describe("parts shown only on demand", () => {
     expect(await shown()).toEqual([false, true, true, true]);
   });
 });
+
+describe("a modifier wins over the rule it modifies", () => {
+  beforeEach(async () => {
+    await setRoot("lagoon", "light");
+  });
+
+  it.each([
+    // the plain class, then with its modifier: the modifier's values
+    [`<button class="chip" id="base">A</button><button class="chip chip-sm" id="mod">A</button>`, "font-size", "14px", "13px"],
+    [`<button class="chip" id="base">A</button><button class="chip chip-sm" id="mod">A</button>`, "padding", "6px 14px", "3px 10px"],
+    [`<span class="field-label" id="base">A</span><span class="field-label small" id="mod">A</span>`, "font-size", "14px", "13px"],
+  ])("%s: %s", async (markup, property, base, modified) => {
+    await page.setContent(`<!doctype html><html data-theme="lagoon" data-mode="light"><head><style>${css}</style></head><body>${markup}</body></html>`);
+    expect(await style("#base", property)).toBe(base);
+    expect(await style("#mod", property)).toBe(modified);
+  });
+
+  it.each(["urgent", "high", "medium"])("the done button of a %s task turns the success colour under the pointer", async (priority) => {
+    await page.setContent(
+      `<!doctype html><html data-theme="lagoon" data-mode="light"><head><style>${css}</style></head><body>
+<button class="task-check priority-${priority}" id="check" style="transition:none">o</button>
+<span id="success" style="color: var(--qlm-success-fg)">s</span></body></html>`,
+    );
+    await page.mouse.move(1000, 700); // off the button: the pointer stays where the last test left it
+    const success = await style("#success", "color");
+    const ring = () => style("#check", "border-top-color");
+    if (priority !== "medium") expect(await ring()).not.toBe(success);
+    await page.hover("#check");
+    expect(await ring()).toBe(success);
+  });
+});

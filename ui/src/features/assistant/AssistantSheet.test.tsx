@@ -22,7 +22,7 @@ vi.mock("../../commands", async (original) => ({
   planCommands: plan,
 }));
 
-const { AppProvider } = await import("../../app/appState");
+const { AppProvider } = await import("../../state/appState");
 const { AssistantSheet } = await import("./AssistantSheet");
 const { UNREADABLE_ANSWER } = await import("./assistantActions");
 

@@ -2,7 +2,7 @@
 // the ticked ones are made through the ordinary planner commands. Nothing changes before the user
 // presses the make button. Closing the sheet unmounts this body, so a reopened sheet starts empty.
 import { useEffect, useRef, useState, type FormEvent, type KeyboardEvent } from "react";
-import { appInfo, useApp } from "../../app/appState";
+import { appInfo, useApp } from "../../state";
 import { errorToast, planCommands } from "../../commands";
 import { Button, Checkbox, TextArea, joinClasses, toast } from "../../design";
 import type { AssistantAction, AssistantAnswer, Task } from "../../types";

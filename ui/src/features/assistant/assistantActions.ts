@@ -1,7 +1,7 @@
 // The assistant's answer and what each proposed change shows and does. An action comes from outside
 // the page, so every key is read for what it is: any of them may be absent, null or of another kind.
 import { CalendarPlus, NotebookPen, PenLine, Repeat, type LucideIcon } from "lucide-react";
-import { appInfo } from "../../app/appState";
+import { appInfo } from "../../state";
 import { planCommands } from "../../commands";
 import {
   bucketLabel,

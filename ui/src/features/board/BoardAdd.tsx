@@ -1,5 +1,5 @@
 import { Plus } from "lucide-react";
-import { useAddTask } from "../../tasks";
+import { useAddTask } from "../../state";
 import type { Bucket } from "../../types";
 
 export interface BoardAddProps {

@@ -1,7 +1,7 @@
 // The task list as four status columns, filtered by bucket and project; a card changes status by
 // being dragged to another column.
 import { useState, type DragEvent } from "react";
-import { useApp, useNow, type TaskActions } from "../../app/appState";
+import { useApp, useNow, type TaskActions } from "../../state";
 import { joinClasses } from "../../design";
 import type { Task, TaskStatus } from "../../types";
 import { BoardAdd } from "./BoardAdd";

@@ -23,7 +23,7 @@ vi.mock("../../commands", async (original) => ({
   planCommands: plan,
 }));
 
-const { AppProvider, useApp } = await import("../../app/appState");
+const { AppProvider, useApp } = await import("../../state/appState");
 const { Opened, opened } = openedProbe(useApp);
 const { NotesView } = await import("./NotesView");
 

@@ -2,11 +2,10 @@
 import { useEffect, useState, type FormEvent } from "react";
 import { Check, ListChecks, NotebookPen, StickyNote } from "lucide-react";
 import { EmptyState, Field, IconButton, toast } from "../../design";
-import { useApp, type TaskActions } from "../../app/appState";
-import { useReadOnce, whenCurrent } from "../../app/reads";
+import { useApp, type TaskActions, useReadOnce, whenCurrent } from "../../state";
 import { errorToast, planCommands } from "../../commands";
 import { formatWhen } from "../../dates";
-import { Panel } from "../../styles/Panel";
+import { Panel } from "../../design";
 import type { ActivityEntry, QuickNote, Task } from "../../types";
 
 /** How many of the newest activity sentences the page shows. */

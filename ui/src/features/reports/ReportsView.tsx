@@ -14,10 +14,9 @@ import {
   TrendingUp,
 } from "lucide-react";
 import { Button, EmptyState, IconButton, SegmentedControl, Spinner, toast } from "../../design";
-import { useApp } from "../../app/appState";
-import { whenCurrent } from "../../app/reads";
+import { useApp, whenCurrent } from "../../state";
 import { copyText, errorToast, isDesktop, pickSavePath, planCommands } from "../../commands";
-import { Panel } from "../../styles/Panel";
+import { Panel } from "../../design";
 import { formatDuration } from "../../tasks";
 import type { Report, Task } from "../../types";
 import { KpiCard } from "./KpiCard";

@@ -1,9 +1,9 @@
 import { useState } from "react";
 import { Bell, Clock, Pencil, Plus, Repeat, Trash2 } from "lucide-react";
 import { Button, EmptyState, IconButton, Switch, joinClasses, toast } from "../../design";
-import { useReadOnce } from "../../app/reads";
+import { useReadOnce } from "../../state";
 import { errorToast, planCommands } from "../../commands";
-import { Panel } from "../../styles/Panel";
+import { Panel } from "../../design";
 import { describeDays, formatMinuteOfDay, formatMinutes } from "../../tasks";
 import type { Routine, RoutineInput } from "../../types";
 import { RoutineDialog } from "./RoutineDialog";

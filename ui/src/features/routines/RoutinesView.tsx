@@ -1,4 +1,4 @@
-import { useApp } from "../../app/appState";
+import { useApp } from "../../state";
 import { RoutineList } from "./RoutineList";
 
 /** The routines page: the list, whose saves read the page's task list again. */

@@ -3,12 +3,11 @@
 import { useState, type ReactNode } from "react";
 import { Bot, Copy, ShieldCheck } from "lucide-react";
 import { Button, SegmentedControl, Select, toast } from "../../design";
-import { appInfo, describeImport, useApp } from "../../app/appState";
-import { useReadOnce } from "../../app/reads";
+import { appInfo, describeImport, useApp, useReadOnce } from "../../state";
 import { appVersion, copyText, errorToast, mcpCommand, planCommands } from "../../commands";
 import { useTheme } from "../../theme";
 import { checkForUpdates, updatesEnabled } from "../../updates";
-import { Panel } from "../../styles/Panel";
+import { Panel } from "../../design";
 import type { ImportStatus } from "../../types";
 import { aboutLine, connectionSnippets, olderPlanWords } from "./settingsModel";
 

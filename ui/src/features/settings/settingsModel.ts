@@ -1,6 +1,6 @@
 // What Settings writes from what it read: the connection snippets, the older plan's wording and
 // the About line.
-import { appInfo } from "../../app/appState";
+import { appInfo } from "../../state";
 import { formatWhen } from "../../dates";
 import type { ImportStatus } from "../../types";
 

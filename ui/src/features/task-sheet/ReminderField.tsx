@@ -1,5 +1,5 @@
 import { CommitField } from "../../design";
-import type { TaskActions } from "../../app/appState";
+import type { TaskActions } from "../../state";
 import { fromDateTimeInput, toDateTimeInput } from "../../tasks";
 import type { Task } from "../../types";
 import { inOneHour, reminderHint, reminderHints, tomorrowAtNine } from "./sheetModel";

@@ -1,7 +1,7 @@
 import { useId, useState } from "react";
 import { ExternalLink, FolderSearch, Plus, X } from "lucide-react";
 import { Button, IconButton, joinClasses } from "../../design";
-import type { TaskActions } from "../../app/appState";
+import type { TaskActions } from "../../state";
 import { errorToast, openFile, pickFilesToAttach, planCommands, revealFile } from "../../commands";
 import { formatWhen } from "../../dates";
 import type { Task, TaskFile } from "../../types";

@@ -2,7 +2,7 @@
 import { render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import type { TaskActions } from "../../app/appState";
+import type { TaskActions } from "../../state";
 import { taskRecord } from "../../../test/taskRecord.mjs";
 import type { Task } from "../../types";
 import { TaskSheet } from "./TaskSheet";

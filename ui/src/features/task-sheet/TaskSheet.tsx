@@ -3,7 +3,7 @@
 import { useState } from "react";
 import { Trash2 } from "lucide-react";
 import { Button, CommitField, Select, Sheet } from "../../design";
-import type { TaskActions } from "../../app/appState";
+import type { TaskActions } from "../../state";
 import { formatWhen } from "../../dates";
 import {
   bucketOptions,

@@ -1,6 +1,6 @@
 import { useId, useState, type FormEvent } from "react";
 import { Button, Field } from "../../design";
-import type { TaskActions } from "../../app/appState";
+import type { TaskActions } from "../../state";
 import { errorToast, planCommands } from "../../commands";
 import { formatWhen } from "../../dates";
 import type { Task } from "../../types";

@@ -1,6 +1,6 @@
 import { Pause, Play } from "lucide-react";
 import { Button, joinClasses } from "../../design";
-import { useNow, type TaskActions } from "../../app/appState";
+import { useNow, type TaskActions } from "../../state";
 import { formatDuration, formatMinutes, trackedSeconds } from "../../tasks";
 import type { Task } from "../../types";
 import { plannedSeconds } from "./sheetModel";

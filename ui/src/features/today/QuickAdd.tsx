@@ -1,6 +1,6 @@
 import { Plus } from "lucide-react";
 import { Button, Field } from "../../design";
-import { useAddTask } from "../../tasks";
+import { useAddTask } from "../../state";
 import type { Bucket } from "../../types";
 
 export interface QuickAddProps {

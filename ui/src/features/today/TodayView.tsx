@@ -1,7 +1,7 @@
 // The page the app opens on: what the day holds, what runs, and what was done.
 import { ArrowRight, Bell, Check, ListTodo, TriangleAlert } from "lucide-react";
 import { Button, EmptyState, joinClasses } from "../../design";
-import { useApp, useNow, type TaskActions } from "../../app/appState";
+import { useApp, useNow, type TaskActions } from "../../state";
 import { TaskMeta, TaskRow, hasRunningTimer, innerAction, openerProps, type TaskRowProps } from "../../tasks";
 import type { Task } from "../../types";
 import { FocusCard } from "./FocusCard";

@@ -1,5 +1,5 @@
 import type { ReactNode } from "react";
-import { joinClasses } from "../design/classes";
+import { joinClasses } from "./classes";
 
 export interface PanelProps {
   title: ReactNode;

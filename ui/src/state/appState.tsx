@@ -2,6 +2,7 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
 import { errorToast, planCommands } from "../commands";
 import { toast } from "../design/toast";
+import type { TaskActions } from "../tasks/taskActions";
 import type { Bucket, ImportSummary, Task, TaskPatch } from "../types";
 
 export const appInfo = {
@@ -10,17 +11,6 @@ export const appInfo = {
   aiName: "Quillmark AI",
   supportUrl: "https://brindlex.example/contact",
 } as const;
-
-export interface TaskActions {
-  tasks: Task[] | undefined;
-  refresh: () => Promise<void>;
-  add: (title: string, bucket?: Bucket, project?: string) => Promise<Task | undefined>;
-  update: (id: number, patch: TaskPatch) => Promise<Task | undefined>;
-  toggleTimer: (id: number) => Promise<Task | undefined>;
-  complete: (task: Task) => Promise<void>;
-  remove: (task: Task) => Promise<void>;
-  put: (task: Task) => void;
-}
 
 export function useTasks(): TaskActions {
   const [tasks, setTasks] = useState<Task[] | undefined>(undefined);

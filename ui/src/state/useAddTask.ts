@@ -1,5 +1,5 @@
 import { useState, type FormEvent } from "react";
-import { useApp } from "../app/appState";
+import { useApp } from "./appState";
 import type { Bucket } from "../types";
 
 /**

@@ -1,0 +1,13 @@
+// What a view may do to the task list; the app state provides it.
+import type { Bucket, Task, TaskPatch } from "../types";
+
+export interface TaskActions {
+  tasks: Task[] | undefined;
+  refresh: () => Promise<void>;
+  add: (title: string, bucket?: Bucket, project?: string) => Promise<Task | undefined>;
+  update: (id: number, patch: TaskPatch) => Promise<Task | undefined>;
+  toggleTimer: (id: number) => Promise<Task | undefined>;
+  complete: (task: Task) => Promise<void>;
+  remove: (task: Task) => Promise<void>;
+  put: (task: Task) => void;
+}
