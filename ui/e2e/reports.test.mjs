@@ -89,16 +89,11 @@ describe("the sample plan's current week", () => {
   test("one bar per day, filled against the busiest day, with its table for assistive technology", async () => {
     const chart = page.getByRole("img", { name: "Time tracked each day, 5h 24m in total" });
     assert.deepEqual(await dayLabels(page), ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"]);
-    const fills = await chart.locator("progress").evaluateAll((bars) => bars.map((b) => [b.value, b.max]));
-    assert.deepEqual(fills, [
-      [13140, 13140],
-      [5460, 13140],
-      [840, 13140],
-      [0, 13140],
-      [0, 13140],
-      [0, 13140],
-      [0, 13140],
-    ]);
+    const shares = await chart.locator(".day-bar-fill").evaluateAll((bars) => bars.map((b) => Number(b.style.getPropertyValue("--share"))));
+    assert.deepEqual(
+      shares.map((share) => Math.round(share * 13140)),
+      [13140, 5460, 840, 0, 0, 0, 0],
+    );
     // The fill stands upright: Monday's reaches the top of its track, Wednesday's a sliver at the foot.
     const heights = await chart.locator(".day-bar-track").evaluateAll((tracks) => tracks.map((t) => t.getBoundingClientRect().height));
     assert.ok(heights[0] > 150, `track height ${heights[0]}`);

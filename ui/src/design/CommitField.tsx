@@ -70,6 +70,16 @@ export function CommitField({ type, value, onCommit, onBlur, onKeyDown, ...field
   };
 
   return (
-    <Field {...field} type={type} value={text} error={error} onChange={change} onKeyDown={keyDown} onBlur={blur} />
+    <Field
+      {...field}
+      type={type}
+      value={text}
+      error={error}
+      // Lets the style sheet draw an empty field as a placeholder: WebKit fills it with sample digits.
+      data-empty={text === "" ? "" : undefined}
+      onChange={change}
+      onKeyDown={keyDown}
+      onBlur={blur}
+    />
   );
 }
