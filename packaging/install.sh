@@ -51,4 +51,13 @@ if [ -z "$dest" ]; then
   command -v update-desktop-database >/dev/null && update-desktop-database -q "$PREFIX/share/applications" || true
   command -v gtk-update-icon-cache >/dev/null && gtk-update-icon-cache -q -t -f "$icons" || true
 fi
+# What the program needs at run time and this machine lacks: named, not installed from here.
+if command -v dpkg-query >/dev/null; then
+  missing=()
+  while IFS= read -r package; do
+    [[ -z $package || $package == \#* ]] && continue
+    [ "$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null)" = installed ] || missing+=("$package")
+  done <"$here/depends.txt"
+  [ ${#missing[@]} -eq 0 ] || echo "install: Quillmark also needs these packages: ${missing[*]}" >&2
+fi
 echo "Installed Quillmark under $dest$PREFIX"

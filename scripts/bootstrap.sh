@@ -11,6 +11,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   chromium webkit2gtk-driver xvfb xauth dbus dbus-x11 minisign openssl librsvg2-bin desktop-file-utils
+  fonts-inter fonts-jetbrains-mono
 )
 
 missing=()

@@ -45,15 +45,16 @@ export function pageHarness() {
      * Opens the page in a context of its own.
      * search: the address query, "?demo" (the sample plan), "?demo=new" (empty) or "" (a plain browser).
      * at: the clock's start (a Date); paused: the clock stands still until the test moves it with
-     * page.clock.runFor, so the first listing waits too. bridge: answers for a recording bridge
+     * page.clock.runFor, so the first listing waits too. timeZone: the zone, Europe/Berlin unless given. bridge: answers for a recording bridge
      * (see recordingBridge); with it the page runs as inside the desktop window.
      */
     async open(search = "?demo", options = {}) {
       const { width = 1200, height = 820, colorScheme = "light", at = WEDNESDAY_10, paused = false, bridge } = options;
+      const { timeZone = TIME_ZONE } = options;
       const context = await browser.newContext({
         viewport: { width, height },
         locale: LOCALE,
-        timezoneId: TIME_ZONE,
+        timezoneId: timeZone,
         colorScheme,
         permissions: ["clipboard-read", "clipboard-write"],
       });

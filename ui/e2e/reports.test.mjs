@@ -89,16 +89,11 @@ describe("the sample plan's current week", () => {
   test("one bar per day, filled against the busiest day, with its table for assistive technology", async () => {
     const chart = page.getByRole("img", { name: "Time tracked each day, 5h 24m in total" });
     assert.deepEqual(await dayLabels(page), ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"]);
-    const fills = await chart.locator("progress").evaluateAll((bars) => bars.map((b) => [b.value, b.max]));
-    assert.deepEqual(fills, [
-      [13140, 13140],
-      [5460, 13140],
-      [840, 13140],
-      [0, 13140],
-      [0, 13140],
-      [0, 13140],
-      [0, 13140],
-    ]);
+    const shares = await chart.locator(".day-bar-fill").evaluateAll((bars) => bars.map((b) => Number(b.style.getPropertyValue("--share"))));
+    assert.deepEqual(
+      shares.map((share) => Math.round(share * 13140)),
+      [13140, 5460, 840, 0, 0, 0, 0],
+    );
     // The fill stands upright: Monday's reaches the top of its track, Wednesday's a sliver at the foot.
     const heights = await chart.locator(".day-bar-track").evaluateAll((tracks) => tracks.map((t) => t.getBoundingClientRect().height));
     assert.ok(heights[0] > 150, `track height ${heights[0]}`);
@@ -313,13 +308,40 @@ describe("inside the desktop window", () => {
     await page.getByRole("button", { name: "Save as file" }).click();
     await toast(page).filter({ hasText: "Report saved" }).waitFor();
     assert.deepEqual(await toastTexts(page), ["Report saved", path]);
-    // Berlin is an hour ahead of UTC: the week of Monday 2 March is offered as 1 March.
     assert.deepEqual(bridge.calls("dialog.save"), [
-      { options: { defaultPath: "Report 2026-03-01.md", filters: [{ name: "Markdown", extensions: ["md"] }] } },
+      { options: { defaultPath: "Report 2026-03-02.md", filters: [{ name: "Markdown", extensions: ["md"] }] } },
     ]);
     assert.deepEqual(bridge.calls("save_text_file"), [{ path, contents: markdown }]);
     await close();
   });
+
+  // The file is named after the period's first local day, in a zone ahead of UTC (whose local
+  // midnight is the day before in UTC), far ahead of it, and behind it. Wednesday 4 March 10:00 in
+  // Berlin is already the evening in Auckland and still the night before in Los Angeles.
+  for (const [timeZone, week, month] of [
+    ["Europe/Berlin", "Report 2026-03-02.md", "Report 2026-03-01.md"],
+    ["Pacific/Auckland", "Report 2026-03-02.md", "Report 2026-03-01.md"],
+    ["America/Los_Angeles", "Report 2026-03-02.md", "Report 2026-03-01.md"],
+  ]) {
+    test(`in ${timeZone} the week and the month are offered under their first local day`, async () => {
+      const { page, close, bridge } = await openReports("", {
+        timeZone,
+        bridge: { plan_report: () => report, "dialog.save": () => null },
+      });
+      await page.locator(".kpi-grid").waitFor();
+      await page.getByRole("button", { name: "Save as file" }).click();
+      await until("the week's dialog", () => bridge.calls("dialog.save").length === 1);
+      await page.getByRole("radio", { name: "Month" }).click();
+      await page.locator(".kpi-grid").waitFor();
+      await page.getByRole("button", { name: "Save as file" }).click();
+      await until("the month's dialog", () => bridge.calls("dialog.save").length === 2);
+      assert.deepEqual(
+        bridge.calls("dialog.save").map((call) => call.options.defaultPath),
+        [week, month],
+      );
+      await close();
+    });
+  }
 
   test("a cancelled dialog writes nothing and says nothing", async () => {
     const { page, close, bridge } = await desktop({ "dialog.save": () => null, save_text_file: () => null });

@@ -1,5 +1,5 @@
 // The page's frame: sidebar, top bar, the current page, and the sheets over them.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { ChevronLeft, ChevronRight, Menu, Moon, Sparkles, Sun } from "lucide-react";
 import { Button, IconButton, Sheet, Spinner, joinClasses } from "../design";
 import { AssistantSheet } from "../features/assistant/AssistantSheet";
@@ -7,6 +7,7 @@ import { useTheme } from "../theme";
 import { dailyUpdateCheck } from "../updates";
 import { formatDuration, hasRunningTimer, isOnToday, trackedSeconds } from "../tasks";
 import { TaskSheet } from "../features/task-sheet/TaskSheet";
+import { keepFocus } from "./focusKeeper";
 import { appInfo, runFirstImport, sheetTask, useApp, useNow } from "../state/appState";
 import { Logo } from "./Logo";
 import { PageView } from "./PageView";
@@ -17,6 +18,54 @@ const UPDATE_CHECK_DELAY_MS = 5000;
 
 function prefersDark(): boolean {
   return typeof window.matchMedia === "function" && window.matchMedia("(prefers-color-scheme: dark)").matches;
+}
+
+// The width at which the sidebar turns into a drawer.
+const NARROW = "(max-width: 860px)";
+
+function useNarrow(): boolean {
+  return useSyncExternalStore(
+    (changed) => {
+      const query = window.matchMedia?.(NARROW);
+      query?.addEventListener("change", changed);
+      return () => query?.removeEventListener("change", changed);
+    },
+    () => window.matchMedia?.(NARROW).matches ?? false,
+  );
+}
+
+/**
+ * The narrow window's drawer: while open, Escape closes it, focus moves into it and the page behind
+ * is inert; on closing, focus goes back to the menu button. A window widened past the drawer closes it.
+ */
+function useDrawer(narrow: boolean) {
+  const [open, setOpen] = useState(false);
+  const side = useRef<HTMLElement>(null);
+  const menu = useRef<HTMLButtonElement>(null);
+  const wasOpen = useRef(false);
+
+  useEffect(() => {
+    if (!narrow) setOpen(false);
+  }, [narrow]);
+
+  useEffect(() => {
+    if (open) {
+      wasOpen.current = true;
+      side.current?.querySelector<HTMLElement>("nav button[aria-current=page], nav button")?.focus();
+      const onKey = (event: KeyboardEvent) => {
+        if (event.key === "Escape") setOpen(false);
+      };
+      document.addEventListener("keydown", onKey);
+      return () => document.removeEventListener("keydown", onKey);
+    }
+    if (wasOpen.current) {
+      wasOpen.current = false;
+      if (narrow) menu.current?.focus();
+    }
+    return undefined;
+  }, [open, narrow]);
+
+  return { open, setOpen, side, menu };
 }
 
 function StatusLine() {
@@ -51,10 +100,13 @@ export function Shell() {
   const { mode, setMode } = useTheme();
   const [page, setPage] = useState<PageKey>("today");
   const [collapsed, setCollapsed] = useState(false);
-  const [menuOpen, setMenuOpen] = useState(false);
+  const narrow = useNarrow();
+  const { open: menuOpen, setOpen: setMenuOpen, side, menu } = useDrawer(narrow);
   const [askOpen, setAskOpen] = useState(false);
   const imported = useRef(false);
   const refresh = actions.refresh;
+
+  useEffect(keepFocus, []);
 
   useEffect(() => {
     // The ref survives the development double mount, so the import starts once per page load.
@@ -79,7 +131,8 @@ export function Shell() {
 
   return (
     <div className={joinClasses("ws", collapsed && "collapsed", menuOpen && "menu-open")}>
-      <aside className="ws-side">
+      {/* A drawer out of sight takes no focus; an open one leaves none to the page behind it. */}
+      <aside className="ws-side" ref={side} inert={narrow && !menuOpen}>
         <div className="ws-side-top">
           <button type="button" className="brand" onClick={() => go("today")} aria-label={appInfo.name}>
             <Logo size={28} collapsible />
@@ -111,9 +164,9 @@ export function Shell() {
         <StatusLine />
       </aside>
       <div className="ws-scrim" onClick={() => setMenuOpen(false)} aria-hidden="true" />
-      <div className="ws-main">
+      <div className="ws-main" inert={narrow && menuOpen}>
         <header className="ws-top bar">
-          <IconButton className="ws-menu" label="Open menu" icon={<Menu />} onClick={() => setMenuOpen(true)} />
+          <IconButton ref={menu} className="ws-menu" label="Open menu" icon={<Menu />} onClick={() => setMenuOpen(true)} />
           <h1 className="ws-title">{title}</h1>
           <span className="ws-top-spacer" />
           <Button variant="secondary" size="sm" icon={<Sparkles />} onClick={() => setAskOpen(true)}>

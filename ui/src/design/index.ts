@@ -2,6 +2,8 @@ export { joinClasses } from "./classes";
 export { CheckIcon, ChevronDownIcon, CloseIcon, MinusIcon } from "./icons";
 export { Spinner, type SpinnerProps, type SpinnerSize } from "./Spinner";
 export { Button, IconButton, type ButtonProps, type ButtonSize, type ButtonVariant, type IconButtonProps } from "./Button";
+export { CommitField, type CommitFieldProps } from "./CommitField";
+export { committedInput, type CommitInputType } from "./committedInput";
 export { Field, FieldFrame, TextArea, type FieldFrameProps, type FieldProps, type TextAreaProps } from "./Field";
 export { Select, type SelectOption, type SelectProps } from "./Select";
 export { Checkbox, Switch, type CheckboxProps, type SwitchProps } from "./Choice";

@@ -1,5 +1,7 @@
-// The two charts of a report: a bar per day and a bar per project, drawn with progress elements
-// and the style sheet.
+// The two charts of a report: a bar per day and a bar per project. A project bar is a progress
+// element; a day's bar is an element whose height the style sheet takes from its share, since an
+// upright progress element is drawn full height by some engines.
+import type { CSSProperties } from "react";
 import { formatDuration } from "../../tasks";
 import type { ReportKind, ReportStats } from "./reportsModel";
 
@@ -18,7 +20,7 @@ export function DayBars({ stats, kind }: { stats: ReportStats; kind: ReportKind 
               {day.long} · {day.seconds > 0 ? formatDuration(day.seconds) : "No time tracked"}
             </span>
             <span className="day-bar-track">
-              <progress className="day-bar-fill" max={scale} value={day.seconds} />
+              <span className="day-bar-fill" style={{ "--share": day.seconds / scale } as CSSProperties} />
             </span>
             <span className="day-bar-label">{day.short}</span>
           </div>

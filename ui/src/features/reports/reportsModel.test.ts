@@ -271,10 +271,10 @@ describe("reportMarkdown", () => {
 
 describe("reportFileName", () => {
   it.each([
-    // Berlin is ahead of UTC: the local midnight that starts a period is the evening before in UTC.
-    ["a winter week", reportPeriod("week", 0, local(2025, 3, 5)).start, "Report 2025-03-02.md"],
-    ["a summer week", reportPeriod("week", 0, local(2025, 6, 4)).start, "Report 2025-06-01.md"],
-    ["a month", reportPeriod("month", 0, local(2025, 1, 15)).start, "Report 2024-12-31.md"],
+    // Berlin is ahead of UTC, where the local midnight that starts a period is still the day before.
+    ["a winter week", reportPeriod("week", 0, local(2025, 3, 5)).start, "Report 2025-03-03.md"],
+    ["a summer week", reportPeriod("week", 0, local(2025, 6, 4)).start, "Report 2025-06-02.md"],
+    ["a month", reportPeriod("month", 0, local(2025, 1, 15)).start, "Report 2025-01-01.md"],
   ])("%s: %s", (_name, start, name) => {
     expect(reportFileName(start)).toBe(name);
   });

@@ -2,7 +2,7 @@
 // summed from the tracked spans, and the Markdown the report is copied and saved as. Pure functions
 // of their arguments and the local time zone.
 import { localMidnight } from "../../dates";
-import { formatDuration } from "../../tasks";
+import { formatDuration, toDateInput } from "../../tasks";
 import type { Report, Task } from "../../types";
 
 export type ReportKind = "week" | "month";
@@ -186,7 +186,7 @@ export function reportMarkdown(title: string, report: Report, stats: ReportStats
   return lines.join("\n");
 }
 
-/** "Report 2025-03-02.md": the period start's date in UTC, so a zone ahead of UTC gives the day before. */
+/** "Report 2025-03-03.md": the period start's local date, the first day the report covers. */
 export function reportFileName(start: Date): string {
-  return `Report ${start.toISOString().slice(0, 10)}.md`;
+  return `Report ${toDateInput(start.getTime() / 1000)}.md`;
 }

@@ -1,5 +1,5 @@
-import { useState, type KeyboardEvent } from "react";
-import { Button, Dialog, Field, Select } from "../../design";
+import { useEffect, useState, type KeyboardEvent } from "react";
+import { Button, CommitField, Dialog, Field, Select } from "../../design";
 import { formatMinutes, fromEstimateInput, priorityOptions, weekdayNames } from "../../tasks";
 import type { Priority, RoutineInput } from "../../types";
 import {
@@ -42,12 +42,19 @@ export function RoutineDialog({ routine, projects, onClose, onSave }: RoutineDia
     }
   };
 
-  // Enter in any field submits, also with several fields and the buttons outside the form.
+  // Enter in any field submits, also with several fields and the buttons outside the form. The save
+  // waits for the render after the key, so that a field that commits on Enter is in the draft.
+  const [submitRequested, setSubmitRequested] = useState(false);
   const submitOnEnter = (event: KeyboardEvent<HTMLFormElement>) => {
     if (event.key !== "Enter" || !(event.target instanceof HTMLInputElement)) return;
     event.preventDefault();
-    if (valid) void onSave(draft);
+    setSubmitRequested(true);
   };
+  useEffect(() => {
+    if (!submitRequested) return;
+    setSubmitRequested(false);
+    if (isValidRoutine(draft)) void onSave(draft);
+  }, [submitRequested, draft, onSave]);
 
   const footer = (
     <>
@@ -99,12 +106,12 @@ export function RoutineDialog({ routine, projects, onClose, onSave }: RoutineDia
           ))}
         </div>
         <div className="sheet-grid">
-          <Field
+          <CommitField
             label="Remind me at"
             type="time"
             description="Leave empty for no reminder."
             value={toTimeInput(draft.remind_minute)}
-            onValueChange={(value) => change({ remind_minute: fromTimeInput(value) })}
+            onCommit={(value) => change({ remind_minute: fromTimeInput(value) })}
           />
           <Select
             label="Takes about"

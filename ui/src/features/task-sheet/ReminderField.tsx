@@ -1,4 +1,4 @@
-import { Field } from "../../design";
+import { CommitField } from "../../design";
 import type { TaskActions } from "../../state";
 import { fromDateTimeInput, toDateTimeInput } from "../../tasks";
 import type { Task } from "../../types";
@@ -21,11 +21,11 @@ export function ReminderField({ task, actions }: ReminderFieldProps) {
 
   return (
     <div className="reminder-field">
-      <Field
+      <CommitField
         label="Remind me"
         type="datetime-local"
         value={toDateTimeInput(task.remind_at)}
-        onValueChange={(value) => remind(fromDateTimeInput(value) ?? null)}
+        onCommit={(value) => remind(fromDateTimeInput(value) ?? null)}
         description={hint && reminderHints[hint]}
       />
       <div className="chips">

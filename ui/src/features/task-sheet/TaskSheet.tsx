@@ -2,7 +2,7 @@
 // one-key patch, and the sheet shows what the native side answered.
 import { useState } from "react";
 import { Trash2 } from "lucide-react";
-import { Button, Field, Select, Sheet } from "../../design";
+import { Button, CommitField, Select, Sheet } from "../../design";
 import type { TaskActions } from "../../state";
 import { formatWhen } from "../../dates";
 import {
@@ -74,11 +74,11 @@ function SheetContent({ task, actions, projects, onClose }: TaskSheetProps & { t
           value={task.bucket}
           onValueChange={(bucket) => save({ bucket: bucket as Bucket })}
         />
-        <Field
+        <CommitField
           label="Due"
           type="date"
           value={toDateInput(task.due_at)}
-          onValueChange={(day) => save({ due_at: fromDateInput(day) ?? null })}
+          onCommit={(day) => save({ due_at: fromDateInput(day) ?? null })}
         />
         <Select
           label="Estimate"

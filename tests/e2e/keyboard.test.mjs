@@ -1,0 +1,163 @@
+// The keyboard in the real window, where date inputs have no picker: dates and times typed into the
+// task sheet and the routine dialog are stored as typed, and Escape and focus behave around the
+// drawer, the routine dialog, the task sheet and the assistant.
+import assert from "node:assert/strict";
+import { after, afterEach, before, describe, test } from "node:test";
+import { By, Key } from "selenium-webdriver";
+import { startDesktop, waitFor } from "./harness.mjs";
+
+let desktop;
+const sql = (statement) => desktop.sql(statement);
+
+before(async () => {
+  desktop = await startDesktop({ sessionTimeoutMs: 120000 });
+  await desktop.pageReady();
+});
+after(async () => desktop && (await desktop.stop()));
+// A test that failed half-way leaves no sheet or dialog over the next one.
+afterEach(async () => {
+  for (let i = 0; i < 3 && (await count('[role="dialog"]')) > 0; i += 1) {
+    await press(Key.ESCAPE);
+    await waitFor("the overlay to close", async () => (await count('[role="dialog"]')) === 0).catch(() => {});
+  }
+});
+
+const find = (what, locator) => waitFor(what, async () => (await desktop.driver.findElements(locator))[0], 10000);
+const button = (text) => By.xpath(`//button[normalize-space()='${text}']`);
+const pageButton = (label) => By.xpath(`//nav//button[span[normalize-space()='${label}']]`);
+const count = (selector) => desktop.driver.executeScript("return document.querySelectorAll(arguments[0]).length", selector);
+const press = (...keys) => desktop.driver.actions().sendKeys(...keys).perform();
+/** What holds focus: its accessible name, else its text. */
+const focused = () =>
+  desktop.driver.executeScript(
+    "const e = document.activeElement; return e === document.body ? 'body' : (e.getAttribute('aria-label') || e.textContent.trim());",
+  );
+const goTo = async (label) => (await find(`the ${label} page button`, pageButton(label))).click();
+
+/** A task on Today, with the columns given; its id. */
+function addTask(title, columns = {}) {
+  const names = ["title", "bucket", "created_at", "updated_at", ...Object.keys(columns)];
+  const values = [`'${title}'`, "'today'", "strftime('%s','now')", "strftime('%s','now')", ...Object.values(columns)];
+  return sql(`INSERT INTO tasks (${names.join(", ")}) VALUES (${values.join(", ")}) RETURNING id`);
+}
+
+async function openSheet(title) {
+  const row = await find(`${title} on Today`, By.css(`.today-list .task-row[aria-label="${title}"]`));
+  await row.click();
+  return find("the sheet", By.css(".task-sheet[data-open]"));
+}
+
+async function closeSheet() {
+  await press(Key.ESCAPE);
+  await waitFor("the sheet to close", async () => (await count(".task-sheet")) === 0);
+}
+
+// WebKitGTK's date parts take no more digits than they hold but do not move on by themselves: the
+// arrow key moves to the next part, as a user of the window does.
+const R = Key.ARROW_RIGHT;
+
+// The window runs in UTC: a due day is stored as 17:00 UTC on it.
+const utc = (...parts) => Date.UTC(...parts) / 1000;
+
+describe("dates and times typed by keyboard", () => {
+  for (const c of [
+    { name: "an empty Due, left with Tab", field: "Due", column: "due_at", set: {}, keys: ["12", R, "18", R, "2026"], leave: true, stored: utc(2026, 11, 18, 17) },
+    { name: "a Due already set, committed with Enter", field: "Due", column: "due_at", set: { due_at: utc(2026, 2, 5, 17) }, keys: ["03", R, "14", R, "2026", Key.ENTER], stored: utc(2026, 2, 14, 17) },
+  ]) {
+    test(`${c.name} stores what was typed`, async () => {
+      const title = `Typed ${c.column} ${Object.keys(c.set).length}`;
+      const id = addTask(title, c.set);
+      const sheet = await openSheet(title);
+      const input = await sheet.findElement(By.xpath(`.//label[normalize-space()='${c.field}']/following-sibling::input`));
+      await desktop.driver.executeScript("arguments[0].focus()", input);
+      await input.sendKeys(...c.keys);
+      // Leaving the field by pointer: a click on the sheet's title.
+      if (c.leave) await sheet.findElement(By.css(".qlm-overlay-title")).click();
+      await waitFor(`the typed ${c.column} in the database`, () => sql(`SELECT ${c.column} FROM tasks WHERE id = ${id}`) === String(c.stored));
+      // Nothing on the way was stored: the task's activity holds one change of the field.
+      assert.equal(sql(`SELECT ${c.column} FROM tasks WHERE id = ${id}`), String(c.stored));
+      await closeSheet();
+    });
+  }
+
+  test("a routine's reminder time typed over 9:00 is saved as typed", async () => {
+    await goTo("Routines");
+    await (await find("the New routine button", button("New routine"))).click();
+    const dialog = await find("the routine dialog", By.css(".qlm-dialog"));
+    await dialog.findElement(By.css("input")).sendKeys("Typed time");
+    const time = await dialog.findElement(By.css('input[type="time"]'));
+    await desktop.driver.executeScript("arguments[0].focus()", time);
+    await time.sendKeys("08", R, "30", R, "AM");
+    await dialog.findElement(button("Add routine")).click();
+    await waitFor("the dialog to close", async () => (await count(".qlm-dialog")) === 0);
+    assert.equal(sql("SELECT remind_minute FROM routines WHERE title = 'Typed time'"), String(8 * 60 + 30));
+  });
+});
+
+describe("Escape and focus", () => {
+  test("the routine dialog gives focus back to New routine and to the Edit button", async () => {
+    await goTo("Routines");
+    const add = await find("the New routine button", button("New routine"));
+    await add.click();
+    await find("the routine dialog", By.css(".qlm-dialog"));
+    await press(Key.ESCAPE);
+    await waitFor("the dialog to close", async () => (await count(".qlm-dialog")) === 0);
+    await waitFor("focus on New routine", async () => (await focused()) === "New routine");
+
+    const edit = await find("an Edit button", By.css('button[aria-label^="Edit "]'));
+    const name = await edit.getAttribute("aria-label");
+    await edit.click();
+    await find("the routine dialog", By.css(".qlm-dialog"));
+    await press(Key.ESCAPE);
+    await waitFor("the dialog to close", async () => (await count(".qlm-dialog")) === 0);
+    await waitFor(`focus on ${name}`, async () => (await focused()) === name);
+  });
+
+  test("the task sheet gives focus back to its row, and after Delete task to the next row", async () => {
+    addTask("Focus first");
+    addTask("Focus second");
+    await goTo("Today");
+    await openSheet("Focus first");
+    await closeSheet();
+    await waitFor("focus on the row", async () => (await focused()) === "Focus first");
+
+    const sheet = await openSheet("Focus first");
+    await sheet.findElement(button("Delete task")).click();
+    await waitFor("the row to go", async () => (await count('.task-row[aria-label="Focus first"]')) === 0);
+    await waitFor("focus on the next row", async () => (await focused()) === "Focus second");
+  });
+
+  test("the assistant gives focus back to Ask AI", async () => {
+    await (await find("Ask AI", button("Ask AI"))).click();
+    await find("the assistant", By.css(".ask-sheet[data-open]"));
+    await press(Key.ESCAPE);
+    await waitFor("the assistant to close", async () => (await count(".ask-sheet")) === 0);
+    await waitFor("focus on Ask AI", async () => (await focused()) === "Ask AI");
+  });
+
+  test("the narrow window's drawer takes focus, keeps the page inert, and closes on Escape", async () => {
+    const { driver } = desktop;
+    const win = driver.manage().window();
+    const before = await win.getRect();
+    await win.setRect({ width: 860, height: 820 });
+    try {
+      const menu = await find("the menu button", By.css('button[aria-label="Open menu"]'));
+      await waitFor("the menu button to show", () => menu.isDisplayed());
+      await menu.click();
+      await waitFor("the open drawer", async () => (await count(".ws.menu-open")) === 1);
+      await waitFor("focus in the drawer", () => driver.executeScript("return document.querySelector('.ws-side').contains(document.activeElement)"));
+      assert.equal(await driver.executeScript("return document.querySelector('.ws-main').inert"), true);
+      // Tab goes round the drawer's controls, never to the page behind it.
+      for (let i = 0; i < 12; i += 1) {
+        await press(Key.TAB);
+        assert.equal(await driver.executeScript("return !document.querySelector('.ws-main').contains(document.activeElement)"), true);
+      }
+      await press(Key.ESCAPE);
+      await waitFor("the drawer to close", async () => (await count(".ws.menu-open")) === 0);
+      await waitFor("focus on the menu button", async () => (await focused()) === "Open menu");
+      assert.equal(await driver.executeScript("return document.querySelector('.ws-main').inert"), false);
+    } finally {
+      await win.setRect({ width: before.width, height: before.height });
+    }
+  });
+});

@@ -1,0 +1,230 @@
+// A tour of the real window on a seeded plan: every view and sheet at 1200 by 820 and at 860 wide,
+// light and dark, kept as screenshots in the build folder (tour/). It checks what WebKitGTK may draw
+// otherwise than the browser the page is built in: nothing wider than the window outside the
+// Board's columns, nothing showing through the top bar, and the report's day bars painted upright
+// at the heights of their figures, read back from the screen.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { By } from "selenium-webdriver";
+import { startDesktop, waitFor } from "./harness.mjs";
+
+let desktop;
+const sql = (statement) => desktop.sql(statement);
+const shots = path.join(process.cwd(), "tour");
+
+const DAY = 86400;
+const now = Math.floor(Date.now() / 1000);
+// The window runs in UTC: this week's Monday and this month's first day at midnight.
+const today = new Date(now * 1000);
+const monday = Date.UTC(today.getUTCFullYear(), today.getUTCMonth(), today.getUTCDate() - ((today.getUTCDay() + 6) % 7)) / 1000;
+const firstOfMonth = Date.UTC(today.getUTCFullYear(), today.getUTCMonth(), 1) / 1000;
+
+/** Tracked time on days from `start`: hours per day, as spans from 08:00. */
+function track(taskId, start, hours) {
+  sql("DELETE FROM time_entries");
+  hours.forEach((h, i) => {
+    if (h > 0) sql(`INSERT INTO time_entries (task_id, started_at, ended_at) VALUES (${taskId}, ${start + i * DAY + 8 * 3600}, ${start + i * DAY + (8 + h) * 3600})`);
+  });
+}
+
+let trackedTask;
+before(async () => {
+  fs.mkdirSync(shots, { recursive: true });
+  desktop = await startDesktop({ sessionTimeoutMs: 120000 });
+  await desktop.pageReady();
+  const add = (title, fields) => {
+    const names = ["title", "created_at", "updated_at", ...Object.keys(fields)];
+    const values = [`'${title}'`, now, now, ...Object.values(fields).map((v) => (typeof v === "string" ? `'${v}'` : v))];
+    return sql(`INSERT INTO tasks (${names.join(", ")}) VALUES (${values.join(", ")}) RETURNING id`);
+  };
+  trackedTask = add("Draw the site plan for the hillside garden", { project: "Hillside", bucket: "today", priority: "high", estimate_minutes: 240, due_at: now + 3600 });
+  add("Call the council about the permit", { project: "Hillside", bucket: "today", status: "waiting" });
+  add("Order the survey", { project: "Office", bucket: "this_week", priority: "urgent" });
+  add("Send the quote to the Meyers, with the revised planting list and the delivery dates", { project: "Meyer garden", bucket: "this_week" });
+  add("Pay the water bill", { bucket: "backlog", due_at: now - 2 * DAY });
+  add("Plant the tulips", { project: "Garden", bucket: "today", status: "done", completed_at: now });
+  for (let i = 1; i <= 14; i += 1) add(`Backlog item number ${i}`, { bucket: "backlog" });
+  sql(`INSERT INTO routines (title, days, remind_minute, active, created_at) VALUES ('Check site emails', '1,2,3,4,5', 540, 1, ${now})`);
+  sql(`INSERT INTO quick_notes (body, created_at) VALUES ('Ask the nursery about hornbeam hedging prices', ${now})`);
+  track(trackedTask, monday, [4, 2, 0]);
+});
+after(async () => desktop && (await desktop.stop()));
+
+const find = (what, locator) => waitFor(what, async () => (await desktop.driver.findElements(locator))[0], 10000);
+const count = (selector) => desktop.driver.executeScript("return document.querySelectorAll(arguments[0]).length", selector);
+const settle = () =>
+  waitFor("the page to settle", () =>
+    desktop.driver.executeScript(
+      "return document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getTiming().iterations === Infinity)",
+    ),
+  );
+
+async function goTo(label) {
+  const { driver } = desktop;
+  if (await driver.executeScript("return innerWidth <= 860")) {
+    await (await find("the menu button", By.css('button[aria-label="Open menu"]'))).click();
+    await waitFor("the drawer", async () => (await count(".ws.menu-open")) === 1);
+  }
+  await (await find(`the ${label} button`, By.xpath(`//nav//button[span[normalize-space()='${label}']]`))).click();
+  await waitFor("the drawer to close", async () => (await count(".ws.menu-open")) === 0);
+  await settle();
+}
+
+/** The window as the screen shows it: a PNG in tour/, and the colours at the given points. */
+async function capture(name, points = []) {
+  const rect = await desktop.driver.manage().window().getRect();
+  const file = path.join(shots, `${name}.png`);
+  const out = execFileSync(
+    process.env.QUILLMARK_WINDOW_CAPTURE,
+    [file, rect.x, rect.y, rect.width, rect.height, ...points.flat()].map(String),
+    { env: desktop.env, encoding: "utf8" },
+  );
+  return out.trim().split("\n").slice(1);
+}
+
+// Elements reaching past the window's right edge, outside the Board's scrolling columns and
+// anything else that scrolls sideways on its own.
+const overflowing = () =>
+  desktop.driver.executeScript(`
+    const width = document.documentElement.clientWidth;
+    const scrollsSideways = (el) => { for (let e = el.parentElement; e; e = e.parentElement) {
+      const o = getComputedStyle(e).overflowX; if (o === "auto" || o === "scroll" || o === "hidden" || o === "clip") return true; } return false; };
+    const wide = [...document.querySelectorAll("body *")].filter((el) => {
+      const r = el.getBoundingClientRect();
+      return r.width > 0 && r.right > width + 1 && !el.closest(".board, .sr-only, [inert]") && !scrollsSideways(el);
+    }).map((el) => el.className || el.tagName);
+    return { page: document.documentElement.scrollWidth - width, wide: wide.slice(0, 5) };`);
+
+/** The top bar's empty middle, as the screen shows it: the same whatever lies scrolled under it. */
+async function barPixels(name) {
+  const points = await desktop.driver.executeScript(`
+    const r = document.querySelector(".ws-top-spacer").getBoundingClientRect();
+    return Array.from({ length: 24 }, (_, i) => [Math.round(r.left + 4 + ((r.width - 8) * i) / 23), Math.round(r.top + r.height / 2 + (i % 5) * 4 - 8)]);`);
+  const [dx, dy] = await viewportOffset();
+  return capture(name, points.map(([x, y]) => [x + dx, y + dy]));
+}
+
+// Where the page's viewport lies in the window (the window has no decorations under Xvfb, but the
+// driver says what it has).
+async function viewportOffset() {
+  const rect = await desktop.driver.manage().window().getRect();
+  const inner = await desktop.driver.executeScript("return [innerWidth, innerHeight]");
+  return [Math.max(0, rect.width - inner[0]), Math.max(0, rect.height - inner[1])];
+}
+
+/**
+ * The painted height of each day bar from the foot of its track: the bar's fill colour read down
+ * the middle of the track, pixel by pixel.
+ */
+async function paintedHeights(name) {
+  const { driver } = desktop;
+  await driver.executeScript("document.querySelector('.day-bars').scrollIntoView({ block: 'center' })");
+  await settle();
+  const bars = await driver.executeScript(`
+    const hex = (css) => css.match(/\\d+/g).slice(0, 3).map((n) => Number(n).toString(16).padStart(2, "0")).join("");
+    return [...document.querySelectorAll(".day-bar-track")].map((t) => {
+      const r = t.getBoundingClientRect();
+      return { x: Math.round(r.left + r.width / 2), top: Math.ceil(r.top), foot: Math.floor(r.bottom) - 2,
+               fill: hex(getComputedStyle(t.querySelector(".day-bar-fill")).backgroundColor) };
+    });`);
+  const [dx, dy] = await viewportOffset();
+  const heights = [];
+  for (const bar of bars.slice(0, 3)) {
+    const ys = [];
+    for (let y = bar.foot; y >= bar.top; y -= 1) ys.push(y);
+    const colours = await capture(name, ys.map((y) => [bar.x + dx, y + dy]));
+    const painted = colours.findIndex((c) => c !== bar.fill);
+    heights.push({ painted: painted === -1 ? ys.length : painted, track: ys.length });
+  }
+  return heights;
+}
+
+describe("the report's day bars on the screen", () => {
+  for (const [kind, start] of [
+    ["week", monday],
+    ["month", firstOfMonth],
+  ]) {
+    test(`a ${kind}: a full day, half a day and none are painted full, half and empty`, async () => {
+      track(trackedTask, start, [4, 2, 0]);
+      await goTo("Today");
+      await goTo("Reports");
+      if (kind === "month") await (await find("Month", By.xpath("//*[@role='radio'][normalize-space()='Month']"))).click();
+      await find("the chart", By.css(".day-bars"));
+      const [full, half, none] = await paintedHeights(`bars-${kind}`);
+      assert.ok(Math.abs(full.painted - full.track) <= 3, `full ${JSON.stringify(full)}`);
+      assert.ok(Math.abs(half.painted - half.track / 2) <= 3, `half ${JSON.stringify(half)}`);
+      assert.ok(none.painted <= 1, `none ${JSON.stringify(none)}`);
+    });
+  }
+});
+
+describe("the tour", () => {
+  before(() => track(trackedTask, monday, [4, 2, 0]));
+  for (const width of [1200, 860]) {
+    for (const mode of ["light", "dark"]) {
+      test(`every view and sheet at ${width} px, ${mode}`, async () => {
+        const { driver } = desktop;
+        await driver.manage().window().setRect({ width, height: 820 });
+        await waitFor("the window's width", async () => (await driver.executeScript("return innerWidth")) <= width);
+        const dark = await driver.executeScript("return document.querySelector('button[aria-label=\"Light mode\"]') !== null");
+        if (dark !== (mode === "dark")) await (await find("the mode button", By.css(`button[aria-label="${dark ? "Light mode" : "Dark mode"}"]`))).click();
+        const look = `${width}-${mode}`;
+        const problems = [];
+        const check = async (name) => {
+          await settle();
+          await capture(`${look}-${name}`);
+          const { page, wide } = await overflowing();
+          if (page > 0 || wide.length) problems.push(`${name}: ${page}px wider, ${wide.join(" | ")}`);
+        };
+
+        for (const view of ["Today", "Board", "Routines", "Reports", "Notes", "Settings"]) {
+          await goTo(view);
+          await driver.executeScript("window.scrollTo(0, 0)");
+          await check(view.toLowerCase());
+          if (view === "Reports") {
+            await (await find("Month", By.xpath("//*[@role='radio'][normalize-space()='Month']"))).click();
+            await find("the chart", By.css(".day-bars.month"));
+            await check("reports-month");
+          }
+          if (view === "Routines") {
+            await (await find("New routine", By.xpath("//button[normalize-space()='New routine']"))).click();
+            await find("the dialog", By.css(".qlm-dialog"));
+            await check("routine-dialog");
+            await driver.actions().sendKeys("\uE00C").perform();
+            await waitFor("the dialog to close", async () => (await count(".qlm-dialog")) === 0);
+          }
+          if (view === "Today") {
+            // The top bar over scrolled content shows none of it.
+            const still = await barPixels(`${look}-bar-top`);
+            await driver.executeScript("window.scrollTo(0, 260)");
+            await settle();
+            const scrolled = await barPixels(`${look}-bar-scrolled`);
+            assert.deepEqual(scrolled, still, "text shows through the top bar");
+            await driver.executeScript("window.scrollTo(0, 0)");
+            await (await find("a task row", By.css('.task-row[aria-label="Draw the site plan for the hillside garden"]'))).click();
+            await find("the sheet", By.css(".task-sheet[data-open]"));
+            await check("task-sheet");
+            await driver.actions().sendKeys("\uE00C").perform();
+            await waitFor("the sheet to close", async () => (await count(".task-sheet")) === 0);
+            await (await find("Ask AI", By.xpath("//button[normalize-space()='Ask AI']"))).click();
+            await find("the assistant", By.css(".ask-sheet[data-open]"));
+            await check("assistant");
+            await driver.actions().sendKeys("\uE00C").perform();
+            await waitFor("the assistant to close", async () => (await count(".ask-sheet")) === 0);
+          }
+        }
+        if (width <= 860) {
+          await (await find("the menu button", By.css('button[aria-label="Open menu"]'))).click();
+          await waitFor("the drawer", async () => (await count(".ws.menu-open")) === 1);
+          await check("drawer");
+          await driver.actions().sendKeys("\uE00C").perform();
+          await waitFor("the drawer to close", async () => (await count(".ws.menu-open")) === 0);
+        }
+        assert.deepEqual(problems, []);
+      });
+    }
+  }
+});
