@@ -44,9 +44,12 @@ export function pageHarness() {
     /**
      * Opens the page in a context of its own.
      * search: the address query, "?demo" (the sample plan), "?demo=new" (empty) or "" (a plain browser).
-     * at: the clock's start (a Date); paused: the clock stands still until the test moves it with
-     * page.clock.runFor, so the first listing waits too. bridge: answers for a recording bridge
-     * (see recordingBridge); with it the page runs as inside the desktop window.
+     * at: the page's time (a Date). It stands there however long the test takes, so no figure the
+     * page shows (a running timer's seconds, the minutes tracked) depends on how much wall time
+     * passes; the page's timers still fire. paused: timers stand still too until the test moves the
+     * clock with page.clock.runFor, which is how a test sees time pass, so the first listing waits
+     * too. bridge: answers for a recording bridge (see recordingBridge); with it the page runs as
+     * inside the desktop window.
      */
     async open(search = "?demo", options = {}) {
       const { width = 1200, height = 820, colorScheme = "light", at = WEDNESDAY_10, paused = false, bridge } = options;
@@ -67,6 +70,7 @@ export function pageHarness() {
         await page.clock.pauseAt(at);
       } else {
         await page.clock.install({ time: at });
+        await page.clock.setFixedTime(at);
       }
       await page.goto(`${server.url}/${search}`);
       return { page, context, failures, bridge: recorder, close: () => context.close() };
