@@ -44,12 +44,9 @@ export function pageHarness() {
     /**
      * Opens the page in a context of its own.
      * search: the address query, "?demo" (the sample plan), "?demo=new" (empty) or "" (a plain browser).
-     * at: the page's time (a Date). It stands there however long the test takes, so no figure the
-     * page shows (a running timer's seconds, the minutes tracked) depends on how much wall time
-     * passes; the page's timers still fire. paused: timers stand still too until the test moves the
-     * clock with page.clock.runFor, which is how a test sees time pass, so the first listing waits
-     * too. bridge: answers for a recording bridge (see recordingBridge); with it the page runs as
-     * inside the desktop window.
+     * at: the clock's start (a Date); paused: the clock stands still until the test moves it with
+     * page.clock.runFor, so the first listing waits too. bridge: answers for a recording bridge
+     * (see recordingBridge); with it the page runs as inside the desktop window.
      */
     async open(search = "?demo", options = {}) {
       const { width = 1200, height = 820, colorScheme = "light", at = WEDNESDAY_10, paused = false, bridge } = options;
@@ -60,6 +57,10 @@ export function pageHarness() {
         colorScheme,
         permissions: ["clipboard-read", "clipboard-write"],
       });
+      // The shell's daily update check starts a few seconds after the page, by a timer that runs in
+      // real time: marked as made at the page's time, it stays out of what a test sees however long
+      // the test takes.
+      await context.addInitScript((time) => localStorage.setItem("quillmark-last-update-check", String(time)), at.getTime());
       const recorder = bridge ? await recordingBridge(context, bridge) : undefined;
       const page = await context.newPage();
       const failures = [];
@@ -69,6 +70,9 @@ export function pageHarness() {
         await page.clock.install({ time: at.getTime() - 5000 });
         await page.clock.pauseAt(at);
       } else {
+        // The page's time stands at `at` however long the test takes, so no figure it shows (a
+        // running timer's seconds, the minutes tracked) depends on how much wall time passes; its
+        // timers still fire. A test that needs time to pass opens paused and moves the clock.
         await page.clock.install({ time: at });
         await page.clock.setFixedTime(at);
       }
