@@ -38,8 +38,10 @@ test-build: ui
 run: build
 	@exec $(BUILD)/quillmark
 
+# The native and the page suites run side by side: the page's browser suites spend most of their
+# time waiting on the browser. Each one's output is printed whole once it has finished.
 test: build test-build
-	@$(MAKE) --no-print-directory test-native test-ui
+	@$(MAKE) --no-print-directory -j 2 --output-sync=target test-native test-ui
 
 test-native:
 	@ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS) --timeout 600

@@ -25,5 +25,8 @@ export default defineConfig({
     globals: true,
     setupFiles: ["./test/setup.ts"],
     include: ["src/**/*.test.{ts,tsx}", "test/**/*.test.{ts,tsx}"],
+    // A timeout only stops a test that hangs; on a machine busy with builds a test that waits for
+    // nothing still takes seconds, which must not fail it.
+    testTimeout: 30_000,
   },
 });

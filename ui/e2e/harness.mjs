@@ -58,6 +58,10 @@ export function pageHarness() {
         colorScheme,
         permissions: ["clipboard-read", "clipboard-write"],
       });
+      // The shell's daily update check starts a few seconds after the page, by a timer that runs in
+      // real time: marked as made at the page's time, it stays out of what a test sees however long
+      // the test takes.
+      await context.addInitScript((time) => localStorage.setItem("quillmark-last-update-check", String(time)), at.getTime());
       const recorder = bridge ? await recordingBridge(context, bridge) : undefined;
       const page = await context.newPage();
       const failures = [];
@@ -67,7 +71,11 @@ export function pageHarness() {
         await page.clock.install({ time: at.getTime() - 5000 });
         await page.clock.pauseAt(at);
       } else {
+        // The page's time stands at `at` however long the test takes, so no figure it shows (a
+        // running timer's seconds, the minutes tracked) depends on how much wall time passes; its
+        // timers still fire. A test that needs time to pass opens paused and moves the clock.
         await page.clock.install({ time: at });
+        await page.clock.setFixedTime(at);
       }
       await page.goto(`${server.url}/${search}`);
       return { page, context, failures, bridge: recorder, close: () => context.close() };

@@ -281,7 +281,7 @@ describe("how Today looks", () => {
   }
 
   test("long titles are cut with an ellipsis at the narrowest window", async () => {
-    const long = "Gather every receipt of the quarter for the accountant, sorted by supplier and month, scanned";
+    const long = "Gather every receipt of the quarter for the accountant, sorted by supplier and month, scanned and filed";
     const tasks = [
       taskRecord(1, {
         title: long,
