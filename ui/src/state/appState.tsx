@@ -175,16 +175,7 @@ export function useApp(): AppValue {
   return value;
 }
 
-/** The clock in seconds; renews every second while running, else reads the time at each render. */
-export function useNow(running: boolean): number {
-  const [, setTick] = useState(0);
-  useEffect(() => {
-    if (!running) return;
-    const timer = setInterval(() => setTick((n) => n + 1), 1000);
-    return () => clearInterval(timer);
-  }, [running]);
-  return Date.now() / 1000;
-}
+export { useNow } from "../tasks/useNow";
 
 /** "3 tasks, 1 event and 2 notes"; "nothing new" when every count is 0. */
 export function describeImport(summary: ImportSummary): string {

@@ -1,6 +1,6 @@
 // The small facts under a task's title, wherever the page lists tasks.
 import { Bell, Calendar, Clock, MessageSquare, Paperclip, Repeat } from "lucide-react";
-import { useNow } from "../state/appState";
+import { useNow } from "./useNow";
 import { joinClasses } from "../design";
 import type { Task } from "../types";
 import { dueLabel, formatDuration, formatMinutes, formatReminder, trackedSeconds } from "./vocabulary";
