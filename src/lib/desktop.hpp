@@ -1,4 +1,8 @@
 #pragma once
+#include <memory>
+
+#include "lib/command_worker.hpp"
+#include "plan/connection.hpp"
 #include "shell/app.hpp"
 
 namespace quillmark::app {
@@ -7,8 +11,15 @@ namespace quillmark::app {
 // (status 0 when the window is closed, 101 when set-up fails).
 [[noreturn]] int run_desktop(int argc, char** argv);
 
-// The set-up step: data folder, database with its schema, watcher, shared state. Throws with the
-// text of the step that failed.
-void setup_app(shell::App& app);
+// The desktop mode's background work beside the window. Ending it stops its threads and waits for
+// them; the worker first runs the commands already queued, so none the page sent is lost.
+struct DesktopSession {
+    explicit DesktopSession(plan::Connection connection);
+    CommandWorker worker;  // owns the connection the page's commands use
+};
+
+// The set-up step: data folder, database with its schema, watcher, the worker with the shared
+// state. Throws with the text of the step that failed.
+std::unique_ptr<DesktopSession> setup_app(shell::App& app);
 
 }  // namespace quillmark::app

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lib/command_worker.hpp"
 #include "plan/app_state.hpp"
 #include "shell/app.hpp"
 
@@ -24,7 +25,8 @@ std::optional<plan::CommandResult> dispatch_command(std::string_view name,
                                                     const nlohmann::json& args,
                                                     const DispatchContext& context);
 
-// The shell's handler for application commands; false for a name outside the table.
-bool invoke_handler(shell::Invocation& invocation);
+// The shell's handler for application commands; false for a name outside the table. The plan's
+// commands are queued on `worker` and answered from there; the others answer at once.
+bool invoke_handler(shell::Invocation& invocation, CommandWorker* worker);
 
 }  // namespace quillmark::app

@@ -316,6 +316,10 @@ void set_window_icon(Core& core) {
     gtk_window_set_icon(GTK_WINDOW(core.window), pixbuf);
 }
 
+void forget_view(GtkWidget*, gpointer data) {
+    static_cast<Core*>(data)->view = nullptr;
+}
+
 void build_window(Core& core) {
     WebKitWebContext* context = webkit_web_context_get_default();
     webkit_web_context_register_uri_scheme(context, std::string(kScheme).c_str(), serve_asset,
@@ -360,6 +364,8 @@ void build_window(Core& core) {
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     g_signal_connect(core.view, "decide-policy", G_CALLBACK(decide_policy), &core);
+    // An answer that arrives after the window closed finds no view and is dropped.
+    g_signal_connect(core.view, "destroy", G_CALLBACK(forget_view), &core);
     g_signal_connect(core.view, "load-changed", G_CALLBACK(load_changed), &core);
 
     const WindowConfig& w = core.config.window;
@@ -404,8 +410,9 @@ void run(AppConfig config, const SetupHook& setup, InvokeHandler handler, int ar
     detail::build_window(*core);
 
     App app = core->handle();
+    std::shared_ptr<void> background;
     try {
-        if (setup) setup(app);
+        if (setup) background = setup(app);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n",
                      e.what());
@@ -413,7 +420,9 @@ void run(AppConfig config, const SetupHook& setup, InvokeHandler handler, int ar
         std::_Exit(101);
     }
     gtk_main();
-    // Background threads may still hold the shared objects; end without running destructors.
+    background.reset();
+    // Threads the application does not own (the web engine's, a relay call) may still hold the
+    // shared objects; end without running destructors.
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(0);
