@@ -12,12 +12,12 @@
 #include "lib/startup_probe.hpp"
 #include "plan/app_state.hpp"
 #include "plan/database.hpp"
-#include "plan/watcher.hpp"
 
 namespace quillmark::app {
 
-DesktopSession::DesktopSession(plan::Connection connection)
-    : worker(std::make_shared<plan::AppState>(std::move(connection))) {}
+DesktopSession::DesktopSession(plan::Connection connection, std::string path, const shell::App& app)
+    : worker(std::make_shared<plan::AppState>(std::move(connection))),
+      watcher(std::move(path), make_due_task_notifier(app), make_change_listener(app)) {}
 
 std::unique_ptr<DesktopSession> setup_app(shell::App& app) {
     std::filesystem::path dir;
@@ -33,8 +33,7 @@ std::unique_ptr<DesktopSession> setup_app(shell::App& app) {
 
     plan::Connection connection = plan::open_database(path);
     plan::ensure_schema(connection);
-    plan::spawn_background_watcher(path, make_due_task_notifier(app), make_change_listener(app));
-    auto session = std::make_unique<DesktopSession>(std::move(connection));
+    auto session = std::make_unique<DesktopSession>(std::move(connection), path, app);
 #ifdef QUILLMARK_TEST_HOOKS
     install_startup_probe();
     install_stall_probe();

@@ -1,8 +1,10 @@
 #pragma once
 #include <memory>
+#include <string>
 
 #include "lib/command_worker.hpp"
 #include "plan/connection.hpp"
+#include "plan/watcher.hpp"
 #include "shell/app.hpp"
 
 namespace quillmark::app {
@@ -14,8 +16,10 @@ namespace quillmark::app {
 // The desktop mode's background work beside the window. Ending it stops its threads and waits for
 // them; the worker first runs the commands already queued, so none the page sent is lost.
 struct DesktopSession {
-    explicit DesktopSession(plan::Connection connection);
+    // `path` is the plan file `connection` is open on; the watcher opens its own.
+    DesktopSession(plan::Connection connection, std::string path, const shell::App& app);
     CommandWorker worker;  // owns the connection the page's commands use
+    plan::WatcherThread watcher;
 };
 
 // The set-up step: data folder, database with its schema, watcher, the worker with the shared

@@ -198,7 +198,7 @@ void answer(const shell::Responder& responder, CommandResult&& result) {
 
 // Runs one command of the table and answers it; what it throws is the answer's error text (a
 // failure that poisons the shared state answers its own text first).
-void run_and_answer(const shell::Invocation& invocation, std::shared_ptr<AppState> state) {
+void run_and_answer(const shell::Invocation& invocation, const std::shared_ptr<AppState>& state) {
     const DispatchContext context{[state] { return state; }, &invocation.app.config()};
     try {
         answer(invocation.responder, *dispatch_command(invocation.cmd, invocation.args, context));

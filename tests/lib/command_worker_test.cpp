@@ -29,6 +29,7 @@ TEST_F(CommandWorkerTest, RunsJobsOneAtATimeInTheOrderEachThreadPostedThemOnItsO
     {
         CommandWorker worker(state_);
         std::vector<std::thread> posters;
+        posters.reserve(kPosters);
         for (int p = 0; p < kPosters; ++p)
             posters.emplace_back([&, p] {
                 for (int j = 0; j < kJobsEach; ++j)
