@@ -1,5 +1,6 @@
-// The window while another process holds the plan's write lock: commands that need no plan answer
-// at once, and the plan's commands answer in the order they were sent once the lock is free.
+// The window while the plan keeps it waiting: while another process holds the write lock, commands
+// that need no plan answer at once and the plan's commands answer in the order they were sent once
+// the lock is free; a long listing reaches the page whole.
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import path from "node:path";
@@ -111,4 +112,22 @@ test("while another process holds the write lock, the window answers what needs 
   const titles = listed.value.map((task) => task.title);
   assert.ok(titles.includes("Written by another process"), titles.join(", "));
   assert.ok(titles.includes("Made while locked"), titles.join(", "));
+});
+
+test("a listing far longer than one hand-over to the page arrives whole", async () => {
+  // Titles and notes with characters of two, three and four bytes, so that the answer is cut into
+  // slices at many places, inside such characters too if it were cut blindly.
+  desktop.sql(`WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)
+    INSERT INTO tasks (title, notes, created_at, updated_at)
+    SELECT 'Tâche ' || i || ' 📎', printf('%.*c', i % 97, 'x') || ' — ñ ' || i, 1, 1 FROM n;`);
+  const expected = JSON.parse(
+    desktop.sql(
+      "SELECT json_group_array(json_array(id, title, notes)) FROM (SELECT id, title, notes FROM tasks ORDER BY id)",
+    ),
+  );
+  const listed = await desktop.invoke("plan_list_tasks");
+  assert.equal(listed.ok, true);
+  const got = listed.value.map((t) => [t.id, t.title, t.notes]).sort((a, b) => a[0] - b[0]);
+  assert.ok(JSON.stringify(listed.value).length > 1 << 20, "the answer is not long enough to be cut");
+  assert.deepEqual(got, expected);
 });
