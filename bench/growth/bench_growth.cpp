@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "common/calendar.hpp"
+#include "desktop/commands.hpp"
 #include "mcp/jsonrpc.hpp"
-#include "plan/commands.hpp"
 #include "plan/connection.hpp"
 #include "plan/database.hpp"
 #include "plan/reminders.hpp"
@@ -160,7 +160,7 @@ class Plan {
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
     int tasks() const { return tasks_; }
     Connection& db() { return *db_; }
-    quillmark::plan::AppState& state() { return *state_; }
+    quillmark::app::AppState& state() { return *state_; }
     // Tasks from all over the plan, one after another.
     int64_t some_task() { return 1 + (next_++ * 7919) % tasks_; }
 
@@ -168,7 +168,7 @@ class Plan {
     int tasks_;
     std::string folder_;
     std::optional<Connection> db_;
-    std::optional<quillmark::plan::AppState> state_;
+    std::optional<quillmark::app::AppState> state_;
     int64_t next_ = 0;
 };
 

@@ -16,8 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "legacy/import_run.hpp"
 #include "plan/database.hpp"
-#include "quillmark/import_run.hpp"
 
 namespace fs = std::filesystem;
 using nlohmann::json;

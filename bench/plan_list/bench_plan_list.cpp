@@ -19,7 +19,7 @@
 
 #include "../common/plan_fill.hpp"
 #include "../common/spawn.hpp"
-#include "plan/commands.hpp"
+#include "desktop/commands.hpp"
 
 extern char** environ;
 
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
         quillmark::bench::fill_open_tasks(path, folder, tasks);
 
         const int64_t cutoff =
-            static_cast<int64_t>(std::time(nullptr)) - quillmark::plan::RECENT_DONE_SECONDS;
+            static_cast<int64_t>(std::time(nullptr)) - quillmark::app::RECENT_DONE_SECONDS;
         const std::vector<std::string> ours = {process, path};
         const std::vector<std::string> cli = {"sqlite3", "-json", path, cli_query(cutoff)};
         const std::string ours_out = folder + "/process.json";

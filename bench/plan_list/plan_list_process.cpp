@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "plan/commands.hpp"
+#include "desktop/commands.hpp"
 #include "plan/database.hpp"
 
 int main(int argc, char** argv) {
@@ -13,13 +13,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: plan_list_process <plan file>\n");
         return 2;
     }
-    quillmark::plan::AppState state(quillmark::plan::open_database(argv[1]));
-    quillmark::plan::CommandResult result = quillmark::plan::plan_list_tasks(state);
+    quillmark::app::AppState state(quillmark::plan::open_database(argv[1]));
+    quillmark::app::CommandResult result = quillmark::app::plan_list_tasks(state);
     if (!result.ok()) {
         std::fprintf(stderr, "%s\n", result.error->c_str());
         return 1;
     }
-    const std::string text = quillmark::plan::answer_text(std::move(result));
+    const std::string text = quillmark::app::answer_text(std::move(result));
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
 }

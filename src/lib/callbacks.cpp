@@ -19,11 +19,11 @@ void notify_due_task(const shell::App& app, const plan::Task& task) {
     app.notify(task.title, reminder_body(task));
 }
 
-plan::ChangeListener make_change_listener(const shell::App& app) {
+ChangeListener make_change_listener(const shell::App& app) {
     return [app] { emit_plan_updated(app); };
 }
 
-plan::DueTaskNotifier make_due_task_notifier(const shell::App& app) {
+DueTaskNotifier make_due_task_notifier(const shell::App& app) {
     return [app](const plan::Task& task) { notify_due_task(app, task); };
 }
 

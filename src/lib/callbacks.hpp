@@ -3,8 +3,8 @@
 // desktop.
 #include <string>
 
+#include "desktop/watcher.hpp"
 #include "plan/records.hpp"
-#include "plan/watcher.hpp"
 #include "shell/app.hpp"
 
 namespace quillmark::app {
@@ -20,7 +20,7 @@ std::string reminder_body(const plan::Task& task);
 void notify_due_task(const shell::App& app, const plan::Task& task);
 
 // The callbacks handed to the watcher, each holding its own copy of the application handle.
-plan::ChangeListener make_change_listener(const shell::App& app);
-plan::DueTaskNotifier make_due_task_notifier(const shell::App& app);
+ChangeListener make_change_listener(const shell::App& app);
+DueTaskNotifier make_due_task_notifier(const shell::App& app);
 
 }  // namespace quillmark::app

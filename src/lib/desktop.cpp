@@ -5,18 +5,18 @@
 
 #include "common/app_paths.hpp"
 #include "common/error.hpp"
+#include "desktop/app_state.hpp"
 #include "lib/app_config.hpp"
 #include "lib/callbacks.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/stall_probe.hpp"
 #include "lib/startup_probe.hpp"
-#include "plan/app_state.hpp"
 #include "plan/database.hpp"
 
 namespace quillmark::app {
 
 DesktopSession::DesktopSession(plan::Connection connection, std::string path, const shell::App& app)
-    : worker(std::make_shared<plan::AppState>(std::move(connection))),
+    : worker(std::make_shared<AppState>(std::move(connection))),
       watcher(std::move(path), make_due_task_notifier(app), make_change_listener(app)) {}
 
 std::unique_ptr<DesktopSession> setup_app(shell::App& app) {

@@ -2,9 +2,9 @@
 #include <memory>
 #include <string>
 
-#include "lib/command_worker.hpp"
+#include "desktop/command_worker.hpp"
+#include "desktop/watcher.hpp"
 #include "plan/connection.hpp"
-#include "plan/watcher.hpp"
 #include "shell/app.hpp"
 
 namespace quillmark::app {
@@ -19,7 +19,7 @@ struct DesktopSession {
     // `path` is the plan file `connection` is open on; the watcher opens its own.
     DesktopSession(plan::Connection connection, std::string path, const shell::App& app);
     CommandWorker worker;  // owns the connection the page's commands use
-    plan::WatcherThread watcher;
+    WatcherThread watcher;
 };
 
 // The set-up step: data folder, database with its schema, watcher, the worker with the shared

@@ -7,18 +7,18 @@
 
 #include "assistant/assistant_command.hpp"
 #include "common/error.hpp"
+#include "desktop/commands.hpp"
+#include "desktop/legacy_commands.hpp"
+#include "desktop/routine_arg.hpp"
+#include "desktop/task_patch_arg.hpp"
 #include "lib/startup_probe.hpp"
 #include "lib/system_commands.hpp"
-#include "plan/commands.hpp"
-#include "quillmark/legacy_commands.hpp"
 #include "shell/args.hpp"
 
 namespace quillmark::app {
 
 using nlohmann::json;
 using nlohmann::ordered_json;
-using plan::AppState;
-using plan::CommandResult;
 
 namespace {
 
@@ -103,71 +103,71 @@ CommandResult by_id(const Call& c) {
 
 const std::map<std::string_view, Command>& command_table() {
     static const std::map<std::string_view, Command> table{
-        {"plan_list_tasks", state_only<plan::plan_list_tasks>},
+        {"plan_list_tasks", state_only<plan_list_tasks>},
         {"plan_create_task",
          [](const Call& c) {
              auto title = c.text("title");
              auto bucket = c.optional_text("bucket");
              auto project = c.optional_text("project");
-             return plan::plan_create_task(title, bucket, project, c.state());
+             return plan_create_task(title, bucket, project, c.state());
          }},
         {"plan_update_task",
          [](const Call& c) {
              auto id = c.integer("id");
-             auto patch = c.structured("patch", plan::parse_task_patch);
-             return plan::plan_update_task(id, patch, c.state());
+             auto patch = c.structured("patch", parse_task_patch);
+             return plan_update_task(id, patch, c.state());
          }},
-        {"plan_toggle_timer", by_id<plan::plan_toggle_timer>},
-        {"plan_delete_task", by_id<plan::plan_delete_task>},
+        {"plan_toggle_timer", by_id<plan_toggle_timer>},
+        {"plan_delete_task", by_id<plan_delete_task>},
         {"plan_attach_file",
          [](const Call& c) {
              auto id = c.integer("id");
              auto path = c.text("path");
-             return plan::plan_attach_file(id, path, c.state());
+             return plan_attach_file(id, path, c.state());
          }},
         {"plan_detach_file",
          [](const Call& c) {
              auto id = c.integer("id");
              auto file_id = c.integer("fileId");
-             return plan::plan_detach_file(id, file_id, c.state());
+             return plan_detach_file(id, file_id, c.state());
          }},
         {"plan_add_comment",
          [](const Call& c) {
              auto id = c.integer("id");
              auto body = c.text("body");
-             return plan::plan_add_comment(id, body, c.state());
+             return plan_add_comment(id, body, c.state());
          }},
-        {"plan_list_notes", state_only<plan::plan_list_notes>},
+        {"plan_list_notes", state_only<plan_list_notes>},
         {"plan_add_note",
          [](const Call& c) {
              auto body = c.text("body");
-             return plan::plan_add_note(body, c.state());
+             return plan_add_note(body, c.state());
          }},
-        {"plan_finish_note", by_id<plan::plan_finish_note>},
-        {"plan_note_to_task", by_id<plan::plan_note_to_task>},
+        {"plan_finish_note", by_id<plan_finish_note>},
+        {"plan_note_to_task", by_id<plan_note_to_task>},
         {"plan_activity",
          [](const Call& c) {
              auto limit = c.optional_integer("limit");
-             return plan::plan_activity(limit, c.state());
+             return plan_activity(limit, c.state());
          }},
         {"plan_report",
          [](const Call& c) {
              auto from = c.integer("from");
              auto to = c.integer("to");
-             return plan::plan_report(from, to, c.state());
+             return plan_report(from, to, c.state());
          }},
         {"save_text_file", on_window([](const Call& c) {
              auto path = c.text("path");
              auto contents = c.text("contents");
-             return plan::save_text_file(path, contents);
+             return save_text_file(path, contents);
          })},
-        {"plan_list_routines", state_only<plan::plan_list_routines>},
+        {"plan_list_routines", state_only<plan_list_routines>},
         {"plan_save_routine",
          [](const Call& c) {
-             auto routine = c.structured("routine", plan::routine_from_json);
-             return plan::plan_save_routine(routine, c.state());
+             auto routine = c.structured("routine", routine_from_json);
+             return plan_save_routine(routine, c.state());
          }},
-        {"plan_delete_routine", by_id<plan::plan_delete_routine>},
+        {"plan_delete_routine", by_id<plan_delete_routine>},
         {"open_file", on_window([](const Call& c) {
              auto path = c.text("path");
              return unlocked([&] { return open_file(path), none(); });
@@ -183,15 +183,15 @@ const std::map<std::string_view, Command>& command_table() {
              return CommandResult::success(
                  ordered_json(c.context.config && updates_enabled(*c.context.config)));
          })},
-        {"quillmark_status", state_only<legacy::quillmark_status>},
-        {"quillmark_import", state_only<legacy::quillmark_import>},
+        {"quillmark_status", state_only<quillmark_status>},
+        {"quillmark_import", state_only<quillmark_import>},
     };
     return table;
 }
 
 void answer(const shell::Responder& responder, CommandResult&& result) {
     if (result.ok())
-        responder.resolve_text(plan::answer_text(std::move(result)));
+        responder.resolve_text(answer_text(std::move(result)));
     else
         responder.reject(*result.error);
 }

@@ -1,11 +1,9 @@
 #pragma once
-// The partial update of one task, and its reader from the page's JSON argument. The reader checks
-// only JSON types; values and trimming are the editing operation's business (tasks.hpp).
+// The partial update of one task. Values and trimming are the editing operation's business
+// (tasks.hpp).
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace quillmark::plan {
 
@@ -24,19 +22,5 @@ struct TaskPatch {
     std::optional<Cleared> remind_at;
     std::optional<double> sort_order;
 };
-
-// Field number 0..9 in declaration order for a key equal (byte for byte) to a field name.
-std::optional<int> match_task_patch_field(std::string_view key);
-
-// Reads an object (by key, in ascending key order) or a ten-element array (by position). The first
-// refused member throws quillmark::Error with the reader's message, e.g.
-// "invalid type: string \"x\", expected a string" or
-// "invalid length 3, expected struct TaskPatch with 10 elements".
-TaskPatch deserialize_task_patch_arg(const nlohmann::json& value);
-
-// The same reader under the name the command dispatcher uses.
-inline TaskPatch parse_task_patch(const nlohmann::json& value) {
-    return deserialize_task_patch_arg(value);
-}
 
 }  // namespace quillmark::plan

@@ -34,10 +34,6 @@ Routine read_routine_row(SQLite::Statement& row);
 // The nine keys in declaration order, every key present (absent optionals are null).
 void to_json(nlohmann::ordered_json& out, const Routine& routine);
 
-// Reads the page's routine argument (an object, or an array of the fields in order). Throws
-// quillmark::Error with the reader's reason for a value of the wrong shape.
-Routine routine_from_json(const nlohmann::json& value);
-
 // Every routine, by title ignoring ASCII case.
 std::vector<Routine> load_routines(SQLite::Database& db);
 

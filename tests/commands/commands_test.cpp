@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "plan/commands.hpp"
+#include "desktop/commands.hpp"
 #include "support/plan_dump.hpp"
 #include "support/plan_file.hpp"
 
 namespace quillmark::plan {
 namespace {
+
+using namespace quillmark::app;
 
 using nlohmann::ordered_json;
 using testing::FixedClock;

@@ -50,7 +50,7 @@ class DispatchRig {
 
         const auto before = plan_rows(true);
         lookups_ = 0;
-        std::optional<plan::CommandResult> result;
+        std::optional<app::CommandResult> result;
         try {
             result = app::dispatch_command(name, args, context_);
         } catch (const std::exception& e) {
@@ -96,7 +96,7 @@ class DispatchRig {
 
     TempFolder home_;
     PlanImage image_ = seeded_plan_image();
-    std::shared_ptr<plan::AppState> state_ = std::make_shared<plan::AppState>(image_.open());
+    std::shared_ptr<app::AppState> state_ = std::make_shared<app::AppState>(image_.open());
     shell::AppConfig config_;
     int lookups_ = 0;
     app::DispatchContext context_{[this] {

@@ -17,7 +17,7 @@
 
 #include "common/json_reader.hpp"
 #include "fuzz_plan.hpp"
-#include "quillmark/import_run.hpp"
+#include "legacy/import_run.hpp"
 
 namespace quillmark::fuzzing {
 

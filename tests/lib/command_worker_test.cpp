@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "lib/command_worker.hpp"
+#include "desktop/command_worker.hpp"
 #include "support/plan_file.hpp"
 
 namespace quillmark::app {
@@ -18,7 +18,7 @@ namespace {
 class CommandWorkerTest : public ::testing::Test {
   protected:
     plan::testing::PlanFile file_;
-    std::shared_ptr<plan::AppState> state_ = std::make_shared<plan::AppState>(file_.open());
+    std::shared_ptr<AppState> state_ = std::make_shared<AppState>(file_.open());
 };
 
 TEST_F(CommandWorkerTest, RunsJobsOneAtATimeInTheOrderEachThreadPostedThemOnItsOwnThread) {
@@ -33,7 +33,7 @@ TEST_F(CommandWorkerTest, RunsJobsOneAtATimeInTheOrderEachThreadPostedThemOnItsO
         for (int p = 0; p < kPosters; ++p)
             posters.emplace_back([&, p] {
                 for (int j = 0; j < kJobsEach; ++j)
-                    worker.post([&, p, j](const std::shared_ptr<plan::AppState>& state) {
+                    worker.post([&, p, j](const std::shared_ptr<AppState>& state) {
                         EXPECT_EQ(state, state_);
                         most_at_once = std::max(most_at_once.load(), ++running);
                         ran.emplace_back(p, j);
@@ -58,9 +58,9 @@ TEST_F(CommandWorkerTest, EndingItRunsTheJobsAlreadyPostedThenJoins) {
     std::thread releaser;
     {
         CommandWorker worker(state_);
-        worker.post([released](const std::shared_ptr<plan::AppState>&) { released.wait(); });
+        worker.post([released](const std::shared_ptr<AppState>&) { released.wait(); });
         for (int i = 0; i < 50; ++i)
-            worker.post([&ran](const std::shared_ptr<plan::AppState>&) { ++ran; });
+            worker.post([&ran](const std::shared_ptr<AppState>&) { ++ran; });
         // The worker is still held by the first job when it is told to end.
         releaser = std::thread([&release] { release.set_value(); });
     }

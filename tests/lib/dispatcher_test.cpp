@@ -4,11 +4,11 @@
 #include <filesystem>
 
 #include "common/error.hpp"
+#include "desktop/routine_arg.hpp"
+#include "desktop/task_patch_arg.hpp"
 #include "lib/callbacks.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/system_commands.hpp"
-#include "plan/task_patch.hpp"
-#include "routines/routines.hpp"
 #include "support/plan_file.hpp"
 
 namespace quillmark::app {
@@ -19,10 +19,10 @@ using nlohmann::json;
 class Dispatcher : public ::testing::Test {
   protected:
     Dispatcher()
-        : state_(std::make_shared<plan::AppState>(file_.open())),
+        : state_(std::make_shared<app::AppState>(file_.open())),
           context_{[this] { return state_; }, &config_} {}
 
-    std::optional<plan::CommandResult> call(std::string_view name, const char* args) {
+    std::optional<app::CommandResult> call(std::string_view name, const char* args) {
         return dispatch_command(name, json::parse(args), context_);
     }
     // The error text of a call that must fail.
@@ -35,11 +35,11 @@ class Dispatcher : public ::testing::Test {
         auto r = call(name, args);
         EXPECT_TRUE(r && r->ok()) << name << " " << args << ": "
                                   << (r ? r->error.value_or("") : "not found");
-        return r && r->ok() ? json::parse(plan::answer_text(std::move(*r))) : json();
+        return r && r->ok() ? json::parse(app::answer_text(std::move(*r))) : json();
     }
 
     plan::testing::PlanFile file_;
-    std::shared_ptr<plan::AppState> state_;
+    std::shared_ptr<app::AppState> state_;
     shell::AppConfig config_;
     DispatchContext context_;
 };
@@ -130,9 +130,9 @@ TEST_F(Dispatcher, StructuredArgumentsCarryTheirReadersReason) {
         std::string reason;
         try {
             if (std::string_view(c.name) == "plan_update_task")
-                plan::parse_task_patch(c.bad);
+                app::parse_task_patch(c.bad);
             else
-                plan::routine_from_json(c.bad);
+                app::routine_from_json(c.bad);
         } catch (const Error& e) {
             reason = e.what();
         }
@@ -180,7 +180,7 @@ TEST_F(Dispatcher, NamesMatchExactly) {
 }
 
 TEST_F(Dispatcher, ReadsArgumentsBeforeLookingUpTheState) {
-    context_.state = [] { return std::shared_ptr<plan::AppState>(); };
+    context_.state = [] { return std::shared_ptr<app::AppState>(); };
     EXPECT_EQ(refusal("plan_delete_task", R"({"id": "x"})"),
               "invalid args `id` for command `plan_delete_task`: invalid type: string \"x\", "
               "expected i64");

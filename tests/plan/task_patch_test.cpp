@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "plan/task_patch.hpp"
+#include "desktop/task_patch_arg.hpp"
 #include "store_fixture.hpp"
 #include "support/task_patch_text.hpp"
 
 namespace quillmark::plan {
 namespace {
+
+using namespace quillmark::app;
 
 std::string read(const std::string& json) {
     try {

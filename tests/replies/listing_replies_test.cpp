@@ -20,12 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "desktop/commands.hpp"
 #include "mcp/server.hpp"
-#include "plan/commands.hpp"
 #include "support/plan_file.hpp"
 
 namespace quillmark::plan::testing {
 namespace {
+
+using namespace quillmark::app;
 
 constexpr int64_t NOW = 1741348800;  // 2025-03-07 12:00:00 UTC, Friday
 constexpr int64_t HOUR = 3600;

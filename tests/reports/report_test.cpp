@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "common/error.hpp"
-#include "plan/commands.hpp"
+#include "desktop/commands.hpp"
 #include "reports/report.hpp"
 #include "support/plan_file.hpp"
 
 namespace quillmark::plan {
 namespace {
+
+using namespace quillmark::app;
 
 using nlohmann::ordered_json;
 using testing::FixedClock;

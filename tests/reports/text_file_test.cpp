@@ -15,11 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "plan/commands.hpp"
+#include "desktop/commands.hpp"
 #include "plan/store_fixture.hpp"
 
 namespace quillmark::plan {
 namespace {
+
+using namespace quillmark::app;
 
 namespace fs = std::filesystem;
 using testing::TempFolder;

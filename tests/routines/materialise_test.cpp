@@ -8,12 +8,14 @@
 
 #include "common/calendar.hpp"
 #include "common/error.hpp"
-#include "plan/commands.hpp"
+#include "desktop/commands.hpp"
 #include "routines/materialise.hpp"
 #include "support/plan_file.hpp"
 
 namespace quillmark::plan {
 namespace {
+
+using namespace quillmark::app;
 
 using testing::FixedClock;
 using testing::PlanFile;

@@ -5,12 +5,15 @@
 #include <vector>
 
 #include "common/error.hpp"
-#include "plan/commands.hpp"
+#include "desktop/commands.hpp"
+#include "desktop/routine_arg.hpp"
 #include "routines/routines.hpp"
 #include "support/plan_file.hpp"
 
 namespace quillmark::plan {
 namespace {
+
+using namespace quillmark::app;
 
 using nlohmann::json;
 using nlohmann::ordered_json;

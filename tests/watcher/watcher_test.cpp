@@ -9,11 +9,13 @@
 #include <thread>
 #include <vector>
 
-#include "plan/watcher.hpp"
+#include "desktop/watcher.hpp"
 #include "support/plan_file.hpp"
 
 namespace quillmark::plan {
 namespace {
+
+using namespace quillmark::app;
 
 using namespace std::chrono_literals;
 using testing::FixedClock;
