@@ -81,11 +81,24 @@ void run_background_watcher(const std::string& path, const DueTaskNotifier& noti
     } while (sleep());
 }
 
-void spawn_background_watcher(std::string path, DueTaskNotifier notifier, ChangeListener listener) {
-    std::thread([path = std::move(path), notifier = std::move(notifier),
-                 listener = std::move(listener)] {
-        run_background_watcher(path, notifier, listener);
-    }).detach();
+WatcherThread::WatcherThread(std::string path, DueTaskNotifier notifier, ChangeListener listener)
+    : thread_([this, path = std::move(path), notifier = std::move(notifier),
+               listener = std::move(listener)] {
+          run_background_watcher(path, notifier, listener, [this] { return pause(); });
+      }) {}
+
+WatcherThread::~WatcherThread() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+bool WatcherThread::pause() {
+    std::unique_lock lock(mutex_);
+    return !wake_.wait_for(lock, WATCH_TICK, [this] { return stopping_; });
 }
 
 }  // namespace quillmark::app

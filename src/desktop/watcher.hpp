@@ -4,9 +4,12 @@
 #include <SQLiteCpp/Database.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "plan/records.hpp"
 
@@ -21,7 +24,7 @@ inline constexpr std::chrono::seconds WATCH_TICK = std::chrono::seconds(3);
 inline constexpr uint32_t ROUTINE_TICK_INTERVAL = 10;
 
 // The pause at the end of every tick. It answers whether to go on; the default sleeps WATCH_TICK
-// and always goes on (the thread lives as long as the process).
+// and always goes on.
 using WatcherSleep = std::function<bool()>;
 bool sleep_one_tick();
 
@@ -34,7 +37,24 @@ void run_background_watcher(const std::string& path, const DueTaskNotifier& noti
                             const ChangeListener& listener,
                             const WatcherSleep& sleep = sleep_one_tick);
 
-// Starts the body on a detached thread; throws std::system_error when no thread can be made.
-void spawn_background_watcher(std::string path, DueTaskNotifier notifier, ChangeListener listener);
+// The body on a thread of its own for as long as this object lives. Ending it wakes the thread from
+// its pause between ticks and joins it; a pass under way finishes first.
+class WatcherThread {
+  public:
+    // Throws std::system_error when no thread can be made.
+    WatcherThread(std::string path, DueTaskNotifier notifier, ChangeListener listener);
+    ~WatcherThread();
+    WatcherThread(const WatcherThread&) = delete;
+    WatcherThread& operator=(const WatcherThread&) = delete;
+
+  private:
+    // Sleeps one tick unless told to end; answers whether to go on.
+    bool pause();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::thread thread_;  // last: it starts once everything it reads exists
+};
 
 }  // namespace quillmark::app

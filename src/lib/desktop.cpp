@@ -1,22 +1,25 @@
 #include "lib/desktop.hpp"
 
 #include <filesystem>
-#include <memory>
 #include <system_error>
 
 #include "common/app_paths.hpp"
 #include "common/error.hpp"
 #include "desktop/app_state.hpp"
-#include "desktop/watcher.hpp"
 #include "lib/app_config.hpp"
 #include "lib/callbacks.hpp"
 #include "lib/dispatcher.hpp"
+#include "lib/stall_probe.hpp"
 #include "lib/startup_probe.hpp"
 #include "plan/database.hpp"
 
 namespace quillmark::app {
 
-void setup_app(shell::App& app) {
+DesktopSession::DesktopSession(plan::Connection connection, std::string path, const shell::App& app)
+    : worker(std::make_shared<AppState>(std::move(connection))),
+      watcher(std::move(path), make_due_task_notifier(app), make_change_listener(app)) {}
+
+std::unique_ptr<DesktopSession> setup_app(shell::App& app) {
     std::filesystem::path dir;
     try {
         dir = app_data_dir();
@@ -30,17 +33,28 @@ void setup_app(shell::App& app) {
 
     plan::Connection connection = plan::open_database(path);
     plan::ensure_schema(connection);
-    spawn_background_watcher(path, make_due_task_notifier(app), make_change_listener(app));
-    // Set-up runs once; were a state registered already, it would stay and this one be dropped.
-    app.state().manage(std::make_shared<AppState>(std::move(connection)));
+    auto session = std::make_unique<DesktopSession>(std::move(connection), path, app);
 #ifdef QUILLMARK_TEST_HOOKS
     install_startup_probe();
+    install_stall_probe();
 #endif
+    return session;
 }
 
 int run_desktop(int argc, char** argv) {
     shell::AppConfig config = build_app_context_on_startup_thread();
-    shell::run(std::move(config), setup_app, invoke_handler, argc, argv);
+    // The session's worker, once set up. The shell keeps the session until the window has closed
+    // and serves no command after that.
+    CommandWorker* worker = nullptr;
+    shell::run(
+        std::move(config),
+        [&worker](shell::App& app) -> std::shared_ptr<void> {
+            std::shared_ptr<DesktopSession> session = setup_app(app);
+            worker = &session->worker;
+            return session;
+        },
+        [&worker](shell::Invocation& invocation) { return invoke_handler(invocation, worker); },
+        argc, argv);
 }
 
 }  // namespace quillmark::app

@@ -1,5 +1,6 @@
 #include "lib/dispatcher.hpp"
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <thread>
@@ -73,6 +74,22 @@ CommandResult unlocked(Body body) {
 
 using Handler = CommandResult (*)(const Call&);
 
+// Where a command runs: the plan's commands on the worker, in the order they arrive; commands that
+// need no plan answer at once on the window's thread.
+enum class Place { Worker, Window };
+
+struct Command {
+    template <class Body>
+    Command(Body body, Place where = Place::Worker) : run(body), place(where) {}
+    Handler run;
+    Place place;
+};
+
+template <class Body>
+Command on_window(Body body) {
+    return Command(body, Place::Window);
+}
+
 // Commands whose only input is the shared state, or an "id" and the state.
 template <CommandResult (*Body)(AppState&)>
 CommandResult state_only(const Call& c) {
@@ -84,8 +101,8 @@ CommandResult by_id(const Call& c) {
     return Body(id, c.state());
 }
 
-const std::map<std::string_view, Handler>& command_table() {
-    static const std::map<std::string_view, Handler> table{
+const std::map<std::string_view, Command>& command_table() {
+    static const std::map<std::string_view, Command> table{
         {"plan_list_tasks", state_only<plan_list_tasks>},
         {"plan_create_task",
          [](const Call& c) {
@@ -139,12 +156,11 @@ const std::map<std::string_view, Handler>& command_table() {
              auto to = c.integer("to");
              return plan_report(from, to, c.state());
          }},
-        {"save_text_file",
-         [](const Call& c) {
+        {"save_text_file", on_window([](const Call& c) {
              auto path = c.text("path");
              auto contents = c.text("contents");
              return save_text_file(path, contents);
-         }},
+         })},
         {"plan_list_routines", state_only<plan_list_routines>},
         {"plan_save_routine",
          [](const Call& c) {
@@ -152,25 +168,21 @@ const std::map<std::string_view, Handler>& command_table() {
              return plan_save_routine(routine, c.state());
          }},
         {"plan_delete_routine", by_id<plan_delete_routine>},
-        {"open_file",
-         [](const Call& c) {
+        {"open_file", on_window([](const Call& c) {
              auto path = c.text("path");
              return unlocked([&] { return open_file(path), none(); });
-         }},
-        {"reveal_file",
-         [](const Call& c) {
+         })},
+        {"reveal_file", on_window([](const Call& c) {
              auto path = c.text("path");
              return unlocked([&] { return reveal_file(path), none(); });
-         }},
-        {"mcp_command",
-         [](const Call&) {
+         })},
+        {"mcp_command", on_window([](const Call&) {
              return unlocked([] { return CommandResult::success(ordered_json(mcp_command())); });
-         }},
-        {"updates_enabled",
-         [](const Call& c) {
+         })},
+        {"updates_enabled", on_window([](const Call& c) {
              return CommandResult::success(
                  ordered_json(c.context.config && updates_enabled(*c.context.config)));
-         }},
+         })},
         {"quillmark_status", state_only<quillmark_status>},
         {"quillmark_import", state_only<quillmark_import>},
     };
@@ -184,6 +196,31 @@ void answer(const shell::Responder& responder, CommandResult&& result) {
         responder.reject(*result.error);
 }
 
+// Runs one command of the table and answers it; what it throws is the answer's error text (a
+// failure that poisons the shared state answers its own text first).
+void run_and_answer(const shell::Invocation& invocation, const std::shared_ptr<AppState>& state) {
+    const DispatchContext context{[state] { return state; }, &invocation.app.config()};
+    try {
+        answer(invocation.responder, *dispatch_command(invocation.cmd, invocation.args, context));
+    } catch (const std::exception& e) {
+        invocation.responder.reject(e.what());
+    }
+#ifdef QUILLMARK_TEST_HOOKS
+    note_answered(invocation.cmd);
+#endif
+}
+
+// Test builds only: QUILLMARK_TEST_COMMANDS_ON_WINDOW runs the plan's commands on the window's
+// thread as they once ran, the baseline of the main-loop benchmark.
+bool commands_on_window() {
+#ifdef QUILLMARK_TEST_HOOKS
+    static const bool on_window = std::getenv("QUILLMARK_TEST_COMMANDS_ON_WINDOW") != nullptr;
+    return on_window;
+#else
+    return false;
+#endif
+}
+
 }  // namespace
 
 std::optional<CommandResult> dispatch_command(std::string_view name, const json& args,
@@ -192,13 +229,13 @@ std::optional<CommandResult> dispatch_command(std::string_view name, const json&
     const auto it = table.find(name);
     if (it == table.end()) return std::nullopt;
     try {
-        return it->second(Call{name, args, context});
+        return it->second.run(Call{name, args, context});
     } catch (const Error& e) {  // an argument that could not be read
         return CommandResult::failure(e.what());
     }
 }
 
-bool invoke_handler(shell::Invocation& invocation) {
+bool invoke_handler(shell::Invocation& invocation, CommandWorker* worker) {
     if (invocation.cmd == kAssistant) {
         // The relay call may take many seconds; it runs off the event loop and answers when done.
         std::thread([invocation = std::move(invocation)] {
@@ -211,14 +248,18 @@ bool invoke_handler(shell::Invocation& invocation) {
         }).detach();
         return true;
     }
-    shell::App app = invocation.app;
-    const DispatchContext context{[app] { return app.state().try_get<AppState>(); }, &app.config()};
-    auto result = dispatch_command(invocation.cmd, invocation.args, context);
-    if (!result) return false;
-    answer(invocation.responder, std::move(*result));
-#ifdef QUILLMARK_TEST_HOOKS
-    note_answered(invocation.cmd);
-#endif
+    const auto found = command_table().find(invocation.cmd);
+    if (found == command_table().end()) return false;
+    if (found->second.place == Place::Window || !worker) {
+        // Without a worker there is no state: a plan command answers that it is not managed.
+        run_and_answer(invocation, nullptr);
+    } else if (commands_on_window()) {
+        run_and_answer(invocation, worker->state());
+    } else {
+        worker->post([invocation = std::move(invocation)](const std::shared_ptr<AppState>& state) {
+            run_and_answer(invocation, state);
+        });
+    }
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "desktop/app_state.hpp"
+#include "desktop/command_worker.hpp"
 #include "shell/app.hpp"
 
 namespace quillmark::app {
@@ -23,7 +24,8 @@ struct DispatchContext {
 std::optional<CommandResult> dispatch_command(std::string_view name, const nlohmann::json& args,
                                               const DispatchContext& context);
 
-// The shell's handler for application commands; false for a name outside the table.
-bool invoke_handler(shell::Invocation& invocation);
+// The shell's handler for application commands; false for a name outside the table. The plan's
+// commands are queued on `worker` and answered from there; the others answer at once.
+bool invoke_handler(shell::Invocation& invocation, CommandWorker* worker);
 
 }  // namespace quillmark::app

@@ -3,6 +3,7 @@
 #include <libnotify/notify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -49,18 +50,78 @@ bool is_app_uri(std::string_view uri) {
     return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
 }
 
+// WebKit takes a script over at a cost in proportion to its length, on the main thread: a long
+// message goes over in slices, one per turn of the event loop, so that the window keeps answering.
+constexpr std::size_t kScriptSliceBytes = 128 * 1024;
+
+// The scripts that hand `text` to the page's receiver. The text travels as JS string literals; the
+// page parses it. A text cut into slices is put together again in the page before it is received.
+std::vector<std::string> page_scripts(const std::string& text) {
+    constexpr std::string_view receive = "window.__quillmarkReceive && window.__quillmarkReceive(";
+    if (text.size() <= kScriptSliceBytes) return {std::string(receive) + dump(json(text)) + ")"};
+    std::vector<std::string> scripts;
+    for (std::size_t from = 0; from < text.size();) {
+        std::size_t to = std::min(text.size(), from + kScriptSliceBytes);
+        // Never inside a UTF-8 sequence: each slice is escaped on its own.
+        while (to < text.size() && to > from + 1 &&
+               (static_cast<unsigned char>(text[to]) & 0xC0) == 0x80)
+            --to;
+        const std::string slice = dump(json(text.substr(from, to - from)));
+        if (from == 0)
+            scripts.push_back("window.__quillmarkParts = [" + slice + "]");
+        else if (to < text.size())
+            scripts.push_back("window.__quillmarkParts.push(" + slice + ")");
+        else
+            scripts.push_back("{ const text = window.__quillmarkParts.join('') + " + slice +
+                              "; delete window.__quillmarkParts; " + std::string(receive) +
+                              "text) }");
+        from = to;
+    }
+    return scripts;
+}
+
 void Core::send_to_page(std::uint64_t page_generation, std::string text) {
     auto core = self.lock();
     if (!core) return;
-    run_on_main([core, page_generation, text = std::move(text)] {
-        if (!core->view || core->generation.load() != page_generation) return;
-        // The JSON text travels as one JS string literal; the page parses it.
-        const std::string script =
-            "window.__quillmarkReceive && window.__quillmarkReceive(" + dump(json(text)) + ")";
-        webkit_web_view_evaluate_javascript(core->view, script.c_str(),
+    // Written on the sending thread: a long answer from a worker is not escaped on the main one.
+    std::vector<std::string> scripts = page_scripts(text);
+    {
+        std::lock_guard lock(outbox_mutex);
+        outbox.push_back({page_generation, std::move(scripts)});
+        if (outbox_draining) return;
+        outbox_draining = true;
+    }
+    auto* held = new std::shared_ptr<Core>(std::move(core));
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            return (*static_cast<std::shared_ptr<Core>*>(data))->send_next_script()
+                       ? G_SOURCE_CONTINUE
+                       : G_SOURCE_REMOVE;
+        },
+        held, [](gpointer data) { delete static_cast<std::shared_ptr<Core>*>(data); });
+}
+
+bool Core::send_next_script() {
+    std::string script;
+    std::uint64_t page_generation = 0;
+    {
+        std::lock_guard lock(outbox_mutex);
+        if (outbox.empty()) {
+            outbox_draining = false;
+            return false;
+        }
+        Outgoing& message = outbox.front();
+        page_generation = message.page_generation;
+        script = std::move(message.scripts[message.next++]);
+        if (message.next == message.scripts.size()) outbox.pop_front();
+    }
+    // A page that is gone, or another page since, gets nothing.
+    if (view && generation.load() == page_generation)
+        webkit_web_view_evaluate_javascript(view, script.c_str(),
                                             static_cast<gssize>(script.size()), nullptr, nullptr,
                                             nullptr, nullptr, nullptr);
-    });
+    return true;
 }
 
 void Core::send_callback(std::int64_t callback, const json& payload) {
@@ -316,6 +377,10 @@ void set_window_icon(Core& core) {
     gtk_window_set_icon(GTK_WINDOW(core.window), pixbuf);
 }
 
+void forget_view(GtkWidget*, gpointer data) {
+    static_cast<Core*>(data)->view = nullptr;
+}
+
 void build_window(Core& core) {
     WebKitWebContext* context = webkit_web_context_get_default();
     webkit_web_context_register_uri_scheme(context, std::string(kScheme).c_str(), serve_asset,
@@ -367,6 +432,8 @@ void build_window(Core& core) {
             settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
 #endif
     g_signal_connect(core.view, "decide-policy", G_CALLBACK(decide_policy), &core);
+    // An answer that arrives after the window closed finds no view and is dropped.
+    g_signal_connect(core.view, "destroy", G_CALLBACK(forget_view), &core);
     g_signal_connect(core.view, "load-changed", G_CALLBACK(load_changed), &core);
 
     const WindowConfig& w = core.config.window;
@@ -411,8 +478,9 @@ void run(AppConfig config, const SetupHook& setup, InvokeHandler handler, int ar
     detail::build_window(*core);
 
     App app = core->handle();
+    std::shared_ptr<void> background;
     try {
-        if (setup) setup(app);
+        if (setup) background = setup(app);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n",
                      e.what());
@@ -420,7 +488,9 @@ void run(AppConfig config, const SetupHook& setup, InvokeHandler handler, int ar
         std::_Exit(101);
     }
     gtk_main();
-    // Background threads may still hold the shared objects; end without running destructors.
+    background.reset();
+    // Threads the application does not own (the web engine's, a relay call) may still hold the
+    // shared objects; end without running destructors.
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(0);

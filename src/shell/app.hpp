@@ -61,8 +61,10 @@ struct Invocation {
 // Handles an application command; false when the name is not one of its commands.
 using InvokeHandler = std::function<bool(Invocation&)>;
 // Runs once on the event-loop thread after the window exists and before any command is served;
-// throws to fail (its text is reported and the process ends with status 101).
-using SetupHook = std::function<void(App&)>;
+// throws to fail (its text is reported and the process ends with status 101). What it returns owns
+// the application's background work: it is released once the window has closed, before the
+// process ends, so that its threads are stopped and joined.
+using SetupHook = std::function<std::shared_ptr<void>(App&)>;
 
 // True for names made only of letters, digits, "-", "/", ":" and "_".
 bool valid_event_name(std::string_view name);

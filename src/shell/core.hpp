@@ -50,6 +50,16 @@ struct Core {
     // Bumped when a new page commits; answers meant for an older page are dropped.
     std::atomic<std::uint64_t> generation{0};
 
+    // Scripts for the page, in the order they were sent; see send_to_page.
+    struct Outgoing {
+        std::uint64_t page_generation;
+        std::vector<std::string> scripts;
+        std::size_t next = 0;
+    };
+    std::mutex outbox_mutex;
+    std::deque<Outgoing> outbox;
+    bool outbox_draining = false;
+
     std::mutex listeners_mutex;
     std::vector<Listener> listeners;
     std::int64_t next_event_id = 1;
@@ -58,8 +68,10 @@ struct Core {
         return App(self.lock());
     }
     // Hands one JSON text to the page's receiver, on the main thread, if the page is still the
-    // one of that generation.
+    // one of that generation. Messages reach the page in the order they were sent (any thread).
     void send_to_page(std::uint64_t page_generation, std::string text);
+    // Hands the page the next script of the outbox; false once the outbox is empty. Main thread.
+    bool send_next_script();
     // Calls a page callback with a payload (any thread).
     void send_callback(std::int64_t callback, const nlohmann::json& payload);
 };

@@ -192,24 +192,30 @@ TEST(WatcherStart, AFileThatCannotBeOpenedEndsTheThreadSilently) {
     EXPECT_EQ(calls, 0);
 }
 
-TEST(WatcherStart, SpawnedWatcherNotifiesWithoutBeingAsked) {
-    // The thread is detached and outlives the test, so everything it reaches is shared with it.
-    auto file = std::make_shared<PlanFile>();
-    auto seen = std::make_shared<Observed>();
+TEST(WatcherThreadOwner, NotifiesWithoutBeingAskedAndIsJoinedWhenItsOwnerEnds) {
+    PlanFile file;
+    Observed seen;
     {
-        Connection db = file->open();
+        Connection db = file.open();
         db.exec(
             "INSERT INTO tasks (title, remind_at, created_at, updated_at) VALUES ('Now', 1, 1, 1)");
     }
-    spawn_background_watcher(
-        file->path(),
-        [seen, file](const Task& task) {
-            std::lock_guard lock(seen->mutex);
-            seen->notified.push_back(task.title);
-            seen->changed.notify_all();
-        },
-        [] {});
-    EXPECT_TRUE(seen->wait_for([](Observed& o) { return !o.notified.empty(); }));
+    // Held by the thread's callbacks: once the owner has ended, the thread has let go of them.
+    auto held = std::make_shared<int>(0);
+    const std::weak_ptr<int> watch = held;
+    {
+        WatcherThread watcher(
+            file.path(),
+            [&seen, held = std::move(held)](const Task& task) {
+                std::lock_guard lock(seen.mutex);
+                seen.notified.push_back(task.title);
+                seen.changed.notify_all();
+            },
+            [] {});
+        EXPECT_TRUE(seen.wait_for([](Observed& o) { return !o.notified.empty(); }));
+    }
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(seen.notified, std::vector<std::string>{"Now"});
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+#pragma once
+// The thread that runs the page's plan commands. It owns the desktop's connection (the shared
+// state) and runs one job at a time in the order they were posted, so the window's thread never
+// waits on SQLite and commands still see each other's writes in the order the page sent them.
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "desktop/app_state.hpp"
+
+namespace quillmark::app {
+
+class CommandWorker {
+  public:
+    using Job = std::function<void(const std::shared_ptr<AppState>&)>;
+
+    explicit CommandWorker(std::shared_ptr<AppState> state);
+    // Runs the jobs already posted (a command the page sent before the window closed is not
+    // lost), then joins the thread.
+    ~CommandWorker();
+    CommandWorker(const CommandWorker&) = delete;
+    CommandWorker& operator=(const CommandWorker&) = delete;
+
+    // Queues a job behind those already posted; any thread. A job must not throw.
+    void post(Job job);
+
+    // The state the jobs run on, for the test build's synchronous path.
+    const std::shared_ptr<AppState>& state() const { return state_; }
+
+  private:
+    void run();
+
+    std::shared_ptr<AppState> state_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> jobs_;
+    bool stopping_ = false;
+    std::thread thread_;  // last: it starts once everything it reads exists
+};
+
+}  // namespace quillmark::app

@@ -1,0 +1,133 @@
+// The window while the plan keeps it waiting: while another process holds the write lock, commands
+// that need no plan answer at once and the plan's commands answer in the order they were sent once
+// the lock is free; a long listing reaches the page whole.
+import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
+import path from "node:path";
+import { after, before, test } from "node:test";
+import { startDesktop, waitFor } from "./harness.mjs";
+
+const HOLD_MS = 5000;
+
+let desktop;
+before(async () => {
+  desktop = await startDesktop();
+  await desktop.pageReady();
+});
+after(async () => desktop && (await desktop.stop()));
+
+const dbFile = () => path.join(desktop.dataDir, "quillmark.sqlite");
+
+// Whether another connection holds the write lock: taking it without waiting fails.
+function writeLockHeld() {
+  try {
+    execFileSync("sqlite3", ["-cmd", ".timeout 0", dbFile(), "BEGIN IMMEDIATE; ROLLBACK;"], { stdio: "ignore" });
+    return false;
+  } catch {
+    return true;
+  }
+}
+
+// Another process takes the write lock, writes a task in its transaction, and commits when told.
+async function holdWriteLock(title) {
+  const holder = desktop.track(spawn("sqlite3", [dbFile()], { stdio: ["pipe", "ignore", "inherit"] }));
+  holder.stdin.write(
+    `BEGIN IMMEDIATE;\nINSERT INTO tasks (title, created_at, updated_at) VALUES ('${title}', 1, 1);\n`,
+  );
+  await waitFor("the other process to hold the write lock", () => writeLockHeld(), 10000, 20);
+  return {
+    release() {
+      holder.stdin.end("COMMIT;\n");
+      return new Promise((resolve) => holder.on("exit", resolve));
+    },
+  };
+}
+
+test("while another process holds the write lock, the window answers what needs no plan and queues the rest in order", async (t) => {
+  const before = Number(desktop.sql("SELECT COALESCE(MAX(id), 0) FROM tasks"));
+  const lock = await holdWriteLock("Written by another process");
+  const lockedAt = Date.now();
+  // Released on a timer of its own: a window that waits on the lock keeps WebDriver waiting too.
+  let releasedAt = 0;
+  const released = new Promise((resolve) =>
+    setTimeout(() => {
+      releasedAt = Date.now();
+      resolve(lock.release());
+    }, HOLD_MS),
+  );
+
+  // Sent together, in this order; each answer is stamped by the page as it arrives.
+  await desktop.driver.executeScript(`
+    const sent = [
+      ["plan_create_task", { title: "Made while locked" }],
+      ["app.version", {}],
+      ["plan_delete_task", { id: "first" }],
+      ["updates_enabled", {}],
+      ["plan_list_tasks", {}],
+    ];
+    window.__lockRun = { sentAt: Date.now(), answers: [] };
+    for (const [cmd, args] of sent)
+      window.__qmTest.invoke(cmd, args).then(
+        (value) => window.__lockRun.answers.push({ cmd, ok: true, value, at: Date.now() }),
+        (error) => window.__lockRun.answers.push({ cmd, ok: false, error, at: Date.now() }));`);
+  await released;
+  const run = await waitFor(
+    "every answer",
+    async () => {
+      const r = await desktop.driver.executeScript("return window.__lockRun");
+      return r.answers.length === 5 && r;
+    },
+    15000,
+  );
+  const answer = (cmd) => run.answers.find((a) => a.cmd === cmd);
+  const version = answer("app.version");
+  t.diagnostic(`app.version answered ${version.at - run.sentAt} ms after it was sent`);
+  t.diagnostic(`the task was created ${answer("plan_create_task").at - releasedAt} ms after the lock was freed`);
+  t.diagnostic(`the lock was held ${releasedAt - lockedAt} ms`);
+
+  // What needs no plan answered while the lock was still held.
+  for (const cmd of ["app.version", "updates_enabled"]) {
+    assert.equal(answer(cmd).ok, true, cmd);
+    assert.ok(answer(cmd).at < releasedAt, `${cmd} answered only after the lock was freed`);
+  }
+  // The plan's commands waited for the lock and answered in the order they were sent.
+  const planAnswers = run.answers.filter((a) => a.cmd.startsWith("plan_"));
+  assert.deepEqual(
+    planAnswers.map((a) => a.cmd),
+    ["plan_create_task", "plan_delete_task", "plan_list_tasks"],
+  );
+  for (const a of planAnswers) assert.ok(a.at >= releasedAt, `${a.cmd} answered while the lock was held`);
+  const created = answer("plan_create_task");
+  assert.equal(created.ok, true, JSON.stringify(created));
+  // Written after the other process's task: the create waited for its commit instead of failing.
+  assert.equal(created.value.id, before + 2);
+  assert.equal(created.value.title, "Made while locked");
+  // A refused argument is answered in its turn too.
+  assert.equal(
+    answer("plan_delete_task").error,
+    'invalid args `id` for command `plan_delete_task`: invalid type: string "first", expected i64',
+  );
+  const listed = answer("plan_list_tasks");
+  assert.equal(listed.ok, true);
+  const titles = listed.value.map((task) => task.title);
+  assert.ok(titles.includes("Written by another process"), titles.join(", "));
+  assert.ok(titles.includes("Made while locked"), titles.join(", "));
+});
+
+test("a listing far longer than one hand-over to the page arrives whole", async () => {
+  // Titles and notes with characters of two, three and four bytes, so that the answer is cut into
+  // slices at many places, inside such characters too if it were cut blindly.
+  desktop.sql(`WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)
+    INSERT INTO tasks (title, notes, created_at, updated_at)
+    SELECT 'Tâche ' || i || ' 📎', printf('%.*c', i % 97, 'x') || ' — ñ ' || i, 1, 1 FROM n;`);
+  const expected = JSON.parse(
+    desktop.sql(
+      "SELECT json_group_array(json_array(id, title, notes)) FROM (SELECT id, title, notes FROM tasks ORDER BY id)",
+    ),
+  );
+  const listed = await desktop.invoke("plan_list_tasks");
+  assert.equal(listed.ok, true);
+  const got = listed.value.map((t) => [t.id, t.title, t.notes]).sort((a, b) => a[0] - b[0]);
+  assert.ok(JSON.stringify(listed.value).length > 1 << 20, "the answer is not long enough to be cut");
+  assert.deepEqual(got, expected);
+});
