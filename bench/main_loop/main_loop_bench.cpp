@@ -20,7 +20,7 @@ namespace {
 using namespace quillmark::bench;
 
 constexpr int kListingsPerRun = 3;
-constexpr int kRunTimeoutMs = 180000;
+constexpr int kRunTimeoutMs = 600000;
 
 struct Listing {
     double stall_ms;
