@@ -47,6 +47,16 @@ export async function waitFor(what, check, timeoutMs = 10000, stepMs = 100) {
   }
 }
 
+// Waits until no animation or transition that ends is running: a control that slides in takes
+// clicks once it stands still. Endless motion (a running timer's pulse) does not count.
+export function settle(driver) {
+  return waitFor("the page to settle", () =>
+    driver.executeScript(
+      "return document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getTiming().iterations === Infinity)",
+    ),
+  );
+}
+
 /**
  * The description of the toast titled `title`, once one is there. Texts are read from the page
  * rather than as painted, since a toast fades in from transparent and WebDriver gives no text for

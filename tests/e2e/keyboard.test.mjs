@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, afterEach, before, describe, test } from "node:test";
 import { By, Key } from "selenium-webdriver";
-import { startDesktop, waitFor } from "./harness.mjs";
+import { settle, startDesktop, waitFor } from "./harness.mjs";
 
 let desktop;
 const sql = (statement) => desktop.sql(statement);
@@ -44,7 +44,9 @@ function addTask(title, columns = {}) {
 async function openSheet(title) {
   const row = await find(`${title} on Today`, By.css(`.today-list .task-row[aria-label="${title}"]`));
   await row.click();
-  return find("the sheet", By.css(".task-sheet[data-open]"));
+  const sheet = await find("the sheet", By.css(".task-sheet[data-open]"));
+  await settle(desktop.driver);
+  return sheet;
 }
 
 async function closeSheet() {

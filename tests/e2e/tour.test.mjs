@@ -9,7 +9,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { By } from "selenium-webdriver";
-import { startDesktop, waitFor } from "./harness.mjs";
+import { startDesktop, waitFor, settle as settleFor } from "./harness.mjs";
 
 let desktop;
 const sql = (statement) => desktop.sql(statement);
@@ -55,12 +55,7 @@ after(async () => desktop && (await desktop.stop()));
 
 const find = (what, locator) => waitFor(what, async () => (await desktop.driver.findElements(locator))[0], 10000);
 const count = (selector) => desktop.driver.executeScript("return document.querySelectorAll(arguments[0]).length", selector);
-const settle = () =>
-  waitFor("the page to settle", () =>
-    desktop.driver.executeScript(
-      "return document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getTiming().iterations === Infinity)",
-    ),
-  );
+const settle = () => settleFor(desktop.driver);
 
 async function goTo(label) {
   const { driver } = desktop;
