@@ -54,17 +54,30 @@ async function closeSheet() {
   await waitFor("the sheet to close", async () => (await count(".task-sheet")) === 0);
 }
 
-// WebKitGTK's date parts take no more digits than they hold but do not move on by themselves: the
-// arrow key moves to the next part, as a user of the window does.
+// WebKitGTK's date and time parts take digits but never move on by themselves: the right arrow or
+// a separator key ("/", ",", ":") moves to the next part, and Tab leaves the field from its last
+// part. In this window's locale a time has 24 hours and no AM/PM part. Each row's keys go in one
+// send: WebDriver focuses the field again at every send, which puts the caret back on its first part.
 const R = Key.ARROW_RIGHT;
 
-// The window runs in UTC: a due day is stored as 17:00 UTC on it.
+// The window runs in UTC: a due day is stored as 17:00 UTC on it, a reminder at the time typed.
 const utc = (...parts) => Date.UTC(...parts) / 1000;
 
 describe("dates and times typed by keyboard", () => {
+  // Every value the field's column took, in order: what typing stored on the way shows here too.
+  before(() =>
+    sql(`CREATE TABLE typed_values (task_id INTEGER, due_at INTEGER, remind_at INTEGER);
+         CREATE TRIGGER typed_values AFTER UPDATE ON tasks
+         WHEN OLD.due_at IS NOT NEW.due_at OR OLD.remind_at IS NOT NEW.remind_at
+         BEGIN INSERT INTO typed_values VALUES (NEW.id, NEW.due_at, NEW.remind_at); END;`),
+  );
+  after(() => sql("DROP TRIGGER typed_values; DROP TABLE typed_values;"));
+
   for (const c of [
-    { name: "an empty Due, left with Tab", field: "Due", column: "due_at", set: {}, keys: ["12", R, "18", R, "2026"], leave: true, stored: utc(2026, 11, 18, 17) },
+    { name: "an empty Due, left with Tab", field: "Due", column: "due_at", set: {}, keys: ["12", R, "18", R, "2026", Key.TAB], stored: utc(2026, 11, 18, 17) },
     { name: "a Due already set, committed with Enter", field: "Due", column: "due_at", set: { due_at: utc(2026, 2, 5, 17) }, keys: ["03", R, "14", R, "2026", Key.ENTER], stored: utc(2026, 2, 14, 17) },
+    { name: "an empty Remind me, date and time, left by pointer", field: "Remind me", column: "remind_at", set: {}, keys: ["12", R, "18", R, "2031", R, "14", R, "30"], leave: true, stored: utc(2031, 11, 18, 14, 30) },
+    { name: "a Remind me already set, typed with separators and committed with Enter", field: "Remind me", column: "remind_at", set: { remind_at: utc(2031, 2, 8, 20) }, keys: ["03/07/2031,08:15", Key.ENTER], stored: utc(2031, 2, 7, 8, 15) },
   ]) {
     test(`${c.name} stores what was typed`, async () => {
       const title = `Typed ${c.column} ${Object.keys(c.set).length}`;
@@ -76,8 +89,8 @@ describe("dates and times typed by keyboard", () => {
       // Leaving the field by pointer: a click on the sheet's title.
       if (c.leave) await sheet.findElement(By.css(".qlm-overlay-title")).click();
       await waitFor(`the typed ${c.column} in the database`, () => sql(`SELECT ${c.column} FROM tasks WHERE id = ${id}`) === String(c.stored));
-      // Nothing on the way was stored: the task's activity holds one change of the field.
-      assert.equal(sql(`SELECT ${c.column} FROM tasks WHERE id = ${id}`), String(c.stored));
+      // Nothing on the way was stored: the column changed once, to what was typed.
+      assert.equal(sql(`SELECT group_concat(${c.column}, ' ') FROM typed_values WHERE task_id = ${id}`), String(c.stored));
       await closeSheet();
     });
   }
@@ -89,7 +102,7 @@ describe("dates and times typed by keyboard", () => {
     await dialog.findElement(By.css("input")).sendKeys("Typed time");
     const time = await dialog.findElement(By.css('input[type="time"]'));
     await desktop.driver.executeScript("arguments[0].focus()", time);
-    await time.sendKeys("08", R, "30", R, "AM");
+    await time.sendKeys("08", R, "30");
     await dialog.findElement(button("Add routine")).click();
     await waitFor("the dialog to close", async () => (await count(".qlm-dialog")) === 0);
     assert.equal(sql("SELECT remind_minute FROM routines WHERE title = 'Typed time'"), String(8 * 60 + 30));
