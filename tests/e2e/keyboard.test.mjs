@@ -88,9 +88,11 @@ describe("dates and times typed by keyboard", () => {
       await input.sendKeys(...c.keys);
       // Leaving the field by pointer: a click on the sheet's title.
       if (c.leave) await sheet.findElement(By.css(".qlm-overlay-title")).click();
-      await waitFor(`the typed ${c.column} in the database`, () => sql(`SELECT ${c.column} FROM tasks WHERE id = ${id}`) === String(c.stored));
-      // Nothing on the way was stored: the column changed once, to what was typed.
-      assert.equal(sql(`SELECT group_concat(${c.column}, ' ') FROM typed_values WHERE task_id = ${id}`), String(c.stored));
+      const stored = () => sql(`SELECT ${c.column} FROM tasks WHERE id = ${id}`);
+      await waitFor(`the typed ${c.column} in the database`, () => stored() === String(c.stored)).catch(() => {});
+      // Nothing on the way was stored either: the column changed once, to what was typed.
+      const took = sql(`SELECT group_concat(${c.column}, ' ') FROM typed_values WHERE task_id = ${id}`);
+      assert.deepEqual({ stored: stored(), took }, { stored: String(c.stored), took: String(c.stored) });
       await closeSheet();
     });
   }

@@ -93,13 +93,45 @@ const overflowing = () =>
     }).map((el) => el.className || el.tagName);
     return { page: document.documentElement.scrollWidth - width, wide: wide.slice(0, 5) };`);
 
-/** The top bar's empty middle, as the screen shows it: the same whatever lies scrolled under it. */
-async function barPixels(name) {
-  const points = await desktop.driver.executeScript(`
-    const r = document.querySelector(".ws-top-spacer").getBoundingClientRect();
-    return Array.from({ length: 24 }, (_, i) => [Math.round(r.left + 4 + ((r.width - 8) * i) / 23), Math.round(r.top + r.height / 2 + (i % 5) * 4 - 8)]);`);
+/**
+ * What scrolls under the top bar and shows through it. The page is scrolled until a line of text
+ * lies under the bar's empty middle; the screen there must show what it showed before scrolling,
+ * the bar alone. Returns the points that changed, after checking that text did go under the bar.
+ */
+async function showingThroughBar(name) {
+  const { driver } = desktop;
+  await driver.executeScript("window.scrollTo({ top: 0, behavior: 'instant' })");
+  await settle();
+  // The first line of text that lies across the bar's empty middle once scrolled up to it, where
+  // the page scrolls that far: how far, and the part of it that will be under the bar.
+  const under = await driver.executeScript(`
+    const bar = document.querySelector(".bar").getBoundingClientRect();
+    const gap = document.querySelector(".ws-top-spacer").getBoundingClientRect();
+    const room = document.documentElement.scrollHeight - innerHeight;
+    for (const el of document.querySelectorAll(".ws-content *")) {
+      if (![...el.childNodes].some((n) => n.nodeType === Node.TEXT_NODE && n.textContent.trim())) continue;
+      const r = el.getBoundingClientRect();
+      const left = Math.ceil(Math.max(r.left, gap.left + 2)), right = Math.floor(Math.min(r.right, gap.right - 2));
+      const by = Math.round(r.top + r.height / 2 - (bar.top + bar.height / 2));
+      if (right - left >= 24 && r.height <= bar.height - 8 && r.top >= bar.bottom && by <= room)
+        return { by, text: el.textContent.trim().slice(0, 40), left, right, top: Math.ceil(r.top - by), bottom: Math.floor(r.bottom - by) };
+    }
+    return null;`);
+  assert.ok(under, `${name}: no text scrolls under the top bar's empty middle`);
+  const points = [];
+  for (let row = 1; row <= 5; row += 1) {
+    const y = Math.round(under.top + ((under.bottom - under.top) * row) / 6);
+    for (let x = under.left; x <= under.right && x < under.left + 160; x += 2) points.push([x, y]);
+  }
   const [dx, dy] = await viewportOffset();
-  return capture(name, points.map(([x, y]) => [x + dx, y + dy]));
+  const onScreen = points.map(([x, y]) => [x + dx, y + dy]);
+  const still = await capture(`${name}-bar-top`, onScreen);
+  await driver.executeScript("window.scrollTo({ top: arguments[0], behavior: 'instant' })", under.by);
+  await settle();
+  assert.equal(await driver.executeScript("return Math.round(scrollY)"), under.by, `${name}: the page did not scroll under the bar`);
+  const scrolled = await capture(`${name}-bar-scrolled`, onScreen);
+  await driver.executeScript("window.scrollTo({ top: 0, behavior: 'instant' })");
+  return scrolled.map((colour, i) => (colour === still[i] ? null : `"${under.text}" at ${points[i]}: ${still[i]} -> ${colour}`)).filter(Boolean);
 }
 
 // Where the page's viewport lies in the window (the window has no decorations under Xvfb, but the
@@ -180,6 +212,9 @@ describe("the tour", () => {
           await driver.executeScript("window.scrollTo(0, 0)");
           await check(view.toLowerCase());
           if (view === "Reports") {
+            // The report is taller than the window: its text scrolls under the top bar.
+            const through = await showingThroughBar(`${look}-reports`);
+            if (through.length) problems.push(`reports: ${through.length} points show through the top bar, ${through.slice(0, 3).join(" | ")}`);
             await (await find("Month", By.xpath("//*[@role='radio'][normalize-space()='Month']"))).click();
             await find("the chart", By.css(".day-bars.month"));
             await check("reports-month");
@@ -192,13 +227,6 @@ describe("the tour", () => {
             await waitFor("the dialog to close", async () => (await count(".qlm-dialog")) === 0);
           }
           if (view === "Today") {
-            // The top bar over scrolled content shows none of it.
-            const still = await barPixels(`${look}-bar-top`);
-            await driver.executeScript("window.scrollTo(0, 260)");
-            await settle();
-            const scrolled = await barPixels(`${look}-bar-scrolled`);
-            assert.deepEqual(scrolled, still, "text shows through the top bar");
-            await driver.executeScript("window.scrollTo(0, 0)");
             await (await find("a task row", By.css('.task-row[aria-label="Draw the site plan for the hillside garden"]'))).click();
             await find("the sheet", By.css(".task-sheet[data-open]"));
             await check("task-sheet");
