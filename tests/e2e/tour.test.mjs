@@ -143,30 +143,33 @@ async function viewportOffset() {
 }
 
 /**
- * The painted height of each day bar from the foot of its track: the bar's fill colour read down
- * the middle of the track, pixel by pixel.
+ * The painted height of each of the first three day bars from the foot of its track: the colour
+ * the screen shows at the foot of the first bar (a full day), followed up the middle of each track
+ * pixel by pixel. Read from the screen alone, whatever element draws the bars.
  */
 async function paintedHeights(name) {
   const { driver } = desktop;
   await driver.executeScript("document.querySelector('.day-bars').scrollIntoView({ block: 'center' })");
   await settle();
   const bars = await driver.executeScript(`
-    const hex = (css) => css.match(/\\d+/g).slice(0, 3).map((n) => Number(n).toString(16).padStart(2, "0")).join("");
-    return [...document.querySelectorAll(".day-bar-track")].map((t) => {
+    return [...document.querySelectorAll(".day-bar-track")].slice(0, 3).map((t) => {
       const r = t.getBoundingClientRect();
-      return { x: Math.round(r.left + r.width / 2), top: Math.ceil(r.top), foot: Math.floor(r.bottom) - 2,
-               fill: hex(getComputedStyle(t.querySelector(".day-bar-fill")).backgroundColor) };
+      return { x: Math.round(r.left + r.width / 2), top: Math.ceil(r.top), foot: Math.floor(r.bottom) - 2 };
     });`);
   const [dx, dy] = await viewportOffset();
-  const heights = [];
-  for (const bar of bars.slice(0, 3)) {
+  const columns = bars.map((bar) => {
     const ys = [];
     for (let y = bar.foot; y >= bar.top; y -= 1) ys.push(y);
-    const colours = await capture(name, ys.map((y) => [bar.x + dx, y + dy]));
-    const painted = colours.findIndex((c) => c !== bar.fill);
-    heights.push({ painted: painted === -1 ? ys.length : painted, track: ys.length });
-  }
-  return heights;
+    return ys;
+  });
+  const colours = await capture(name, columns.flatMap((ys, i) => ys.map((y) => [bars[i].x + dx, y + dy])));
+  const fill = colours[0];
+  let first = 0;
+  return columns.map((ys) => {
+    const column = colours.slice(first, (first += ys.length));
+    const painted = column.findIndex((c) => c !== fill);
+    return { painted: painted === -1 ? ys.length : painted, track: ys.length };
+  });
 }
 
 describe("the report's day bars on the screen", () => {
