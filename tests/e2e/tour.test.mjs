@@ -1,8 +1,9 @@
 // A tour of the real window on a seeded plan: every view and sheet at 1200 by 820 and at 860 wide,
 // light and dark, kept as screenshots in the build folder (tour/). It checks what WebKitGTK may draw
 // otherwise than the browser the page is built in: nothing wider than the window outside the
-// Board's columns, nothing showing through the top bar, and the report's day bars painted upright
-// at the heights of their figures, read back from the screen.
+// Board's columns, nothing showing through the top bar, an empty date field's sample digits in
+// the placeholder colour, and the report's day bars painted upright at the heights of their
+// figures, read back from the screen.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -22,12 +23,13 @@ const today = new Date(now * 1000);
 const monday = Date.UTC(today.getUTCFullYear(), today.getUTCMonth(), today.getUTCDate() - ((today.getUTCDay() + 6) % 7)) / 1000;
 const firstOfMonth = Date.UTC(today.getUTCFullYear(), today.getUTCMonth(), 1) / 1000;
 
-/** Tracked time on days from `start`: hours per day, as spans from 08:00. */
+/** Tracked time on days from `start`: hours per day, as spans from 08:00; the task's total with them. */
 function track(taskId, start, hours) {
   sql("DELETE FROM time_entries");
   hours.forEach((h, i) => {
     if (h > 0) sql(`INSERT INTO time_entries (task_id, started_at, ended_at) VALUES (${taskId}, ${start + i * DAY + 8 * 3600}, ${start + i * DAY + (8 + h) * 3600})`);
   });
+  sql(`UPDATE tasks SET tracked_seconds = ${hours.reduce((sum, h) => sum + h, 0) * 3600} WHERE id = ${taskId}`);
 }
 
 let trackedTask;
@@ -134,6 +136,49 @@ async function showingThroughBar(name) {
   return scrolled.map((colour, i) => (colour === still[i] ? null : `"${under.text}" at ${points[i]}: ${still[i]} -> ${colour}`)).filter(Boolean);
 }
 
+/**
+ * How the sample digits of the sheet's empty "Remind me" are painted, read from the screen, against
+ * the placeholder colour at the field's dimming over its background: the pixel farthest from the
+ * background (a glyph's core) is that colour, and every pixel lies between the two (edges are
+ * blends, a tint is not). Empty when they match.
+ */
+async function emptyDateMismatch(name) {
+  const { driver } = desktop;
+  const field = await driver.executeScript(`
+    const input = [...document.querySelectorAll(".task-sheet label")].find((l) => l.textContent.trim() === "Remind me").nextElementSibling;
+    const probe = document.createElement("span");
+    probe.style.color = "var(--qlm-muted)";
+    input.parentElement.append(probe);
+    const muted = getComputedStyle(probe).color;
+    probe.remove();
+    const r = input.getBoundingClientRect(), style = getComputedStyle(input);
+    return { empty: input.value === "", muted, left: Math.ceil(r.left + parseFloat(style.paddingLeft)),
+             right: Math.floor(r.right - parseFloat(style.paddingRight)), top: Math.ceil(r.top + 6), bottom: Math.floor(r.bottom - 6) };`);
+  assert.ok(field.empty, `${name}: the sheet's "Remind me" is not empty`);
+  const points = [];
+  for (let y = field.top; y <= field.bottom; y += 1) for (let x = field.left; x <= field.right && x < field.left + 200; x += 1) points.push([x, y]);
+  const [dx, dy] = await viewportOffset();
+  const colours = (await capture(name, points.map(([x, y]) => [x + dx, y + dy]))).map((hex) => [0, 2, 4].map((i) => parseInt(hex.slice(i, i + 2), 16)));
+  const tally = new Map();
+  for (const c of colours) tally.set(String(c), (tally.get(String(c)) ?? 0) + 1);
+  const background = [...tally].sort((a, b) => b[1] - a[1])[0][0].split(",").map(Number);
+  const distance = (c) => c.reduce((sum, v, i) => sum + Math.abs(v - background[i]), 0);
+  const core = colours.reduce((far, c) => (distance(c) > distance(far) ? c : far));
+  // The colour as rgb() numbers, or as color(srgb ...) fractions.
+  const numbers = field.muted.match(/[\d.]+/g).slice(0, 3).map(Number);
+  const muted = field.muted.startsWith("color(") ? numbers.map((v) => v * 255) : numbers;
+  const expected = muted.map((v, i) => Math.round(0.7 * v + 0.3 * background[i]));
+  if (!core.every((v, i) => Math.abs(v - expected[i]) <= 12)) return `empty "Remind me" painted ${core} where a placeholder is ${expected}`;
+  const toward = expected.map((v, i) => v - background[i]);
+  const length = toward.reduce((sum, v) => sum + v * v, 0);
+  const tinted = colours.find((c) => {
+    const off = c.map((v, i) => v - background[i]);
+    const t = off.reduce((sum, v, i) => sum + v * toward[i], 0) / length;
+    return off.some((v, i) => Math.abs(v - t * toward[i]) > 12);
+  });
+  return tinted ? `empty "Remind me" has ${tinted}, not between ${background} and ${expected}` : "";
+}
+
 // Where the page's viewport lies in the window (the window has no decorations under Xvfb, but the
 // driver says what it has).
 async function viewportOffset() {
@@ -233,6 +278,8 @@ describe("the tour", () => {
             await (await find("a task row", By.css('.task-row[aria-label="Draw the site plan for the hillside garden"]'))).click();
             await find("the sheet", By.css(".task-sheet[data-open]"));
             await check("task-sheet");
+            const dateLook = await emptyDateMismatch(`${look}-task-sheet-remind`);
+            if (dateLook) problems.push(`task sheet: ${dateLook}`);
             await driver.actions().sendKeys("\uE00C").perform();
             await waitFor("the sheet to close", async () => (await count(".task-sheet")) === 0);
             await (await find("Ask AI", By.xpath("//button[normalize-space()='Ask AI']"))).click();
