@@ -10,6 +10,7 @@ if ! grep -q '^QUILLMARK_TEST_HOOKS:BOOL=ON' "$build/CMakeCache.txt"; then
   echo "skipped: driving the window needs a build with QUILLMARK_TEST_HOOKS"
   exit 0
 fi
-cmake --build "$build" --target quillmark fake_desktop_bus >/dev/null
+cmake --build "$build" --target quillmark fake_desktop_bus damage_meter >/dev/null
 QUILLMARK_BIN="$build/quillmark" QUILLMARK_FAKE_BUS="$build/tests/e2e/fake_desktop_bus" \
+  DAMAGE_METER="$build/bench/window/damage_meter" \
   exec node "$here/window_bench.mjs"

@@ -12,8 +12,9 @@
 // WINDOW_BENCH_ACCELERATION=always runs the window with the web engine's hardware acceleration on
 // (a test-build switch), for comparing the two policies; WINDOW_BENCH_CSS, style rules added to the
 // page before measuring, for trying a change of style without building; WINDOW_BENCH_ONLY=cpu leaves
-// out the interactions.
-import { spawn } from "node:child_process";
+// out the interactions; WINDOW_BENCH_ENV, a JSON object of variables added to the window's
+// environment. DAMAGE_METER (set by bench.sh) measures what the screen repaints beside the CPU.
+import { execFile, spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -111,17 +112,34 @@ function perfRecord(pids, name) {
   };
 }
 
-// Percent of one core used by the tree over `seconds` of doing nothing.
-async function cpuOver(root, seconds, name) {
+// What the screen repaints over `seconds`: damage reports and megapixels a second, read from the X
+// server. Unlike CPU time it does not move with the machine's load, so it shows a change in what
+// the page paints even where the CPU figures are noisy.
+function repaintsOver(display, seconds) {
+  const meter = process.env.DAMAGE_METER;
+  if (!meter) return Promise.resolve(undefined);
+  return new Promise((resolve, reject) => {
+    execFile(meter, [String(seconds)], { env: { ...process.env, DISPLAY: display } }, (error, stdout) => {
+      if (error) return reject(error);
+      const [reports, pixels] = stdout.trim().split(" ").map(Number);
+      resolve({ reports: reports / seconds, megapixels: pixels / 1e6 / seconds });
+    });
+  });
+}
+
+// Percent of one core used by the tree over `seconds` of doing nothing, and what the screen
+// repainted meanwhile.
+async function cpuOver(root, display, seconds, name) {
   const pids = treeOf(root);
   const stopPerf = perfRecord(pids, name);
+  const repaints = repaintsOver(display, seconds);
   const start = treeTicks(pids);
   const t0 = process.hrtime.bigint();
   await sleep(seconds * 1000);
   const ticks = treeTicks(pids) - start;
   const wall = Number(process.hrtime.bigint() - t0) / 1e9;
   await stopPerf();
-  return (100 * ticks) / CLK_TCK / wall;
+  return { cpu: (100 * ticks) / CLK_TCK / wall, repaints: await repaints };
 }
 
 // ---- in the page ----------------------------------------------------------------------------
@@ -322,7 +340,10 @@ async function latencies(desktop, { made, focus }) {
 async function main() {
   const acceleration = process.env.WINDOW_BENCH_ACCELERATION;
   const desktop = await startDesktop({
-    env: acceleration ? { QUILLMARK_TEST_ACCELERATION: acceleration } : {},
+    env: {
+      ...(acceleration ? { QUILLMARK_TEST_ACCELERATION: acceleration } : {}),
+      ...JSON.parse(process.env.WINDOW_BENCH_ENV ?? "{}"),
+    },
     sessionTimeoutMs: 120000,
   });
   try {
@@ -361,14 +382,14 @@ async function main() {
     const cpuRound = async (timer) => {
       await go(driver, "Today");
       await sleep(1000);
-      const today = await cpuOver(root, SECONDS, `today-${timer}`);
+      const today = await cpuOver(root, desktop.env.DISPLAY, SECONDS, `today-${timer}`);
       await go(driver, "Board");
       await sleep(1000);
-      const board = await cpuOver(root, SECONDS, `board-${timer}`);
+      const board = await cpuOver(root, desktop.env.DISPLAY, SECONDS, `board-${timer}`);
       await go(driver, "Today");
       await sheetRoundOpen(driver, plan.focus.title);
       await sleep(1000);
-      const sheet = await cpuOver(root, SECONDS, `sheet-${timer}`);
+      const sheet = await cpuOver(root, desktop.env.DISPLAY, SECONDS, `sheet-${timer}`);
       await driver.executeScript(
         `document.activeElement.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }))`,
       );
@@ -389,11 +410,19 @@ async function main() {
     console.log(`window bench: ${plan.made.length} seeded tasks, one timer running; CPU over ${SECONDS} s each, ` +
       `${REPEATS} runs of each interaction; hardware acceleration ${acceleration ?? "as the program sets it"}; window focused: ${focused}`);
     console.log("CPU of the process tree, % of one core   timer running   timer paused");
-    for (const [name, key] of [["  Today", "today"], ["  Board", "board"], ["  task sheet open", "sheet"]]) {
+    const stretches = [["  Today", "today"], ["  Board", "board"], ["  task sheet open", "sheet"]];
+    for (const [name, key] of stretches) {
       console.log(
-        `${name.padEnd(40)}${fmt(running[key]).padStart(14)}${fmt(paused[key]).padStart(15)}` +
-          check(running[key] <= TARGET.runningCpu && paused[key] <= TARGET.idleCpu),
+        `${name.padEnd(40)}${fmt(running[key].cpu).padStart(14)}${fmt(paused[key].cpu).padStart(15)}` +
+          check(running[key].cpu <= TARGET.runningCpu && paused[key].cpu <= TARGET.idleCpu),
       );
+    }
+    if (running.today.repaints) {
+      console.log("screen repaints a second (reports / megapixels)   timer running   timer paused");
+      const shown = ({ reports, megapixels }) => `${reports.toFixed(1)} / ${megapixels.toFixed(2)}`;
+      for (const [name, key] of stretches) {
+        console.log(`${name.padEnd(40)}${shown(running[key].repaints).padStart(24)}${shown(paused[key].repaints).padStart(15)}`);
+      }
     }
     console.log("click to painted, ms                          p50      p95      max");
     for (const [name, values] of measured.times) {

@@ -23,6 +23,7 @@ import {
   toDateInput,
   toDateTimeInput,
   toEstimateInput,
+  timerBarValue,
   trackedSeconds,
 } from "./vocabulary";
 
@@ -227,6 +228,20 @@ describe("durations", () => {
     ["a timer started in the future", { tracked_seconds: 120, timer_started_at: 1100 }, 120],
   ])("trackedSeconds with %s", (_name, fields, expected) => {
     expect(trackedSeconds(task(fields), 1030.9)).toBe(expected);
+  });
+});
+
+describe("timerBarValue", () => {
+  it.each([
+    ["nothing tracked", 0, 3600, 0],
+    ["within a step", 5, 3600, 0],
+    ["at a step", 6, 3600, 6],
+    ["between steps, floored", 20, 3600, 18],
+    ["at the estimate", 3600, 3600, 3600],
+    ["over the estimate, held full", 5000, 3600, 3600],
+    ["a short estimate moves every second", 7, 600, 7],
+  ])("%s", (_name, tracked, estimate, expected) => {
+    expect(timerBarValue(tracked, estimate)).toBeCloseTo(expected, 9);
   });
 });
 

@@ -191,6 +191,16 @@ export function trackedSeconds(
   return task.tracked_seconds + running;
 }
 
+/**
+ * A timer bar's value: the tracked seconds up to the estimate, moved on only in steps of a 600th of
+ * it. The bar's fill then moves when it gains about a pixel, not every second: each move is a
+ * .4s transition the window paints frame by frame, for a change nobody can see.
+ */
+export function timerBarValue(tracked: number, estimateSeconds: number): number {
+  const step = estimateSeconds / 600;
+  return Math.min(estimateSeconds, Math.floor(tracked / step) * step);
+}
+
 /** Short form "1h 30m", "45m", "0m"; with the clock flag "1:30:30", "0:59", "12:05". */
 export function formatDuration(seconds: number, clock = false): string {
   const hours = Math.floor(seconds / 3600);

@@ -27,7 +27,8 @@ describe("the timer card", () => {
       "Timer running",
       "2:05",
       "of 1h planned",
-      [125, 3600],
+      // 125 s on the bar's steps of 6 s.
+      [120, 3600],
       "Pause",
     ],
     ["done", { status: "done", tracked_seconds: 5430 }, tracked, "1h 30m", undefined, undefined, undefined],

@@ -1,7 +1,7 @@
 import { Pause, Play } from "lucide-react";
 import { Button, joinClasses } from "../../design";
 import { useNow, type TaskActions } from "../../state";
-import { formatDuration, formatMinutes, trackedSeconds } from "../../tasks";
+import { formatDuration, formatMinutes, timerBarValue, trackedSeconds } from "../../tasks";
 import type { Task } from "../../types";
 import { plannedSeconds } from "./sheetModel";
 
@@ -42,7 +42,7 @@ export function TimerCard({ task, actions }: TimerCardProps) {
         <progress
           className="timer-bar"
           max={planned}
-          value={Math.min(tracked, planned)}
+          value={timerBarValue(tracked, planned)}
           aria-label="Tracked share of the estimate"
         />
       )}

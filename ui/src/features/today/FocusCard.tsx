@@ -7,6 +7,7 @@ import {
   formatDuration,
   formatMinutes,
   sameRow,
+  timerBarValue,
   trackedSeconds,
   type TaskRowProps,
 } from "../../tasks";
@@ -27,7 +28,7 @@ function FocusTimer({ task, children }: { task: Task; children: ReactNode }) {
         <progress
           className={joinClasses("timer-bar", tracked > estimate * 60 && "over")}
           max={estimate * 60}
-          value={Math.min(tracked, estimate * 60)}
+          value={timerBarValue(tracked, estimate * 60)}
           aria-hidden="true"
         />
       )}
