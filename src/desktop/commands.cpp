@@ -117,12 +117,10 @@ CommandResult plan_report(int64_t from, int64_t to, AppState& state) {
 }
 
 CommandResult save_text_file(const std::string& path, const std::string& contents) {
-    try {
+    return plan::answer_or_refusal<CommandResult>([&] {
         plan::replace_file_contents(path, contents);
-    } catch (const Error& error) {
-        return CommandResult::failure(error.what());
-    }
-    return CommandResult::success(nullptr);
+        return CommandResult::success(nullptr);
+    });
 }
 
 CommandResult plan_list_routines(AppState& state) {

@@ -30,11 +30,11 @@ TextBlocks jsonrpc_error(const json& id, int64_t code, const std::string& messag
 }
 
 json mcp_tool_result(ToolOutcome outcome) {
-    if (!outcome.value) {
-        return {{"content", {{{"text", std::move(outcome.error)}, {"type", "text"}}}},
+    if (!outcome.ok()) {
+        return {{"content", {{{"text", std::move(*outcome.error)}, {"type", "text"}}}},
                 {"isError", true}};
     }
-    json value = std::move(*outcome.value);
+    json value = std::move(outcome.value);
     std::string text;
     try {
         text = write_json(value, 2);

@@ -4,6 +4,7 @@
 #include "common/calendar.hpp"
 #include "common/clock.hpp"
 #include "common/error.hpp"
+#include "common/json_int64.hpp"
 #include "mcp/listing.hpp"
 #include "mcp/local_dates.hpp"
 #include "mcp/rows.hpp"
@@ -13,7 +14,6 @@
 #include "plan/task_files.hpp"
 #include "plan/tasks.hpp"
 #include "plan/timer.hpp"
-#include "plan/write_lock.hpp"
 
 namespace quillmark::mcp {
 
@@ -57,18 +57,17 @@ json get_task_tool(SQLite::Database& db, const json& args) {
 json create_task_tool(SQLite::Database& db, const json& args) {
     const auto title = get_string_arg(args, "title");
     if (!title) throw Error("A title is needed.");
-    // One call, one transaction: a field refused after the insert leaves no task behind. The
-    // checks keep their order, so the errors do too.
-    return plan::with_write_lock(db, [&] {
-        plan::Task task = plan::insert_task(db, *title, get_string_arg(args, "bucket"),
-                                            get_string_arg(args, "project"));
-        const plan::TaskPatch patch = parse_task_fields(args);
-        // The insert already took title, bucket and project; only these need a second write.
-        const bool follow_up = patch.notes || patch.priority || patch.estimate_minutes ||
-                               patch.due_at || patch.remind_at;
-        if (follow_up) task = plan::apply_task_patch(db, task.id, patch);
-        return task_to_json(task, false);
-    });
+    // The task's own checks of title and bucket come before the other fields are read, so the
+    // refusals keep that order.
+    plan::NewTask task =
+        plan::new_task(*title, get_string_arg(args, "bucket"), get_string_arg(args, "project"));
+    const plan::TaskPatch fields = parse_task_fields(args);
+    // The other fields count only when one of these is given: a status alone is not applied.
+    if (fields.notes || fields.priority || fields.estimate_minutes || fields.due_at ||
+        fields.remind_at) {
+        task.fields = fields;
+    }
+    return task_to_json(plan::create_task(db, task), false);
 }
 
 json update_task_tool(SQLite::Database& db, const json& args) {
@@ -79,7 +78,7 @@ json update_task_tool(SQLite::Database& db, const json& args) {
 
 json complete_task_tool(SQLite::Database& db, const json& args) {
     plan::TaskPatch patch;
-    patch.status = "done";
+    patch.status = std::string(plan::to_text(plan::TaskStatus::Done));
     return task_to_json(plan::apply_task_patch(db, get_task_id(args), patch), false);
 }
 

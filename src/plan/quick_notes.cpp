@@ -61,15 +61,11 @@ Task note_to_task(SQLite::Database& db, int64_t id) {
             body = column_text(query, 0);
         }
         const std::string title = take_chars(first_line(body), NOTE_TITLE_MAX_CHARS);
-        const Task task = insert_task(db, title, std::string("today"), std::nullopt);
-        if (trim(body) != trim(title)) {
-            SQLite::Statement notes(db, "UPDATE tasks SET notes = ?1 WHERE id = ?2");
-            notes.bind(1, body);
-            notes.bind(2, task.id);
-            notes.exec();
-        }
+        NewTask made = new_task(title, std::string(to_text(Bucket::Today)), std::nullopt);
+        if (trim(body) != trim(title)) made.fields.notes = body;
+        Task task = create_task(db, made);
         finish_note(db, id);
-        return load_task(db, task.id);
+        return task;
     });
 }
 

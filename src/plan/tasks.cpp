@@ -116,41 +116,62 @@ void load_task_details(SQLite::Database& db, std::vector<Task>& tasks) {
     for (Task& task : tasks) details.load(task);
 }
 
-Task insert_task(SQLite::Database& db, std::string_view title,
-                 const std::optional<std::string>& bucket,
+NewTask new_task(std::string_view title, const std::optional<std::string>& bucket,
                  const std::optional<std::string>& project) {
-    const std::string clean_title = trim(title);
-    if (clean_title.empty()) throw Error(kNoTitle);
-    const std::string bucket_value = bucket.value_or(std::string(to_text(Bucket::Today)));
-    parse_bucket(bucket_value);
-    const std::string clean_project = trim(project.value_or(""));
-    // The sort order read and the insert under one write lock: two connections adding at once do
-    // not both take the same place at the end. The task, its sentence and its read-back stand or
-    // fall together.
+    NewTask task;
+    task.title = trim(title);
+    if (task.title.empty()) throw Error(kNoTitle);
+    task.bucket = bucket.value_or(std::string(to_text(Bucket::Today)));
+    parse_bucket(task.bucket);
+    task.project = trim(project.value_or(""));
+    return task;
+}
+
+Task create_task(SQLite::Database& db, const NewTask& task) {
+    const TaskPatch& fields = task.fields;
+    if (fields.priority) parse_priority(*fields.priority);
+    const TaskStatus status = fields.status ? parse_status(*fields.status) : TaskStatus::Todo;
+    // The place at the end is read inside the insert, under the write lock: two connections adding
+    // at once do not both take it. The task, its sentences and its read-back stand or fall
+    // together.
     return with_write_lock(db, [&] {
         const int64_t now = now_seconds();
-        double sort_order = 0;
+        const auto now_if = [&](bool when) { return when ? Cleared(now) : std::nullopt; };
         {
-            // Read from the end of the sort-order index, not by a scan of every task.
-            KeptStatement next(db, "SELECT COALESCE(MAX(sort_order), 0) + 1 FROM tasks");
-            require_row(*next);
-            sort_order = next->getColumn(0).getDouble();
-        }
-        {
-            KeptStatement insert(db,
-                                 "INSERT INTO tasks (title, bucket, project, sort_order, "
-                                 "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?5)");
-            insert->bind(1, clean_title);
-            insert->bind(2, bucket_value);
-            insert->bind(3, clean_project);
-            insert->bind(4, sort_order);
-            insert->bind(5, static_cast<int64_t>(now));
+            // The place is read from the end of the sort-order index, not by a scan of every task.
+            KeptStatement insert(
+                db,
+                "INSERT INTO tasks (title, notes, status, priority, bucket, project, "
+                "estimate_minutes, timer_started_at, due_at, completed_at, remind_at, sort_order, "
+                "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, "
+                "(SELECT COALESCE(MAX(sort_order), 0) + 1 FROM tasks), ?12, ?12)");
+            insert->bind(1, task.title);
+            insert->bind(2, fields.notes.value_or(""));
+            insert->bind(3, std::string(to_text(status)));
+            insert->bind(4, fields.priority.value_or(std::string(to_text(Priority::Normal))));
+            insert->bind(5, task.bucket);
+            insert->bind(6, task.project);
+            bind_clearable(*insert, 7, fields.estimate_minutes.value_or(std::nullopt));
+            bind_clearable(*insert, 8, now_if(status == TaskStatus::InProgress));
+            bind_clearable(*insert, 9, fields.due_at.value_or(std::nullopt));
+            bind_clearable(*insert, 10, now_if(status == TaskStatus::Done));
+            bind_clearable(*insert, 11, fields.remind_at.value_or(std::nullopt));
+            insert->bind(12, static_cast<int64_t>(now));
             insert->exec();
         }
         const int64_t id = db.getLastInsertRowid();
-        log_activity(db, id, added_sentence(clean_title));
+        log_activity(db, id, added_sentence(task.title));
+        if (status != TaskStatus::Todo) {
+            log_activity(db, id, moved_sentence(task.title, status_label(status)));
+        }
         return load_task(db, id);
     });
+}
+
+Task insert_task(SQLite::Database& db, std::string_view title,
+                 const std::optional<std::string>& bucket,
+                 const std::optional<std::string>& project) {
+    return create_task(db, new_task(title, bucket, project));
 }
 
 namespace {

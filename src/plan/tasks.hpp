@@ -50,8 +50,29 @@ class DetailReader {
 // Replaces the files and comments of every task in the list with what the database holds.
 void load_task_details(SQLite::Database& db, std::vector<Task>& tasks);
 
-// Makes a task at the end of the plan ("Give the task a name." for a blank title; bucket defaults
-// to "today") and logs its "Added" sentence. Returns the task as read back.
+// A task about to be made. new_task checks its title, bucket and project; the other fields are
+// checked when it is made.
+struct NewTask {
+    std::string title;    // trimmed, not blank
+    std::string bucket;   // one of the set
+    std::string project;  // trimmed
+    // Notes, priority, status, estimate, due and reminder instants, when given; a field to clear
+    // stays empty. The patch's title, bucket, project and sort order are not read.
+    TaskPatch fields;
+};
+
+// Trims the title ("Give the task a name." when blank) and the project, and checks the bucket,
+// which defaults to "today".
+NewTask new_task(std::string_view title, const std::optional<std::string>& bucket,
+                 const std::optional<std::string>& project);
+
+// Checks the priority, then the status, and makes the task at the end of the plan in one insert: a
+// task made in progress has its timer running, one made done is completed now. Logs its "Added"
+// sentence, and its "Moved" one when it starts in a status other than "todo". Returns the task as
+// read back.
+Task create_task(SQLite::Database& db, const NewTask& task);
+
+// create_task of new_task(title, bucket, project).
 Task insert_task(SQLite::Database& db, std::string_view title,
                  const std::optional<std::string>& bucket,
                  const std::optional<std::string>& project);

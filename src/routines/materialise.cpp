@@ -33,7 +33,7 @@ std::optional<int64_t> open_task_of(SQLite::Database& db, int64_t routine_id) {
 
 int64_t make_task_for(SQLite::Database& db, const Routine& routine) {
     const int64_t task_id =
-        insert_task(db, routine.title, std::string("today"), routine.project).id;
+        insert_task(db, routine.title, std::string(to_text(Bucket::Today)), routine.project).id;
     KeptStatement link(db,
                        "UPDATE tasks SET routine_id = ?1, priority = ?2, estimate_minutes = ?3 "
                        "WHERE id = ?4");

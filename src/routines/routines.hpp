@@ -10,13 +10,15 @@
 #include <string_view>
 #include <vector>
 
+#include "plan/records.hpp"
+
 namespace quillmark::plan {
 
 struct Routine {
     std::optional<int64_t> id;
     std::string title;
     std::string project;
-    std::string priority = "normal";
+    std::string priority = std::string(to_text(Priority::Normal));
     std::optional<int64_t> estimate_minutes;
     std::vector<uint8_t> days;             // 0 = Sunday ... 6 = Saturday
     std::optional<int64_t> remind_minute;  // minute of the local day

@@ -107,6 +107,36 @@ TEST_F(TaskTools, CreateReadsTitleBucketProjectThenTheOtherFields) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM plan_activity WHERE summary = 'Moved “f” to Done'"), 1);
 }
 
+// With every field given, the new task is written once, with all of them, and read back once.
+TEST_F(TaskTools, CreateWithEveryFieldWritesTheTaskOnceAndReadsItOnce) {
+    create(R"({"title":"Earlier"})");
+    StatementStarts started(db);
+    EXPECT_EQ(
+        call_tool(
+            db, "create_task",
+            R"({"title":" Plan the route ","bucket":"this_week","project":" Trips ",)"
+            R"("notes":"Check the ferries","priority":"urgent","status":"in_progress",)"
+            R"("estimate_minutes":90,"due_date":"2025-03-10","remind_at":"2025-03-10T09:00"})"),
+        R"({"bucket":"this_week","completed":null,"due_date":"2025-03-10","estimate_minutes":90,)"
+        R"("from_routine":false,"id":2,"notes":"Check the ferries","priority":"urgent",)"
+        R"("project":"Trips","remind_at":"2025-03-10T09:00","status":"in_progress",)"
+        R"("timer_running":true,"title":"Plan the route","tracked_minutes":0})");
+    int64_t reads = 0, writes = 0;
+    for (const std::string& sql : started.take()) {
+        if (!names_table(sql, "tasks")) continue;
+        if (sql.starts_with("SELECT")) ++reads;
+        if (sql.starts_with("INSERT") || sql.starts_with("UPDATE")) ++writes;
+    }
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(writes, 1);
+    // Placed after the other task, and both sentences logged in order.
+    EXPECT_EQ(count("SELECT sort_order FROM tasks WHERE id = 2"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM plan_activity WHERE task_id = 2 AND summary = "
+                    "'Added “Plan the route”' AND id < (SELECT id FROM plan_activity WHERE "
+                    "summary = 'Moved “Plan the route” to In progress')"),
+              1);
+}
+
 TEST_F(TaskTools, ListingFiltersAndCounts) {
     create(R"({"title":"a","bucket":"backlog","project":"Home"})");
     create(R"({"title":"b","bucket":"backlog","project":"home","status":"waiting","notes":"x"})");

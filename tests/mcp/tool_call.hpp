@@ -14,7 +14,7 @@ inline std::string call_tool(SQLite::Database& db, const std::string& name,
                              const std::string& arguments = "{}") {
     auto outcome = mcp::call_mcp_tool(db, name, read_json(arguments));
     if (outcome.written) return std::move(outcome.written->compact).take_string();
-    return outcome.value ? mcp::write_json(*outcome.value) : "error: " + outcome.error;
+    return outcome.ok() ? mcp::write_json(outcome.value) : "error: " + *outcome.error;
 }
 
 // One field of the answer (parsed back) for checks that need not spell out a whole row.
