@@ -8,6 +8,7 @@
 #include "common/json_text.hpp"
 #include "plan/activity.hpp"
 #include "plan/quick_notes.hpp"
+#include "plan/record_json.hpp"
 #include "plan/task_files.hpp"
 #include "plan/tasks.hpp"
 #include "plan/timer.hpp"

@@ -4,6 +4,7 @@
 
 #include "common/clock.hpp"
 #include "plan/connection.hpp"
+#include "plan/row_readers.hpp"
 
 namespace quillmark::plan {
 

@@ -7,7 +7,9 @@
 #include "common/clock.hpp"
 #include "common/error.hpp"
 #include "common/text.hpp"
+#include "plan/columns.hpp"
 #include "plan/database.hpp"
+#include "plan/row_readers.hpp"
 #include "plan/tasks.hpp"
 #include "plan/write_lock.hpp"
 

@@ -2,6 +2,7 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include "plan/columns.hpp"
 #include "plan/connection.hpp"
 #include "plan/tasks.hpp"
 

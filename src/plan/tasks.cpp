@@ -8,7 +8,9 @@
 #include "plan/activity.hpp"
 #include "plan/connection.hpp"
 #include "plan/database.hpp"
+#include "plan/row_readers.hpp"
 #include "plan/timer.hpp"
+#include "plan/value_sets.hpp"
 #include "plan/write_lock.hpp"
 
 namespace quillmark::plan {

@@ -5,7 +5,10 @@
 #include <algorithm>
 
 #include "common/error.hpp"
+#include "plan/columns.hpp"
 #include "plan/connection.hpp"
+#include "plan/record_json.hpp"
+#include "plan/row_readers.hpp"
 #include "plan/tasks.hpp"
 
 namespace quillmark::plan {

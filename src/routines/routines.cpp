@@ -8,8 +8,9 @@
 #include "common/error.hpp"
 #include "common/text.hpp"
 #include "plan/activity.hpp"
+#include "plan/columns.hpp"
 #include "plan/database.hpp"
-#include "plan/records.hpp"
+#include "plan/value_sets.hpp"
 #include "plan/write_lock.hpp"
 
 namespace quillmark::plan {
