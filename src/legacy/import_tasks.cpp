@@ -7,7 +7,7 @@
 #include "legacy/legacy_dates.hpp"
 #include "legacy/legacy_values.hpp"
 #include "legacy/walk_context.hpp"
-#include "plan/records.hpp"
+#include "plan/value_sets.hpp"
 
 namespace quillmark::legacy {
 

@@ -1,6 +1,6 @@
 #include "mcp/catalogue.hpp"
 
-#include "plan/records.hpp"
+#include "plan/value_sets.hpp"
 
 namespace quillmark::mcp {
 

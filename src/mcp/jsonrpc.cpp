@@ -70,7 +70,7 @@ json initialize_result(const json& params) {
     };
 }
 
-ToolOutcome call_tool(SQLite::Database& db, const json& params) {
+ToolOutcome call_tool(plan::Connection& db, const json& params) {
     const json& name = member(params, "name");
     const json& arguments = member(params, "arguments");
     const bool has_arguments = params.is_object() && params.contains("arguments");
@@ -112,7 +112,7 @@ TextBlocks written_reply(const json& id, WrittenAnswer answer) {
 
 }  // namespace
 
-std::optional<TextBlocks> handle_mcp_request(SQLite::Database& db, std::string_view line) {
+std::optional<TextBlocks> handle_mcp_request(plan::Connection& db, std::string_view line) {
     auto read = read_json_or_fault(line);
     if (const auto* fault = std::get_if<JsonSyntaxError>(&read))
         return jsonrpc_error(nullptr, JSONRPC_PARSE_ERROR,

@@ -27,7 +27,7 @@ int64_t get_task_id(const json& args) {
 
 namespace {
 
-using Body = ToolOutcome (*)(SQLite::Database&, const json&);
+using Body = ToolOutcome (*)(plan::Connection&, const json&);
 
 ToolOutcome answer_of(json value) {
     return ToolOutcome::success(std::move(value));
@@ -37,7 +37,7 @@ ToolOutcome answer_of(WrittenAnswer answer) {
 }
 
 template <auto tool_body>
-ToolOutcome run(SQLite::Database& db, const json& args) {
+ToolOutcome run(plan::Connection& db, const json& args) {
     return answer_of(tool_body(db, args));
 }
 
@@ -62,7 +62,7 @@ constexpr NamedTool TOOLS[] = {
 
 }  // namespace
 
-ToolOutcome call_mcp_tool(SQLite::Database& db, std::string_view name, const json& arguments) {
+ToolOutcome call_mcp_tool(plan::Connection& db, std::string_view name, const json& arguments) {
     static const json no_arguments = json::object();
     const json& args = arguments.is_object() ? arguments : no_arguments;
     for (const auto& tool : TOOLS) {

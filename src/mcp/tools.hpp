@@ -1,8 +1,6 @@
 #pragma once
 // Running one tool call: the dispatch by name, the outcome type and the argument readers that every
 // tool body shares.
-#include <SQLiteCpp/Database.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +10,7 @@
 
 #include "common/json_text.hpp"
 #include "common/outcome.hpp"
+#include "plan/connection.hpp"
 
 namespace quillmark::mcp {
 
@@ -28,7 +27,7 @@ using ToolOutcome = Outcome<nlohmann::json, WrittenAnswer>;
 // Runs the tool of that name (compared byte for byte) with the call's arguments: an object's
 // members, any other value counting as no arguments. Every failure, the tool's own or the store's,
 // comes back as the outcome's error text.
-ToolOutcome call_mcp_tool(SQLite::Database& db, std::string_view name,
+ToolOutcome call_mcp_tool(plan::Connection& db, std::string_view name,
                           const nlohmann::json& arguments);
 
 // The text under `key` when it is a JSON string (untrimmed, empty included); nothing otherwise.

@@ -8,7 +8,9 @@
 #include "plan/activity.hpp"
 #include "plan/connection.hpp"
 #include "plan/database.hpp"
+#include "plan/row_readers.hpp"
 #include "plan/timer.hpp"
+#include "plan/value_sets.hpp"
 #include "plan/write_lock.hpp"
 
 namespace quillmark::plan {
@@ -27,21 +29,21 @@ void bind_clearable(SQLite::Statement& statement, int index, const Cleared& valu
 }
 
 // Runs one "UPDATE tasks SET ... = ?1 WHERE id = ?2" with a text value.
-void update_text(SQLite::Database& db, const char* sql, const std::string& value, int64_t id) {
+void update_text(Connection& db, const char* sql, const std::string& value, int64_t id) {
     KeptStatement update(db, sql);
     update->bind(1, value);
     update->bind(2, static_cast<int64_t>(id));
     update->exec();
 }
 
-void update_clearable(SQLite::Database& db, const char* sql, const Cleared& value, int64_t id) {
+void update_clearable(Connection& db, const char* sql, const Cleared& value, int64_t id) {
     KeptStatement update(db, sql);
     bind_clearable(*update, 1, value);
     update->bind(2, static_cast<int64_t>(id));
     update->exec();
 }
 
-void apply_status(SQLite::Database& db, const Task& loaded, const std::string& value, int64_t now) {
+void apply_status(Connection& db, const Task& loaded, const std::string& value, int64_t now) {
     const TaskStatus next = parse_status(value);
     if (value == loaded.status) return;
     if (loaded.status == to_text(TaskStatus::InProgress)) stop_timer(db, loaded, now);
@@ -58,7 +60,7 @@ void apply_status(SQLite::Database& db, const Task& loaded, const std::string& v
 
 }  // namespace
 
-Task load_task(SQLite::Database& db, int64_t id) {
+Task load_task(Connection& db, int64_t id) {
     const ReadScope reads(db);
     Task task;
     {
@@ -71,7 +73,7 @@ Task load_task(SQLite::Database& db, int64_t id) {
     return task;
 }
 
-std::vector<Task> load_tasks(SQLite::Database& db, int64_t cutoff) {
+std::vector<Task> load_tasks(Connection& db, int64_t cutoff) {
     const ReadScope reads(db);  // the tasks and their details from one state of the file
     std::vector<Task> tasks;
     scan_tasks(db, cutoff, [&](Task& task) { tasks.push_back(std::move(task)); });
@@ -79,7 +81,7 @@ std::vector<Task> load_tasks(SQLite::Database& db, int64_t cutoff) {
     return tasks;
 }
 
-void scan_tasks(SQLite::Database& db, int64_t cutoff, const std::function<void(Task&)>& visit) {
+void scan_tasks(Connection& db, int64_t cutoff, const std::function<void(Task&)>& visit) {
     const ReadScope reads(db);
     KeptStatement query(db,
                         "SELECT * FROM tasks WHERE status != 'done' OR completed_at >= ?1 "
@@ -92,7 +94,7 @@ void scan_tasks(SQLite::Database& db, int64_t cutoff, const std::function<void(T
     }
 }
 
-DetailReader::DetailReader(SQLite::Database& db)
+DetailReader::DetailReader(Connection& db)
     : files_(db,
              "SELECT id, path, name, added_at FROM task_files WHERE task_id = ?1 ORDER BY "
              "added_at"),
@@ -111,7 +113,7 @@ void DetailReader::load(Task& task) {
     while (comments_->executeStep()) task.comments.push_back(read_task_comment_row(*comments_));
 }
 
-void load_task_details(SQLite::Database& db, std::vector<Task>& tasks) {
+void load_task_details(Connection& db, std::vector<Task>& tasks) {
     DetailReader details(db);
     for (Task& task : tasks) details.load(task);
 }
@@ -127,7 +129,7 @@ NewTask new_task(std::string_view title, const std::optional<std::string>& bucke
     return task;
 }
 
-Task create_task(SQLite::Database& db, const NewTask& task) {
+Task create_task(Connection& db, const NewTask& task) {
     const TaskPatch& fields = task.fields;
     if (fields.priority) parse_priority(*fields.priority);
     const TaskStatus status = fields.status ? parse_status(*fields.status) : TaskStatus::Todo;
@@ -168,15 +170,14 @@ Task create_task(SQLite::Database& db, const NewTask& task) {
     });
 }
 
-Task insert_task(SQLite::Database& db, std::string_view title,
-                 const std::optional<std::string>& bucket,
+Task insert_task(Connection& db, std::string_view title, const std::optional<std::string>& bucket,
                  const std::optional<std::string>& project) {
     return create_task(db, new_task(title, bucket, project));
 }
 
 namespace {
 
-void write_patch(SQLite::Database& db, int64_t id, const TaskPatch& patch) {
+void write_patch(Connection& db, int64_t id, const TaskPatch& patch) {
     const Task loaded = load_task(db, id);
     const int64_t now = now_seconds();
     if (patch.title) {
@@ -223,7 +224,7 @@ void write_patch(SQLite::Database& db, int64_t id, const TaskPatch& patch) {
 
 }  // namespace
 
-Task apply_task_patch(SQLite::Database& db, int64_t id, const TaskPatch& patch) {
+Task apply_task_patch(Connection& db, int64_t id, const TaskPatch& patch) {
     // Read and written under the write lock, with the patch's instant taken once the lock is held:
     // a timer that another connection toggles meanwhile is neither stopped twice nor restarted
     // before its last stop. A refused field rolls back the fields written before it.
