@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 #include <map>
+#include <stop_token>
 #include <string>
-#include <thread>
 
 #include "assistant/assistant_command.hpp"
 #include "common/error.hpp"
@@ -236,12 +236,14 @@ std::optional<CommandResult> dispatch_command(std::string_view name, const json&
 bool invoke_handler(shell::Invocation& invocation, CommandWorker* worker) {
     if (invocation.cmd == kAssistant) {
         // The relay call may take many seconds; it runs off the event loop and answers when done.
-        std::thread([invocation = std::move(invocation)] {
+        const shell::App app = invocation.app;
+        app.start_call([invocation = std::move(invocation)](std::stop_token stop) {
             answer_or_reject(invocation.responder, [&] {
                 const json& request = shell::arg_any(invocation.args, kAssistant, "request");
-                invocation.responder.resolve(assistant::ai_plan_assistant(request));
+                invocation.responder.resolve(
+                    assistant::ai_plan_assistant(request, std::move(stop)));
             });
-        }).detach();
+        });
         return true;
     }
     const auto found = command_table().find(invocation.cmd);
