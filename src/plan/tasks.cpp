@@ -229,7 +229,7 @@ void write_patch(Connection& db, int64_t id, const TaskPatch& patch) {
 Task apply_task_patch(Connection& db, int64_t id, const TaskPatch& patch) {
     // Read and written under the write lock, with the patch's instant taken once the lock is held:
     // a timer that another connection toggles meanwhile is neither stopped twice nor restarted
-    // before its last stop. A refused field rolls back the fields written before it.
+    // before its last stop. A database error part-way rolls back what was written before it.
     return with_write_lock(db, [&] {
         write_patch(db, id, patch);
         return load_task(db, id);

@@ -76,9 +76,9 @@ Task create_task(Connection& db, const NewTask& task);
 Task insert_task(Connection& db, std::string_view title, const std::optional<std::string>& bucket,
                  const std::optional<std::string>& project);
 
-// Applies the fields present in the patch in a fixed order, then stamps updated_at; all or nothing:
-// the first refused field is the error and nothing of the patch stays written. Returns the task as
-// read back.
+// Checks the fields present in the patch in a fixed order (title, priority, bucket, status), then
+// writes them with updated_at in one statement; all or nothing: the first refused field is the
+// error and nothing of the patch stays written. Returns the task as read back.
 Task apply_task_patch(Connection& db, int64_t id, const TaskPatch& patch);
 
 }  // namespace quillmark::plan
