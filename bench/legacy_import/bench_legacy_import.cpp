@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
 
     // The baseline's plan file: the same schema and settings, no rows.
     {
-        SQLite::Database baseline =
+        quillmark::plan::Connection baseline =
             quillmark::plan::open_database((folder / "baseline.sqlite").string());
         quillmark::plan::ensure_schema(baseline);
     }

@@ -50,6 +50,7 @@ struct Exchange {
     CURL* handle;
     std::chrono::milliseconds timeout;
     Clock::time_point deadline;
+    std::stop_token stop;
     bool head_done = false;
     std::string body;
 };
@@ -74,8 +75,10 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
+// Called by the transfer at least once a second, also while it waits: a non-zero answer ends it.
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return Clock::now() > static_cast<Exchange*>(user)->deadline ? 1 : 0;
+    const auto& exchange = *static_cast<Exchange*>(user);
+    return Clock::now() > exchange.deadline || exchange.stop.stop_requested() ? 1 : 0;
 }
 
 }  // namespace
@@ -149,7 +152,7 @@ RelayReply check_ai_reply(RelayReply reply) {
 }
 
 nlohmann::json request_ai_plan(BackendEndpoint endpoint, const nlohmann::json& request,
-                               std::chrono::milliseconds timeout) {
+                               std::chrono::milliseconds timeout, std::stop_token stop) {
     const curl::Easy curl = curl::new_easy();
     if (!curl) throw Error(std::string(kBuilderError));
     CURL* const handle = curl.get();
@@ -165,7 +168,7 @@ nlohmann::json request_ai_plan(BackendEndpoint endpoint, const nlohmann::json& r
         throw Error(std::string(kBuilderError));
     const std::string body = request.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 
-    Exchange exchange{handle, timeout, Clock::now() + timeout, false, {}};
+    Exchange exchange{handle, timeout, Clock::now() + timeout, std::move(stop), false, {}};
     curl_easy_setopt(handle, CURLOPT_URL, address.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);

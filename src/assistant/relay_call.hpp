@@ -2,6 +2,7 @@
 // The one exchange with the assistant relay: POST the request, hand back its JSON answer. Every
 // failure is a quillmark::Error whose text the page shows as it comes.
 #include <chrono>
+#include <stop_token>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -20,9 +21,11 @@ struct RelayReply {
     bool body_complete = false;  // false when the body broke off or did not arrive in time
 };
 
-// Blocking: run it off the window's event-loop thread. `timeout` is shortened only by tests.
+// Blocking: run it off the window's event-loop thread. `timeout` is shortened only by tests. Once
+// `stop` is requested the exchange ends within about a second, as one that was not answered.
 nlohmann::json request_ai_plan(BackendEndpoint endpoint, const nlohmann::json& request,
-                               std::chrono::milliseconds timeout = AI_REQUEST_TIMEOUT);
+                               std::chrono::milliseconds timeout = AI_REQUEST_TIMEOUT,
+                               std::stop_token stop = {});
 
 // The reply unchanged when its status lies from 200 to 299; otherwise throws
 // "AI request failed with <status> <reason>: <body>".

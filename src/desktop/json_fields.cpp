@@ -1,8 +1,7 @@
 #include "desktop/json_fields.hpp"
 
-#include <limits>
-
 #include "common/error.hpp"
+#include "common/json_int64.hpp"
 
 namespace quillmark::app {
 
@@ -43,15 +42,12 @@ std::optional<std::string> read_optional_string(const nlohmann::json& value) {
 
 std::optional<int64_t> read_optional_i64(const nlohmann::json& value) {
     if (value.is_null()) return std::nullopt;
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<uint64_t>();
-        if (number > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
-            throw Error("invalid value: " + describe_json_value(value) + ", expected " +
-                        kExpectInteger);
-        }
-        return static_cast<int64_t>(number);
+    const Int64Reading reading = read_int64(value);
+    if (reading.value) return reading.value;
+    if (reading.too_large) {
+        throw Error("invalid value: " + describe_json_value(value) + ", expected " +
+                    kExpectInteger);
     }
-    if (value.is_number_integer()) return value.get<int64_t>();
     refuse_type(value, kExpectInteger);
 }
 

@@ -10,14 +10,14 @@
 namespace quillmark::app {
 
 CommandResult read_import_status_locked(AppState& state, const std::optional<std::string>& path) {
-    return state.run_locked([&](SQLite::Database& db) {
+    return state.run_locked([&](plan::Connection& db) {
         return nlohmann::ordered_json(
             legacy::ImportStatus{path, legacy::read_last_import_time(db)});
     });
 }
 
 CommandResult import_legacy_locked(AppState& state, const std::filesystem::path& data_file) {
-    return state.run_locked([&](SQLite::Database& db) {
+    return state.run_locked([&](plan::Connection& db) {
         const int64_t now = quillmark::now_seconds();
         return nlohmann::ordered_json(legacy::import_legacy_file(db, data_file, now));
     });

@@ -36,7 +36,7 @@ void call_quietly(Call&& call) {
 }
 
 // Routines and reminders; answers whether either did something.
-bool run_routines_and_reminders(SQLite::Database& db, const DueTaskNotifier& notifier) {
+bool run_routines_and_reminders(plan::Connection& db, const DueTaskNotifier& notifier) {
     const std::optional<int64_t> materialised = or_nothing([&] {
         const LocalToday today = local_today();
         return plan::run_due_routines(db, today.date, now_seconds());
@@ -55,7 +55,7 @@ bool sleep_one_tick() {
     return true;
 }
 
-int64_t read_data_version(SQLite::Database& db) {
+int64_t read_data_version(plan::Connection& db) {
     return or_nothing([&] {
                SQLite::Statement query(db, "PRAGMA data_version");
                plan::require_row(query);

@@ -1,8 +1,6 @@
 #pragma once
 // The desktop mode's background thread: on its own connection it materialises due routines, hands
 // out due reminders, and notices commits of other connections so the page can list the plan again.
-#include <SQLiteCpp/Database.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -11,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "plan/connection.hpp"
 #include "plan/records.hpp"
 
 namespace quillmark::app {
@@ -29,7 +28,7 @@ using WatcherSleep = std::function<bool()>;
 bool sleep_one_tick();
 
 // "PRAGMA data_version" of the connection; 0 when it cannot be read.
-int64_t read_data_version(SQLite::Database& db);
+int64_t read_data_version(plan::Connection& db);
 
 // The thread's body. Ends at once, calling nothing, when the file cannot be opened. Errors of a
 // pass are dropped.

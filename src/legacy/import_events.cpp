@@ -6,6 +6,7 @@
 #include "legacy/legacy_dates.hpp"
 #include "legacy/legacy_values.hpp"
 #include "legacy/walk_context.hpp"
+#include "plan/value_sets.hpp"
 
 namespace quillmark::legacy {
 
@@ -33,12 +34,12 @@ int64_t remind_at(const nlohmann::json& event, int64_t start, bool major) {
 }
 
 // LEGACY_BUCKET_MAP for events: by how far ahead the start lies, counted in seconds from now.
-const char* event_bucket(int64_t start, int64_t now) {
+plan::Bucket event_bucket(int64_t start, int64_t now) {
     const int64_t ahead = start - now;
-    if (ahead < DAY) return "today";
-    if (ahead < 7 * DAY) return "this_week";
-    if (ahead < 14 * DAY) return "next_week";
-    return "backlog";
+    if (ahead < DAY) return plan::Bucket::Today;
+    if (ahead < 7 * DAY) return plan::Bucket::ThisWeek;
+    if (ahead < 14 * DAY) return plan::Bucket::NextWeek;
+    return plan::Bucket::Backlog;
 }
 
 }  // namespace
@@ -80,9 +81,10 @@ void import_legacy_event(WalkContext& walk, const nlohmann::json& event) {
         "VALUES (?1, ?2, ?3, ?4, ?5, '', ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
     insert.bind(1, title_text.empty() ? std::string("Untitled event") : title_text);
     insert.bind(2, notes);
-    insert.bind(3, done ? "done" : "todo");
-    insert.bind(4, major ? "high" : "normal");
-    insert.bind(5, event_bucket(*start, walk.now));
+    using plan::to_text;
+    insert.bind(3, std::string(to_text(done ? plan::TaskStatus::Done : plan::TaskStatus::Todo)));
+    insert.bind(4, std::string(to_text(major ? plan::Priority::High : plan::Priority::Normal)));
+    insert.bind(5, std::string(to_text(event_bucket(*start, walk.now))));
     insert.bind(6, *start);
     insert.bind(7, reminder);
     bind_optional(insert, 8, reminded_at);

@@ -31,7 +31,7 @@ nlohmann::json read_workspace_document(const std::filesystem::path& data_file) {
 
 }  // namespace
 
-ImportSummary import_legacy_file(SQLite::Database& db, const std::filesystem::path& data_file,
+ImportSummary import_legacy_file(plan::Connection& db, const std::filesystem::path& data_file,
                                  int64_t now) {
     const nlohmann::json document = read_workspace_document(data_file);
     const std::filesystem::path root = workspace_root_of(data_file);

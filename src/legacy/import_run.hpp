@@ -1,11 +1,10 @@
 #pragma once
 // One import of a legacy data file: all of it lands in one transaction, or none of it does.
-#include <SQLiteCpp/Database.h>
-
 #include <cstdint>
 #include <filesystem>
 
 #include "legacy/import_records.hpp"
+#include "plan/connection.hpp"
 
 namespace quillmark::legacy {
 
@@ -14,7 +13,7 @@ namespace quillmark::legacy {
 // read the Quillmark data: ...", "The Quillmark data file isn't valid: ...") before touching the
 // database, or lets the store error through after rolling back. The time lands in plan_meta under
 // "quillmark_imported_at".
-ImportSummary import_legacy_file(SQLite::Database& db, const std::filesystem::path& data_file,
+ImportSummary import_legacy_file(plan::Connection& db, const std::filesystem::path& data_file,
                                  int64_t now);
 
 }  // namespace quillmark::legacy

@@ -7,6 +7,7 @@
 #include "legacy/legacy_dates.hpp"
 #include "legacy/legacy_values.hpp"
 #include "legacy/walk_context.hpp"
+#include "plan/value_sets.hpp"
 
 namespace quillmark::legacy {
 
@@ -15,32 +16,33 @@ namespace {
 constexpr size_t LEGACY_TITLE_MAX_CHARS = 300;
 
 struct StatusReading {
-    const char* status;
+    plan::TaskStatus status;
     bool done;
     bool in_progress;
 };
 
 // LEGACY_STATUS_MAP: exact letter case; anything else is to do.
 StatusReading read_status(std::string_view text) {
-    if (text == "Done" || text == "Closed") return {"done", true, false};
-    if (text == "Waiting" || text == "Waiting/Blocked") return {"waiting", false, false};
-    if (text == "In Progress") return {"in_progress", false, true};
-    return {"todo", false, false};
+    using plan::TaskStatus;
+    if (text == "Done" || text == "Closed") return {TaskStatus::Done, true, false};
+    if (text == "Waiting" || text == "Waiting/Blocked") return {TaskStatus::Waiting, false, false};
+    if (text == "In Progress") return {TaskStatus::InProgress, false, true};
+    return {TaskStatus::Todo, false, false};
 }
 
 // LEGACY_PRIORITY_MAP.
-const char* read_priority(std::string_view text) {
-    if (text == "P1") return "high";
-    if (text == "P3") return "low";
-    return "normal";
+plan::Priority read_priority(std::string_view text) {
+    if (text == "P1") return plan::Priority::High;
+    if (text == "P3") return plan::Priority::Low;
+    return plan::Priority::Normal;
 }
 
 // LEGACY_BUCKET_MAP for tasks.
-const char* read_bucket(std::string_view text) {
-    if (text == "today") return "today";
-    if (text == "this-week") return "this_week";
-    if (text == "next-week") return "next_week";
-    return "backlog";
+plan::Bucket read_bucket(std::string_view text) {
+    if (text == "today") return plan::Bucket::Today;
+    if (text == "this-week") return plan::Bucket::ThisWeek;
+    if (text == "next-week") return plan::Bucket::NextWeek;
+    return plan::Bucket::Backlog;
 }
 
 std::string task_notes(const nlohmann::json& task) {
@@ -111,9 +113,10 @@ std::optional<InsertedTask> import_legacy_task(WalkContext& walk, const nlohmann
         "             VALUES (?1, ?2, ?3, ?4, ?5, '', ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
     insert.bind(1, title);
     insert.bind(2, notes);
-    insert.bind(3, status.status);
-    insert.bind(4, read_priority(get_text(task, "priority")));
-    insert.bind(5, read_bucket(first_non_blank(task, {"sprintBucket", "sprint", "bucket"})));
+    insert.bind(3, std::string(plan::to_text(status.status)));
+    insert.bind(4, std::string(plan::to_text(read_priority(get_text(task, "priority")))));
+    insert.bind(5, std::string(plan::to_text(
+                       read_bucket(first_non_blank(task, {"sprintBucket", "sprint", "bucket"})))));
     bind_optional(insert, 6, estimate);
     insert.bind(7, tracked_seconds(task));
     bind_optional(insert, 8, timer_started_at);

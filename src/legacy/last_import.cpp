@@ -27,7 +27,7 @@ std::optional<int64_t> parse_whole_number(std::string_view text) {
 
 }  // namespace
 
-std::optional<int64_t> read_last_import_time(SQLite::Database& db) {
+std::optional<int64_t> read_last_import_time(plan::Connection& db) {
     try {
         SQLite::Statement query(db,
                                 "SELECT value FROM plan_meta WHERE key = 'quillmark_imported_at'");

@@ -10,7 +10,7 @@ namespace quillmark::legacy {
 
 namespace {
 
-void insert_update(SQLite::Database& db, int64_t task_id, const std::string& body,
+void insert_update(plan::Connection& db, int64_t task_id, const std::string& body,
                    int64_t created_at) {
     SQLite::Statement insert(
         db, "INSERT INTO task_comments (task_id, body, created_at) VALUES (?1, ?2, ?3)");

@@ -2,7 +2,6 @@
 // What the steps of one workspace walk share: the connection inside the run's transaction, the
 // workspace root, the run's time, the sort-order counter and the counts. Every step lets store
 // errors (quillmark::Error, SQLite::Exception) go through; the first one ends the walk.
-#include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
 #include <cstdint>
@@ -15,11 +14,12 @@
 #include <nlohmann/json.hpp>
 
 #include "legacy/import_records.hpp"
+#include "plan/connection.hpp"
 
 namespace quillmark::legacy {
 
 struct WalkContext {
-    SQLite::Database& db;
+    plan::Connection& db;
     const std::filesystem::path& root;
     int64_t now;
     double sort_order;  // raised by 1 just before each task or event row is written
@@ -29,7 +29,7 @@ struct WalkContext {
 // The tables that carry an external id.
 enum class ImportedTable { Tasks, QuickNotes, Routines };
 
-bool external_id_exists(SQLite::Database& db, ImportedTable table, std::string_view external_id);
+bool external_id_exists(plan::Connection& db, ImportedTable table, std::string_view external_id);
 
 // The identity test of tasks, dumps and routines: the element's external id when its id is not
 // blank and no row of `table` has it yet; otherwise the element counts as skipped and nothing comes
@@ -38,14 +38,14 @@ std::optional<std::string> new_external_id(WalkContext& walk, const nlohmann::js
                                            ImportedTable table);
 
 // The largest sort_order of the tasks table, 0 when it is empty.
-double fetch_max_sort_order(SQLite::Database& db);
+double fetch_max_sort_order(plan::Connection& db);
 
 // The id of the task with that external id, if any.
-std::optional<int64_t> fetch_task_id_by_external_id(SQLite::Database& db,
+std::optional<int64_t> fetch_task_id_by_external_id(plan::Connection& db,
                                                     std::string_view external_id);
 
 // Attaches a path to a task unless the task has it already; true when a row was added.
-bool attach_imported_file(SQLite::Database& db, int64_t task_id, const std::string& path,
+bool attach_imported_file(plan::Connection& db, int64_t task_id, const std::string& path,
                           int64_t added_at);
 
 // The non-empty texts among `parts`, in order.

@@ -11,7 +11,7 @@
 
 namespace quillmark::legacy {
 
-bool external_id_exists(SQLite::Database& db, ImportedTable table, std::string_view external_id) {
+bool external_id_exists(plan::Connection& db, ImportedTable table, std::string_view external_id) {
     // The table name is part of the statement, so it comes only from this fixed set.
     const char* sql = nullptr;
     switch (table) {
@@ -42,13 +42,13 @@ std::optional<std::string> new_external_id(WalkContext& walk, const nlohmann::js
     return std::nullopt;
 }
 
-double fetch_max_sort_order(SQLite::Database& db) {
+double fetch_max_sort_order(plan::Connection& db) {
     SQLite::Statement query(db, "SELECT COALESCE(MAX(sort_order), 0) FROM tasks");
     query.executeStep();
     return query.getColumn(0).getDouble();
 }
 
-std::optional<int64_t> fetch_task_id_by_external_id(SQLite::Database& db,
+std::optional<int64_t> fetch_task_id_by_external_id(plan::Connection& db,
                                                     std::string_view external_id) {
     SQLite::Statement query(db, "SELECT id FROM tasks WHERE external_id = ?1");
     query.bind(1, std::string(external_id));
@@ -56,7 +56,7 @@ std::optional<int64_t> fetch_task_id_by_external_id(SQLite::Database& db,
     return query.getColumn(0).getInt64();
 }
 
-bool attach_imported_file(SQLite::Database& db, int64_t task_id, const std::string& path,
+bool attach_imported_file(plan::Connection& db, int64_t task_id, const std::string& path,
                           int64_t added_at) {
     const std::string name = plan::file_name_from_path(path).value_or(path);
     SQLite::Statement insert(
@@ -104,7 +104,7 @@ std::vector<const nlohmann::json*> reversed(std::vector<const nlohmann::json*> i
 
 }  // namespace
 
-ImportSummary import_workspace(SQLite::Database& db, const nlohmann::json& document,
+ImportSummary import_workspace(plan::Connection& db, const nlohmann::json& document,
                                const std::filesystem::path& root, int64_t now) {
     WalkContext walk{db, root, now, fetch_max_sort_order(db), {}};
 

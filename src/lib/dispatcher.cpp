@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 #include <map>
+#include <stop_token>
 #include <string>
-#include <thread>
 
 #include "assistant/assistant_command.hpp"
 #include "common/error.hpp"
@@ -60,16 +60,6 @@ struct Call {
 
 CommandResult none() {
     return CommandResult::success(nullptr);
-}
-
-// A body outside the shared state that fails with quillmark::Error.
-template <class Body>
-CommandResult unlocked(Body body) {
-    try {
-        return body();
-    } catch (const Error& e) {
-        return CommandResult::failure(e.what());
-    }
 }
 
 using Handler = CommandResult (*)(const Call&);
@@ -170,14 +160,14 @@ const std::map<std::string_view, Command>& command_table() {
         {"plan_delete_routine", by_id<plan_delete_routine>},
         {"open_file", on_window([](const Call& c) {
              auto path = c.text("path");
-             return unlocked([&] { return open_file(path), none(); });
+             return open_file(path), none();
          })},
         {"reveal_file", on_window([](const Call& c) {
              auto path = c.text("path");
-             return unlocked([&] { return reveal_file(path), none(); });
+             return reveal_file(path), none();
          })},
         {"mcp_command", on_window([](const Call&) {
-             return unlocked([] { return CommandResult::success(ordered_json(mcp_command())); });
+             return CommandResult::success(ordered_json(mcp_command()));
          })},
         {"updates_enabled", on_window([](const Call& c) {
              return CommandResult::success(
@@ -196,15 +186,23 @@ void answer(const shell::Responder& responder, CommandResult&& result) {
         responder.reject(*result.error);
 }
 
-// Runs one command of the table and answers it; what it throws is the answer's error text (a
-// failure that poisons the shared state answers its own text first).
+// Runs `body`, which answers the page; an exception it lets through (a failure that poisons the
+// shared state, a relay call that fails) is still answered, with its text.
+template <class Body>
+void answer_or_reject(const shell::Responder& responder, Body&& body) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        responder.reject(e.what());
+    }
+}
+
+// Runs one command of the table and answers it.
 void run_and_answer(const shell::Invocation& invocation, const std::shared_ptr<AppState>& state) {
     const DispatchContext context{[state] { return state; }, &invocation.app.config()};
-    try {
+    answer_or_reject(invocation.responder, [&] {
         answer(invocation.responder, *dispatch_command(invocation.cmd, invocation.args, context));
-    } catch (const std::exception& e) {
-        invocation.responder.reject(e.what());
-    }
+    });
 #ifdef QUILLMARK_TEST_HOOKS
     note_answered(invocation.cmd);
 #endif
@@ -228,24 +226,24 @@ std::optional<CommandResult> dispatch_command(std::string_view name, const json&
     const auto& table = command_table();
     const auto it = table.find(name);
     if (it == table.end()) return std::nullopt;
-    try {
+    // An argument that could not be read, and the refusal of a body outside the shared state,
+    // become the answer's text; the plan's bodies answer theirs under the state's lock.
+    return plan::answer_or_refusal<CommandResult>([&] {
         return it->second.run(Call{name, args, context});
-    } catch (const Error& e) {  // an argument that could not be read
-        return CommandResult::failure(e.what());
-    }
+    });
 }
 
 bool invoke_handler(shell::Invocation& invocation, CommandWorker* worker) {
     if (invocation.cmd == kAssistant) {
         // The relay call may take many seconds; it runs off the event loop and answers when done.
-        std::thread([invocation = std::move(invocation)] {
-            try {
+        const shell::App app = invocation.app;
+        app.start_call([invocation = std::move(invocation)](std::stop_token stop) {
+            answer_or_reject(invocation.responder, [&] {
                 const json& request = shell::arg_any(invocation.args, kAssistant, "request");
-                invocation.responder.resolve(assistant::ai_plan_assistant(request));
-            } catch (const std::exception& e) {
-                invocation.responder.reject(e.what());
-            }
-        }).detach();
+                invocation.responder.resolve(
+                    assistant::ai_plan_assistant(request, std::move(stop)));
+            });
+        });
         return true;
     }
     const auto found = command_table().find(invocation.cmd);

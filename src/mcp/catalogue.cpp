@@ -1,8 +1,22 @@
 #include "mcp/catalogue.hpp"
 
+#include "plan/value_sets.hpp"
+
 namespace quillmark::mcp {
 
 using nlohmann::json;
+
+namespace {
+
+// A string field that takes one of the store's values.
+template <std::size_t N>
+json one_of(const std::array<std::string_view, N>& values) {
+    json allowed = json::array();
+    for (const std::string_view value : values) allowed.push_back(std::string(value));
+    return {{"type", "string"}, {"enum", std::move(allowed)}};
+}
+
+}  // namespace
 
 json describe_tool(const std::string& name, const std::string& description, json properties,
                    const std::vector<std::string>& required, bool read_only) {
@@ -20,11 +34,10 @@ json describe_tool(const std::string& name, const std::string& description, json
 
 std::vector<json> mcp_tool_list() {
     const json string_type = {{"type", "string"}};
-    const json bucket = {{"type", "string"},
-                         {"enum", {"today", "this_week", "next_week", "backlog"}},
-                         {"description", "When: today, this_week, next_week or backlog"}};
-    const json status = {{"type", "string"}, {"enum", {"todo", "in_progress", "waiting", "done"}}};
-    const json priority = {{"type", "string"}, {"enum", {"low", "normal", "high", "urgent"}}};
+    json bucket = one_of(plan::BUCKET_VALUES);
+    bucket["description"] = "When: today, this_week, next_week or backlog";
+    const json status = one_of(plan::TASK_STATUS_VALUES);
+    const json priority = one_of(plan::PRIORITY_VALUES);
     const json due_date = {{"type", "string"},
                            {"description", "YYYY-MM-DD, local. Empty string clears it."}};
     const json remind_at = {{"type", "string"},

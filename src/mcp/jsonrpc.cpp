@@ -30,11 +30,11 @@ TextBlocks jsonrpc_error(const json& id, int64_t code, const std::string& messag
 }
 
 json mcp_tool_result(ToolOutcome outcome) {
-    if (!outcome.value) {
-        return {{"content", {{{"text", std::move(outcome.error)}, {"type", "text"}}}},
+    if (!outcome.ok()) {
+        return {{"content", {{{"text", std::move(*outcome.error)}, {"type", "text"}}}},
                 {"isError", true}};
     }
-    json value = std::move(*outcome.value);
+    json value = std::move(outcome.value);
     std::string text;
     try {
         text = write_json(value, 2);
@@ -70,7 +70,7 @@ json initialize_result(const json& params) {
     };
 }
 
-ToolOutcome call_tool(SQLite::Database& db, const json& params) {
+ToolOutcome call_tool(plan::Connection& db, const json& params) {
     const json& name = member(params, "name");
     const json& arguments = member(params, "arguments");
     const bool has_arguments = params.is_object() && params.contains("arguments");
@@ -112,7 +112,7 @@ TextBlocks written_reply(const json& id, WrittenAnswer answer) {
 
 }  // namespace
 
-std::optional<TextBlocks> handle_mcp_request(SQLite::Database& db, std::string_view line) {
+std::optional<TextBlocks> handle_mcp_request(plan::Connection& db, std::string_view line) {
     auto read = read_json_or_fault(line);
     if (const auto* fault = std::get_if<JsonSyntaxError>(&read))
         return jsonrpc_error(nullptr, JSONRPC_PARSE_ERROR,

@@ -1,8 +1,6 @@
 #pragma once
 // One protocol message in, at most one reply out: the JSON-RPC 2.0 envelope and the four methods
 // the server answers ("initialize", "ping", "tools/list", "tools/call").
-#include <SQLiteCpp/Database.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +10,7 @@
 
 #include "common/json_text.hpp"
 #include "mcp/tools.hpp"
+#include "plan/connection.hpp"
 
 namespace quillmark::mcp {
 
@@ -39,7 +38,7 @@ nlohmann::json mcp_tool_result(ToolOutcome outcome);
 // The reply to one line as the compact text of its one line (without the line feed), or nothing
 // for a notification (no id) and for anything that is not an object. Only "tools/call" touches the
 // connection. A tool that writes its answer as it builds it has its text spliced in, not copied.
-std::optional<TextBlocks> handle_mcp_request(SQLite::Database& db, std::string_view line);
+std::optional<TextBlocks> handle_mcp_request(plan::Connection& db, std::string_view line);
 
 // JSON text as the server writes it: keys in byte order, only '"', '\' and U+0000..U+001F escaped,
 // invalid UTF-8 replaced. indent < 0 gives the compact one-line form.

@@ -46,7 +46,7 @@ bool passes_filters(const json& args, const plan::Task& task) {
            text_filter_passes(args, "status", task.status) && project_matches(args, task);
 }
 
-WrittenAnswer write_task_list(SQLite::Database& db, int64_t cutoff, const json& args,
+WrittenAnswer write_task_list(plan::Connection& db, int64_t cutoff, const json& args,
                               const std::string& today) {
     // The answer opens with the number of rows, known only once they are written. So the rows go
     // first, after an opening whose text is dropped but which leaves both writers inside the list,

@@ -1,14 +1,13 @@
 #pragma once
 // The answer of "list_tasks": the loaded tasks narrowed by the call's "bucket", "status" and
 // "project", written as they are read.
-#include <SQLiteCpp/Database.h>
-
 #include <cstdint>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "mcp/tools.hpp"
+#include "plan/connection.hpp"
 #include "plan/records.hpp"
 
 namespace quillmark::mcp {
@@ -24,7 +23,7 @@ bool passes_filters(const nlohmann::json& args, const plan::Task& task);
 // {"count", "tasks", "today"}: the list-form rows of the tasks load_tasks lists for the cut-off
 // that pass the filters, in its order, and the local day. One pass over the task rows writes the
 // answer and its indented copy; neither the tasks nor the rows are held.
-WrittenAnswer write_task_list(SQLite::Database& db, int64_t cutoff, const nlohmann::json& args,
+WrittenAnswer write_task_list(plan::Connection& db, int64_t cutoff, const nlohmann::json& args,
                               const std::string& today);
 
 }  // namespace quillmark::mcp

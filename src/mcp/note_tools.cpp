@@ -27,11 +27,11 @@ int64_t day_arg(const json& args, const char* key, const char* missing) {
 
 }  // namespace
 
-json list_notes_tool(SQLite::Database& db, const json&) {
+json list_notes_tool(plan::Connection& db, const json&) {
     return {{"notes", collect_note_rows(plan::list_open_notes(db))}};
 }
 
-json add_note_tool(SQLite::Database& db, const json& args) {
+json add_note_tool(plan::Connection& db, const json& args) {
     const auto body = get_string_arg(args, "body");
     const std::string trimmed = body ? trim(*body) : std::string();
     if (trimmed.empty()) throw Error("Write the note in body.");
@@ -41,7 +41,7 @@ json add_note_tool(SQLite::Database& db, const json& args) {
     return {{"added", trimmed}};
 }
 
-json list_routines_tool(SQLite::Database& db, const json&) {
+json list_routines_tool(plan::Connection& db, const json&) {
     return {{"routines", collect_routine_rows(plan::load_routines(db))}};
 }
 
@@ -51,7 +51,7 @@ json render_minutes_map(const std::map<std::string, int64_t>& seconds) {
     return minutes;
 }
 
-json time_report_tool(SQLite::Database& db, const json& args) {
+json time_report_tool(plan::Connection& db, const json& args) {
     const int64_t from_midnight = day_arg(args, "from_date", "from_date is needed.");
     const int64_t to_midnight = day_arg(args, "to_date", "to_date is needed.");
     // Local midnights keep the order of their days, so comparing them compares the days.

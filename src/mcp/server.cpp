@@ -106,7 +106,7 @@ std::optional<std::filesystem::path> mcp_db_path() {
     }
 }
 
-void serve_lines(SQLite::Database& db, int input_fd, int output_fd) {
+void serve_lines(plan::Connection& db, int input_fd, int output_fd) {
     LineReader reader(input_fd);
     std::string line;
     while (reader.next(line)) {

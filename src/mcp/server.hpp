@@ -1,10 +1,10 @@
 #pragma once
 // The protocol-server mode: its own connection on the plan file, then one reply line per request
 // line on standard input and output until the input ends.
-#include <SQLiteCpp/Database.h>
-
 #include <filesystem>
 #include <optional>
+
+#include "plan/connection.hpp"
 
 namespace quillmark::mcp {
 
@@ -18,6 +18,6 @@ void run_mcp_server();
 // The line loop over the two descriptors: each non-blank line is handled and its reply written as
 // one flushed line. Stops at the end of input, at a failed read and at a line that is not valid
 // UTF-8.
-void serve_lines(SQLite::Database& db, int input_fd, int output_fd);
+void serve_lines(plan::Connection& db, int input_fd, int output_fd);
 
 }  // namespace quillmark::mcp

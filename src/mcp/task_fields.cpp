@@ -1,6 +1,7 @@
 #include "mcp/task_fields.hpp"
 
 #include "common/error.hpp"
+#include "common/json_int64.hpp"
 #include "mcp/local_dates.hpp"
 #include "mcp/tools.hpp"
 

@@ -4,6 +4,7 @@
 #include "common/calendar.hpp"
 #include "common/clock.hpp"
 #include "common/error.hpp"
+#include "common/json_int64.hpp"
 #include "mcp/listing.hpp"
 #include "mcp/local_dates.hpp"
 #include "mcp/rows.hpp"
@@ -13,7 +14,7 @@
 #include "plan/task_files.hpp"
 #include "plan/tasks.hpp"
 #include "plan/timer.hpp"
-#include "plan/write_lock.hpp"
+#include "plan/value_sets.hpp"
 
 namespace quillmark::mcp {
 
@@ -43,53 +44,52 @@ int64_t done_cutoff(int64_t now, int64_t days) {
 
 }  // namespace
 
-WrittenAnswer list_tasks_tool(SQLite::Database& db, const json& args) {
+WrittenAnswer list_tasks_tool(plan::Connection& db, const json& args) {
     const int64_t now = now_seconds();
     // Its rows show neither files nor updates, so neither is read.
     return write_task_list(db, done_cutoff(now, done_day_count(args)), args,
                            format_local_date(now));
 }
 
-json get_task_tool(SQLite::Database& db, const json& args) {
+json get_task_tool(plan::Connection& db, const json& args) {
     return task_to_json(plan::load_task(db, get_task_id(args)), true);
 }
 
-json create_task_tool(SQLite::Database& db, const json& args) {
+json create_task_tool(plan::Connection& db, const json& args) {
     const auto title = get_string_arg(args, "title");
     if (!title) throw Error("A title is needed.");
-    // One call, one transaction: a field refused after the insert leaves no task behind. The
-    // checks keep their order, so the errors do too.
-    return plan::with_write_lock(db, [&] {
-        plan::Task task = plan::insert_task(db, *title, get_string_arg(args, "bucket"),
-                                            get_string_arg(args, "project"));
-        const plan::TaskPatch patch = parse_task_fields(args);
-        // The insert already took title, bucket and project; only these need a second write.
-        const bool follow_up = patch.notes || patch.priority || patch.estimate_minutes ||
-                               patch.due_at || patch.remind_at;
-        if (follow_up) task = plan::apply_task_patch(db, task.id, patch);
-        return task_to_json(task, false);
-    });
+    // The task's own checks of title and bucket come before the other fields are read, so the
+    // refusals keep that order.
+    plan::NewTask task =
+        plan::new_task(*title, get_string_arg(args, "bucket"), get_string_arg(args, "project"));
+    const plan::TaskPatch fields = parse_task_fields(args);
+    // The other fields count only when one of these is given: a status alone is not applied.
+    if (fields.notes || fields.priority || fields.estimate_minutes || fields.due_at ||
+        fields.remind_at) {
+        task.fields = fields;
+    }
+    return task_to_json(plan::create_task(db, task), false);
 }
 
-json update_task_tool(SQLite::Database& db, const json& args) {
+json update_task_tool(plan::Connection& db, const json& args) {
     const int64_t id = get_task_id(args);
     const plan::TaskPatch patch = parse_task_fields(args);
     return task_to_json(plan::apply_task_patch(db, id, patch), false);
 }
 
-json complete_task_tool(SQLite::Database& db, const json& args) {
+json complete_task_tool(plan::Connection& db, const json& args) {
     plan::TaskPatch patch;
-    patch.status = "done";
+    patch.status = std::string(plan::to_text(plan::TaskStatus::Done));
     return task_to_json(plan::apply_task_patch(db, get_task_id(args), patch), false);
 }
 
-json add_task_update_tool(SQLite::Database& db, const json& args) {
+json add_task_update_tool(plan::Connection& db, const json& args) {
     const auto body = get_string_arg(args, "body");
     if (!body) throw Error("Write the update in body.");
     return task_to_json(plan::add_comment(db, get_task_id(args), *body), true);
 }
 
-json start_or_stop_timer_tool(SQLite::Database& db, const json& args) {
+json start_or_stop_timer_tool(plan::Connection& db, const json& args) {
     return task_to_json(plan::toggle_timer(db, get_task_id(args)), false);
 }
 

@@ -1,27 +1,15 @@
 #include "mcp/tools.hpp"
 
-#include <SQLiteCpp/Exception.h>
-
 #include <cstdint>
-#include <limits>
 
 #include "common/error.hpp"
+#include "common/json_int64.hpp"
 #include "mcp/tool_bodies.hpp"
+#include "plan/refusal.hpp"
 
 namespace quillmark::mcp {
 
 using nlohmann::json;
-
-std::optional<int64_t> as_int64(const json& value) {
-    if (value.type() == json::value_t::number_integer) return value.get<int64_t>();
-    if (value.type() == json::value_t::number_unsigned) {
-        const auto v = value.get<uint64_t>();
-        if (v <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
-            return static_cast<int64_t>(v);
-        }
-    }
-    return std::nullopt;
-}
 
 std::optional<std::string> get_string_arg(const json& args, std::string_view key) {
     const auto it = args.find(key);
@@ -39,11 +27,18 @@ int64_t get_task_id(const json& args) {
 
 namespace {
 
-using Body = ToolOutcome (*)(SQLite::Database&, const json&);
+using Body = ToolOutcome (*)(plan::Connection&, const json&);
+
+ToolOutcome answer_of(json value) {
+    return ToolOutcome::success(std::move(value));
+}
+ToolOutcome answer_of(WrittenAnswer answer) {
+    return ToolOutcome::success_written(std::move(answer));
+}
 
 template <auto tool_body>
-ToolOutcome run(SQLite::Database& db, const json& args) {
-    return ToolOutcome::success(tool_body(db, args));
+ToolOutcome run(plan::Connection& db, const json& args) {
+    return answer_of(tool_body(db, args));
 }
 
 struct NamedTool {
@@ -67,18 +62,13 @@ constexpr NamedTool TOOLS[] = {
 
 }  // namespace
 
-ToolOutcome call_mcp_tool(SQLite::Database& db, std::string_view name, const json& arguments) {
+ToolOutcome call_mcp_tool(plan::Connection& db, std::string_view name, const json& arguments) {
     static const json no_arguments = json::object();
     const json& args = arguments.is_object() ? arguments : no_arguments;
     for (const auto& tool : TOOLS) {
         if (tool.name != name) continue;
-        try {
-            return tool.body(db, args);
-        } catch (const Error& e) {
-            return ToolOutcome::failure(e.what());
-        } catch (const SQLite::Exception& e) {
-            return ToolOutcome::failure(e.what());
-        }
+        // The protocol's one boundary: a refusal becomes the outcome's error text.
+        return plan::answer_or_refusal<ToolOutcome>([&] { return tool.body(db, args); });
     }
     return ToolOutcome::failure("Unknown tool " + std::string(name) + ".");
 }

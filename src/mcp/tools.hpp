@@ -1,8 +1,6 @@
 #pragma once
 // Running one tool call: the dispatch by name, the outcome type and the argument readers that every
 // tool body shares.
-#include <SQLiteCpp/Database.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "common/json_text.hpp"
+#include "common/outcome.hpp"
+#include "plan/connection.hpp"
 
 namespace quillmark::mcp {
 
@@ -21,25 +21,13 @@ struct WrittenAnswer {
     TextBlocks compact;
 };
 
-// A tool's answer (a value, or written) or its one-line error text.
-struct ToolOutcome {
-    std::optional<nlohmann::json> value;   // set on success
-    std::optional<WrittenAnswer> written;  // or this, for an answer written as it was built
-    std::string error;                     // the failure text otherwise
-
-    static ToolOutcome success(nlohmann::json v) { return {std::move(v), {}, {}}; }
-    static ToolOutcome success(WrittenAnswer answer) {
-        return {std::nullopt, std::move(answer), {}};
-    }
-    static ToolOutcome failure(std::string text) {
-        return {std::nullopt, std::nullopt, std::move(text)};
-    }
-};
+// A tool's answer: a value, written as it was built, or its one-line error text.
+using ToolOutcome = Outcome<nlohmann::json, WrittenAnswer>;
 
 // Runs the tool of that name (compared byte for byte) with the call's arguments: an object's
 // members, any other value counting as no arguments. Every failure, the tool's own or the store's,
 // comes back as the outcome's error text.
-ToolOutcome call_mcp_tool(SQLite::Database& db, std::string_view name,
+ToolOutcome call_mcp_tool(plan::Connection& db, std::string_view name,
                           const nlohmann::json& arguments);
 
 // The text under `key` when it is a JSON string (untrimmed, empty included); nothing otherwise.
@@ -48,8 +36,5 @@ std::optional<std::string> get_string_arg(const nlohmann::json& args, std::strin
 // The task id under "id": an integer written without fraction or exponent in the signed 64-bit
 // range. Throws quillmark::Error("id is needed.") otherwise.
 int64_t get_task_id(const nlohmann::json& args);
-
-// The JSON value as a signed 64-bit integer when it was written as an integer in that range.
-std::optional<int64_t> as_int64(const nlohmann::json& value);
 
 }  // namespace quillmark::mcp

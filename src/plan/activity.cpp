@@ -4,6 +4,7 @@
 
 #include "common/clock.hpp"
 #include "plan/connection.hpp"
+#include "plan/row_readers.hpp"
 
 namespace quillmark::plan {
 
@@ -14,7 +15,7 @@ std::string quoted(std::string_view title) {
 }
 }  // namespace
 
-void log_activity(SQLite::Database& db, std::optional<int64_t> task_id, std::string_view summary) {
+void log_activity(Connection& db, std::optional<int64_t> task_id, std::string_view summary) {
     KeptStatement insert(db,
                          "INSERT INTO plan_activity (at, task_id, summary) VALUES (?1, ?2, ?3)");
     insert->bind(1, static_cast<int64_t>(now_seconds()));
@@ -33,7 +34,7 @@ void log_activity(SQLite::Database& db, std::optional<int64_t> task_id, std::str
     prune->exec();
 }
 
-std::vector<ActivityEntry> list_activity(SQLite::Database& db, int64_t limit) {
+std::vector<ActivityEntry> list_activity(Connection& db, int64_t limit) {
     SQLite::Statement query(
         db, "SELECT id, at, task_id, summary FROM plan_activity ORDER BY id DESC LIMIT ?1");
     query.bind(1, static_cast<int64_t>(limit));

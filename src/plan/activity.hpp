@@ -1,13 +1,12 @@
 #pragma once
 // The activity log: one writer, the limit of kept entries, and every sentence the plan writes.
-#include <SQLiteCpp/Database.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "plan/connection.hpp"
 #include "plan/records.hpp"
 
 namespace quillmark::plan {
@@ -17,10 +16,10 @@ inline constexpr int64_t ACTIVITY_KEEP = 2000;
 
 // Appends one sentence stamped with now_seconds(), then prunes to ACTIVITY_KEEP entries.
 // Throws SQLite::Exception when a statement fails (a failed insert skips the prune).
-void log_activity(SQLite::Database& db, std::optional<int64_t> task_id, std::string_view summary);
+void log_activity(Connection& db, std::optional<int64_t> task_id, std::string_view summary);
 
 // The newest entries first, at most `limit` of them (the caller clamps the limit).
-std::vector<ActivityEntry> list_activity(SQLite::Database& db, int64_t limit);
+std::vector<ActivityEntry> list_activity(Connection& db, int64_t limit);
 
 // The sentences, with typographic quotes around titles.
 std::string added_sentence(std::string_view title);                          // Added “t”

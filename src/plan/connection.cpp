@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -14,9 +13,6 @@ namespace quillmark::plan {
 // touches it, so it takes no lock of its own.
 class StatementShelf {
   public:
-    explicit StatementShelf(sqlite3* handle) : handle_(handle) {}
-    sqlite3* handle() const { return handle_; }
-
     struct Kept {
         Kept(SQLite::Database& db, const char* sql) : statement(db, sql) {}
         SQLite::Statement statement;
@@ -42,63 +38,24 @@ class StatementShelf {
         }
     };
 
-    sqlite3* handle_;
     std::unordered_map<std::string, Kept, TextHash, std::equal_to<>> kept_;
 };
 
-namespace {
-
-// Which connection handles keep statements, and where. A KeptStatement finds its connection's
-// shelf here, since store operations receive the plain SQLite::Database.
-class ShelfRegistry {
-  public:
-    void add(StatementShelf* shelf) {
-        const std::lock_guard<std::mutex> guard(mutex_);
-        shelves_[shelf->handle()] = shelf;
-    }
-    void remove(const StatementShelf* shelf) {
-        const std::lock_guard<std::mutex> guard(mutex_);
-        shelves_.erase(shelf->handle());
-    }
-    StatementShelf* find(sqlite3* handle) {
-        const std::lock_guard<std::mutex> guard(mutex_);
-        const auto found = shelves_.find(handle);
-        return found == shelves_.end() ? nullptr : found->second;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::unordered_map<sqlite3*, StatementShelf*> shelves_;
-};
-
-// Never destroyed: a connection may close while the process ends.
-ShelfRegistry& registry() {
-    static auto* shelves = new ShelfRegistry;
-    return *shelves;
-}
-
-}  // namespace
-
 Connection::Connection(SQLite::Database&& db)
-    : SQLite::Database(std::move(db)), shelf_(std::make_unique<StatementShelf>(getHandle())) {
-    registry().add(shelf_.get());
-}
+    : SQLite::Database(std::move(db)), shelf_(std::make_unique<StatementShelf>()) {}
 
 Connection::Connection(Connection&& other) noexcept = default;
 
-Connection::~Connection() {
-    // The statements are finalized here, before the base class closes the connection.
-    if (shelf_) registry().remove(shelf_.get());
-}
+// The statements are finalized here, with the shelf, before the base class closes the connection.
+Connection::~Connection() = default;
 
-KeptStatement::KeptStatement(SQLite::Database& db, const char* sql) {
-    if (StatementShelf* shelf = registry().find(db.getHandle())) {
-        if (StatementShelf::Kept* kept = shelf->take(db, sql)) {
-            in_use_ = &kept->in_use;
-            statement_ = &kept->statement;
-            return;
-        }
+KeptStatement::KeptStatement(Connection& db, const char* sql) {
+    if (StatementShelf::Kept* kept = db.shelf().take(db, sql)) {
+        in_use_ = &kept->in_use;
+        statement_ = &kept->statement;
+        return;
     }
+    // An enclosing use holds the kept one: this use prepares its own.
     statement_ = &fresh_.emplace(db, sql);
 }
 
@@ -119,7 +76,7 @@ namespace {
 
 // Rolls back the transaction open on the connection, if any; never throws. After some errors (a
 // full disk, a trigger's RAISE(ROLLBACK)) SQLite has ended it itself: then nothing is left to do.
-void roll_back_open_transaction(SQLite::Database& db) {
+void roll_back_open_transaction(Connection& db) {
     if (sqlite3_get_autocommit(db.getHandle()) != 0) return;
     try {
         KeptStatement(db, "ROLLBACK")->exec();
@@ -130,7 +87,7 @@ void roll_back_open_transaction(SQLite::Database& db) {
 
 }  // namespace
 
-TransactionScope::TransactionScope(SQLite::Database& db, Lock lock) {
+TransactionScope::TransactionScope(Connection& db, Lock lock) {
     if (sqlite3_get_autocommit(db.getHandle()) == 0) return;  // the enclosing transaction serves
     try {
         KeptStatement(db, lock == Lock::Write ? "BEGIN IMMEDIATE" : "BEGIN")->exec();

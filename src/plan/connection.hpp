@@ -1,8 +1,7 @@
 #pragma once
 // A connection on the plan file that keeps the prepared statements of the store's hot lookups, so
 // that loading a task, creating one or running a routine does not parse its SQL again every time.
-// Store operations keep taking any SQLite::Database: on a connection that keeps statements a
-// KeptStatement is its kept one, on any other it is prepared afresh.
+// Store operations take the Connection, and a KeptStatement is the connection's kept one.
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
@@ -22,6 +21,9 @@ class Connection : public SQLite::Database {
     Connection& operator=(Connection&&) = delete;
     ~Connection();
 
+    // The connection's kept statements.
+    StatementShelf& shelf() { return *shelf_; }
+
   private:
     std::unique_ptr<StatementShelf> shelf_;
 };
@@ -30,7 +32,7 @@ class Connection : public SQLite::Database {
 // the scope ends. The text must be one of the store's fixed texts, never one assembled from input.
 class KeptStatement {
   public:
-    KeptStatement(SQLite::Database& db, const char* sql);
+    KeptStatement(Connection& db, const char* sql);
     ~KeptStatement();
     KeptStatement(const KeptStatement&) = delete;
     KeptStatement& operator=(const KeptStatement&) = delete;
@@ -54,7 +56,7 @@ class TransactionScope {
         Read,   // BEGIN: the reads see one state of the file and take its shared lock once
         Write,  // BEGIN IMMEDIATE: the write lock from the start
     };
-    TransactionScope(SQLite::Database& db, Lock lock);
+    TransactionScope(Connection& db, Lock lock);
     // A transaction this scope began and did not commit is rolled back, unless SQLite already
     // ended it after an error; nothing here throws over the error that is leaving.
     ~TransactionScope();
@@ -65,7 +67,7 @@ class TransactionScope {
     void commit();
 
   private:
-    SQLite::Database* db_ = nullptr;  // set while this scope owns the open transaction
+    Connection* db_ = nullptr;  // set while this scope owns the open transaction
 };
 
 // The reads of one operation in one read transaction, when the connection has none open: they see
@@ -73,7 +75,7 @@ class TransactionScope {
 // operations that write nothing, so ending it without a commit loses nothing.
 class ReadScope : public TransactionScope {
   public:
-    explicit ReadScope(SQLite::Database& db) : TransactionScope(db, Lock::Read) {}
+    explicit ReadScope(Connection& db) : TransactionScope(db, Lock::Read) {}
 };
 
 }  // namespace quillmark::plan

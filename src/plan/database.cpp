@@ -154,7 +154,7 @@ Connection open_database(const std::string& path) {
     return Connection(std::move(db));
 }
 
-void ensure_schema(SQLite::Database& db) {
+void ensure_schema(Connection& db) {
     // One write transaction: processes that start together wait for each other, and none sees a
     // column missing that another is adding.
     with_write_lock(db, [&] {
@@ -168,7 +168,7 @@ void ensure_schema(SQLite::Database& db) {
     });
 }
 
-void ensure_column(SQLite::Database& db, std::string_view column) {
+void ensure_column(Connection& db, std::string_view column) {
     if (!is_plain_identifier(column)) {
         throw Error("Invalid column name: " + std::string(column));
     }

@@ -25,11 +25,11 @@ Connection open_database(const std::string& path);
 // Creates the missing tables and indexes and adds the later columns of `tasks`, all in one
 // transaction that holds the write lock from its start; idempotent. An older file gains the
 // indexes that later versions added.
-void ensure_schema(SQLite::Database& db);
+void ensure_schema(Connection& db);
 
 // Adds the INTEGER column of that name to `tasks` when it is missing. Only plain identifiers
 // (ASCII letters, digits, underscore) are accepted, because the name becomes part of the statement.
-void ensure_column(SQLite::Database& db, std::string_view column);
+void ensure_column(Connection& db, std::string_view column);
 
 // Steps a single-row query to its first row; throws quillmark::Error("Query returned no rows") when
 // the statement yields none.

@@ -7,8 +7,11 @@
 #include "common/clock.hpp"
 #include "common/error.hpp"
 #include "common/text.hpp"
+#include "plan/columns.hpp"
 #include "plan/database.hpp"
+#include "plan/row_readers.hpp"
 #include "plan/tasks.hpp"
+#include "plan/value_sets.hpp"
 #include "plan/write_lock.hpp"
 
 namespace quillmark::plan {
@@ -23,7 +26,7 @@ std::string_view first_line(std::string_view body) {
 
 }  // namespace
 
-std::vector<QuickNote> list_open_notes(SQLite::Database& db) {
+std::vector<QuickNote> list_open_notes(Connection& db) {
     SQLite::Statement query(db,
                             "SELECT id, body, created_at, done_at FROM quick_notes "
                             "WHERE done_at IS NULL ORDER BY created_at DESC LIMIT ?1");
@@ -33,7 +36,7 @@ std::vector<QuickNote> list_open_notes(SQLite::Database& db) {
     return notes;
 }
 
-void add_note(SQLite::Database& db, std::string_view body) {
+void add_note(Connection& db, std::string_view body) {
     const std::string trimmed = trim(body);
     if (trimmed.empty()) throw Error("Write something first.");
     SQLite::Statement insert(db, "INSERT INTO quick_notes (body, created_at) VALUES (?1, ?2)");
@@ -42,14 +45,14 @@ void add_note(SQLite::Database& db, std::string_view body) {
     insert.exec();
 }
 
-void finish_note(SQLite::Database& db, int64_t id) {
+void finish_note(Connection& db, int64_t id) {
     SQLite::Statement update(db, "UPDATE quick_notes SET done_at = ?1 WHERE id = ?2");
     update.bind(1, now_seconds());
     update.bind(2, id);
     update.exec();
 }
 
-Task note_to_task(SQLite::Database& db, int64_t id) {
+Task note_to_task(Connection& db, int64_t id) {
     // The task, its notes and the finished note stand or fall together: a failure part-way leaves
     // the note open and makes no task, so trying again makes one task, not two.
     return with_write_lock(db, [&] {
@@ -61,15 +64,11 @@ Task note_to_task(SQLite::Database& db, int64_t id) {
             body = column_text(query, 0);
         }
         const std::string title = take_chars(first_line(body), NOTE_TITLE_MAX_CHARS);
-        const Task task = insert_task(db, title, std::string("today"), std::nullopt);
-        if (trim(body) != trim(title)) {
-            SQLite::Statement notes(db, "UPDATE tasks SET notes = ?1 WHERE id = ?2");
-            notes.bind(1, body);
-            notes.bind(2, task.id);
-            notes.exec();
-        }
+        NewTask made = new_task(title, std::string(to_text(Bucket::Today)), std::nullopt);
+        if (trim(body) != trim(title)) made.fields.notes = body;
+        Task task = create_task(db, made);
         finish_note(db, id);
-        return load_task(db, task.id);
+        return task;
     });
 }
 

@@ -2,12 +2,13 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include "plan/columns.hpp"
 #include "plan/connection.hpp"
 #include "plan/tasks.hpp"
 
 namespace quillmark::plan {
 
-std::vector<Task> due_reminders(SQLite::Database& db, int64_t now) {
+std::vector<Task> due_reminders(Connection& db, int64_t now) {
     std::vector<int64_t> ids;
     {
         // Served by the index of pending reminders: only reminders not yet raised on open tasks.

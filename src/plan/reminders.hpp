@@ -1,10 +1,9 @@
 #pragma once
 // Due reminders: tasks whose reminder instant has come and that were not reminded of it yet.
-#include <SQLiteCpp/Database.h>
-
 #include <cstdint>
 #include <vector>
 
+#include "plan/connection.hpp"
 #include "plan/records.hpp"
 
 namespace quillmark::plan {
@@ -13,6 +12,6 @@ namespace quillmark::plan {
 // is returned once per remind_at: only a fresh write of remind_at makes it due again. Each mark is
 // conditional on the reminder still being due, so of several processes scanning at once only one
 // hands a reminder out, and one changed by another connection after the scan is left as it is.
-std::vector<Task> due_reminders(SQLite::Database& db, int64_t now);
+std::vector<Task> due_reminders(Connection& db, int64_t now);
 
 }  // namespace quillmark::plan

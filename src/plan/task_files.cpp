@@ -52,7 +52,7 @@ std::optional<std::string> file_name_from_path(std::string_view path) {
     return std::string(last);
 }
 
-Task add_comment(SQLite::Database& db, int64_t task_id, std::string_view body) {
+Task add_comment(Connection& db, int64_t task_id, std::string_view body) {
     const std::string clean_body = trim(body);
     if (clean_body.empty()) throw Error("Write something first.");
     return with_write_lock(db, [&] {
@@ -68,7 +68,7 @@ Task add_comment(SQLite::Database& db, int64_t task_id, std::string_view body) {
     });
 }
 
-Task attach_file(SQLite::Database& db, int64_t task_id, std::string_view path) {
+Task attach_file(Connection& db, int64_t task_id, std::string_view path) {
     const std::optional<std::string> name = file_name_from_path(path);
     if (!name) throw Error("That isn't a file.");
     // The file, its sentence and the task read back stand or fall together.
@@ -88,7 +88,7 @@ Task attach_file(SQLite::Database& db, int64_t task_id, std::string_view path) {
     });
 }
 
-Task detach_file(SQLite::Database& db, int64_t task_id, int64_t file_id) {
+Task detach_file(Connection& db, int64_t task_id, int64_t file_id) {
     return with_write_lock(db, [&] {
         {
             SQLite::Statement remove(db, "DELETE FROM task_files WHERE id = ?1 AND task_id = ?2");
@@ -100,7 +100,7 @@ Task detach_file(SQLite::Database& db, int64_t task_id, int64_t file_id) {
     });
 }
 
-void delete_task(SQLite::Database& db, int64_t task_id) {
+void delete_task(Connection& db, int64_t task_id) {
     // All or nothing: a failure part-way must not leave a task stripped of its files and updates.
     // The write lock is held from the read, so a task deleted meanwhile is not logged twice.
     with_write_lock(db, [&] {

@@ -8,7 +8,7 @@
 
 namespace quillmark::plan {
 
-void stop_timer(SQLite::Database& db, const Task& task, int64_t now) {
+void stop_timer(Connection& db, const Task& task, int64_t now) {
     if (!task.timer_started_at) return;
     const int64_t start = *task.timer_started_at;
     // A start in the future (the clock was set back) counts as no time at all.
@@ -35,14 +35,14 @@ void stop_timer(SQLite::Database& db, const Task& task, int64_t now) {
     }
 }
 
-void start_timer(SQLite::Database& db, int64_t id, int64_t now) {
+void start_timer(Connection& db, int64_t id, int64_t now) {
     SQLite::Statement start(db, "UPDATE tasks SET timer_started_at = ?1 WHERE id = ?2");
     start.bind(1, static_cast<int64_t>(now));
     start.bind(2, static_cast<int64_t>(id));
     start.exec();
 }
 
-Task toggle_timer(SQLite::Database& db, int64_t id) {
+Task toggle_timer(Connection& db, int64_t id) {
     // Decided and written under the write lock, with the time taken once the lock is held: a
     // toggle from another connection falls wholly before or after this one. A stop whose time
     // entry fails keeps the timer running, its time not yet counted.

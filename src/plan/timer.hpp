@@ -1,10 +1,9 @@
 #pragma once
 // The per-task timer: a running timer is only its start instant on the task; stopping it adds the
 // elapsed seconds to the task and stores the stretch as a time entry.
-#include <SQLiteCpp/Database.h>
-
 #include <cstdint>
 
+#include "plan/connection.hpp"
 #include "plan/records.hpp"
 
 namespace quillmark::plan {
@@ -21,14 +20,14 @@ struct TimeEntry {
 // nothing when it does not run, nor when the stored start is no longer the loaded one (another
 // connection stopped or restarted it). Elapsed time below zero counts as zero, the total saturates
 // at the largest integer; an entry is written only when the start lies before `now`.
-void stop_timer(SQLite::Database& db, const Task& task, int64_t now);
+void stop_timer(Connection& db, const Task& task, int64_t now);
 
 // Sets the timer's start to `now` (replacing any start already stored).
-void start_timer(SQLite::Database& db, int64_t id, int64_t now);
+void start_timer(Connection& db, int64_t id, int64_t now);
 
 // Starts a stopped timer or stops a running one, holding the write lock from the read to the
 // write; never changes the status or updated_at. Returns the task as read back ("That task no
 // longer exists." for an unknown id).
-Task toggle_timer(SQLite::Database& db, int64_t id);
+Task toggle_timer(Connection& db, int64_t id);
 
 }  // namespace quillmark::plan

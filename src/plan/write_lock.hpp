@@ -17,7 +17,7 @@ namespace quillmark::plan {
 // wrote is rolled back and the error goes on, so a refused call writes nothing. Inside a
 // transaction already open on the connection, `work` joins it and its owner decides for both.
 template <class Work>
-auto with_write_lock(SQLite::Database& db, Work&& work) {
+auto with_write_lock(Connection& db, Work&& work) {
     TransactionScope transaction(db, TransactionScope::Lock::Write);
     if constexpr (std::is_void_v<std::invoke_result_t<Work&>>) {
         work();

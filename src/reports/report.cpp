@@ -5,7 +5,10 @@
 #include <algorithm>
 
 #include "common/error.hpp"
+#include "plan/columns.hpp"
 #include "plan/connection.hpp"
+#include "plan/record_json.hpp"
+#include "plan/row_readers.hpp"
 #include "plan/tasks.hpp"
 
 namespace quillmark::plan {
@@ -17,7 +20,7 @@ constexpr const char* DONE_IN_PERIOD =
 constexpr const char* OVERDUE_BEFORE =
     "status != 'done' AND due_at IS NOT NULL AND due_at < MIN(?1, ?2) ORDER BY due_at";
 
-std::vector<Task> query_tasks_where(SQLite::Database& db, const char* condition, int64_t first,
+std::vector<Task> query_tasks_where(Connection& db, const char* condition, int64_t first,
                                     int64_t second, WithDetails details) {
     SQLite::Statement query(db, std::string("SELECT * FROM tasks WHERE ") + condition);
     query.bind(1, first);
@@ -29,7 +32,7 @@ std::vector<Task> query_tasks_where(SQLite::Database& db, const char* condition,
     return tasks;
 }
 
-int64_t count_added(SQLite::Database& db, int64_t from, int64_t to) {
+int64_t count_added(Connection& db, int64_t from, int64_t to) {
     SQLite::Statement query(
         db, "SELECT COUNT(*) FROM tasks WHERE created_at >= ?1 AND created_at < ?2");
     query.bind(1, from);
@@ -38,7 +41,7 @@ int64_t count_added(SQLite::Database& db, int64_t from, int64_t to) {
     return column_int(query, 0);
 }
 
-std::vector<TimeSpan> tracked_spans(SQLite::Database& db, int64_t from, int64_t to, int64_t now) {
+std::vector<TimeSpan> tracked_spans(Connection& db, int64_t from, int64_t to, int64_t now) {
     SQLite::Statement query(
         db,
         "SELECT e.task_id, COALESCE(t.title, 'Deleted task'), COALESCE(t.project, ''), "
@@ -64,8 +67,7 @@ std::vector<TimeSpan> tracked_spans(SQLite::Database& db, int64_t from, int64_t 
 
 }  // namespace
 
-Report build_report(SQLite::Database& db, int64_t from, int64_t to, int64_t now,
-                    WithDetails details) {
+Report build_report(Connection& db, int64_t from, int64_t to, int64_t now, WithDetails details) {
     if (from >= to) throw Error("The report period is empty.");
     const ReadScope reads(db);
     Report report;

@@ -1,12 +1,11 @@
 #pragma once
 // The period report: what a half-open stretch of time [from, to) held.
-#include <SQLiteCpp/Database.h>
-
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "plan/connection.hpp"
 #include "plan/records.hpp"
 #include "plan/tasks.hpp"
 
@@ -33,7 +32,7 @@ struct Report {
 // "The report period is empty." when from >= to; otherwise the report, with running timers counted
 // up to `now`. Its done and overdue tasks carry their files and comments only when the caller
 // shows them.
-Report build_report(SQLite::Database& db, int64_t from, int64_t to, int64_t now,
+Report build_report(Connection& db, int64_t from, int64_t to, int64_t now,
                     WithDetails details = WithDetails::Yes);
 
 void to_json(nlohmann::ordered_json& out, const TimeSpan& span);

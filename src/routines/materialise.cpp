@@ -8,20 +8,21 @@
 
 #include "plan/connection.hpp"
 #include "plan/tasks.hpp"
+#include "plan/value_sets.hpp"
 #include "plan/write_lock.hpp"
 
 namespace quillmark::plan {
 namespace {
 
 // The routine as stored right now, or nothing when it was deleted meanwhile.
-std::optional<Routine> reload_routine(SQLite::Database& db, int64_t id) {
+std::optional<Routine> reload_routine(Connection& db, int64_t id) {
     KeptStatement query(db, "SELECT * FROM routines WHERE id = ?1");
     query->bind(1, id);
     if (!query->executeStep()) return std::nullopt;
     return read_routine_row(*query);
 }
 
-std::optional<int64_t> open_task_of(SQLite::Database& db, int64_t routine_id) {
+std::optional<int64_t> open_task_of(Connection& db, int64_t routine_id) {
     // The routine's tasks come from the index on routine_id, newest first.
     KeptStatement query(db,
                         "SELECT id FROM tasks WHERE routine_id = ?1 AND status != 'done' "
@@ -31,9 +32,9 @@ std::optional<int64_t> open_task_of(SQLite::Database& db, int64_t routine_id) {
     return query->getColumn(0).getInt64();
 }
 
-int64_t make_task_for(SQLite::Database& db, const Routine& routine) {
+int64_t make_task_for(Connection& db, const Routine& routine) {
     const int64_t task_id =
-        insert_task(db, routine.title, std::string("today"), routine.project).id;
+        insert_task(db, routine.title, std::string(to_text(Bucket::Today)), routine.project).id;
     KeptStatement link(db,
                        "UPDATE tasks SET routine_id = ?1, priority = ?2, estimate_minutes = ?3 "
                        "WHERE id = ?4");
@@ -65,7 +66,7 @@ std::optional<int64_t> reminder_of(const Routine& routine, const LocalDate& toda
 // Takes one routine up under the write lock, checking first that no other connection ran it today
 // since the caller listed it; a failure keeps nothing of this routine's run. Inside a caller's
 // transaction (the save command) it joins that one. Answers whether it was materialised.
-bool materialise(SQLite::Database& db, int64_t routine_id, const LocalDate& today,
+bool materialise(Connection& db, int64_t routine_id, const LocalDate& today,
                  const std::string& today_text, int64_t now) {
     return with_write_lock(db, [&] {
         const std::optional<Routine> routine = reload_routine(db, routine_id);
@@ -108,7 +109,7 @@ bool is_routine_due(const Routine& routine, int weekday, std::string_view today_
     return !routine.last_run_on || *routine.last_run_on != today_text;
 }
 
-int64_t run_due_routines(SQLite::Database& db, const LocalDate& today, int64_t now) {
+int64_t run_due_routines(Connection& db, const LocalDate& today, int64_t now) {
     const std::string today_text = date_text(today);
     const int weekday = weekday_of(today);
     int64_t count = 0;

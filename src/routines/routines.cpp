@@ -8,8 +8,9 @@
 #include "common/error.hpp"
 #include "common/text.hpp"
 #include "plan/activity.hpp"
+#include "plan/columns.hpp"
 #include "plan/database.hpp"
-#include "plan/records.hpp"
+#include "plan/value_sets.hpp"
 #include "plan/write_lock.hpp"
 
 namespace quillmark::plan {
@@ -44,7 +45,7 @@ void bind_optional(SQLite::Statement& statement, int index, const std::optional<
     }
 }
 
-Routine read_back(SQLite::Database& db, int64_t id) {
+Routine read_back(Connection& db, int64_t id) {
     SQLite::Statement query(db, "SELECT * FROM routines WHERE id = ?1");
     query.bind(1, id);
     require_row(query);
@@ -100,14 +101,14 @@ void to_json(nlohmann::ordered_json& out, const Routine& routine) {
     out["last_run_on"] = optional(routine.last_run_on);
 }
 
-std::vector<Routine> load_routines(SQLite::Database& db) {
+std::vector<Routine> load_routines(Connection& db) {
     SQLite::Statement query(db, "SELECT * FROM routines ORDER BY title COLLATE NOCASE");
     std::vector<Routine> routines;
     while (query.executeStep()) routines.push_back(read_routine_row(query));
     return routines;
 }
 
-Routine save_routine(SQLite::Database& db, const Routine& routine) {
+Routine save_routine(Connection& db, const Routine& routine) {
     const std::string title = trim(routine.title);
     if (title.empty()) throw Error("Give the routine a name.");
     parse_priority(routine.priority);
@@ -162,7 +163,7 @@ Routine save_routine(SQLite::Database& db, const Routine& routine) {
     });
 }
 
-void delete_routine(SQLite::Database& db, int64_t id) {
+void delete_routine(Connection& db, int64_t id) {
     SQLite::Statement statement(db, "DELETE FROM routines WHERE id = ?1");
     statement.bind(1, id);
     statement.exec();

@@ -1,6 +1,5 @@
 #pragma once
 // Routines: recurring task templates that put a task on Today on chosen weekdays.
-#include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
 #include <cstdint>
@@ -10,13 +9,16 @@
 #include <string_view>
 #include <vector>
 
+#include "plan/connection.hpp"
+#include "plan/value_sets.hpp"
+
 namespace quillmark::plan {
 
 struct Routine {
     std::optional<int64_t> id;
     std::string title;
     std::string project;
-    std::string priority = "normal";
+    std::string priority = std::string(to_text(Priority::Normal));
     std::optional<int64_t> estimate_minutes;
     std::vector<uint8_t> days;             // 0 = Sunday ... 6 = Saturday
     std::optional<int64_t> remind_minute;  // minute of the local day
@@ -35,12 +37,12 @@ Routine read_routine_row(SQLite::Statement& row);
 void to_json(nlohmann::ordered_json& out, const Routine& routine);
 
 // Every routine, by title ignoring ASCII case.
-std::vector<Routine> load_routines(SQLite::Database& db);
+std::vector<Routine> load_routines(Connection& db);
 
 // Checks, stores (insert or update by id) and reads back a routine, all or nothing. Throws
 // quillmark::Error with the refusal ("Give the routine a name.", "Pick at least one day.", ...).
-Routine save_routine(SQLite::Database& db, const Routine& routine);
+Routine save_routine(Connection& db, const Routine& routine);
 
-void delete_routine(SQLite::Database& db, int64_t id);
+void delete_routine(Connection& db, int64_t id);
 
 }  // namespace quillmark::plan

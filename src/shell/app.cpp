@@ -185,6 +185,10 @@ void App::callback(std::int64_t callback, const json& payload) const {
     core_->send_callback(callback, payload);
 }
 
+void App::start_call(CallThreads::Call call) const {
+    core_->calls.start(std::move(call));
+}
+
 bool App::notify(std::string_view title, std::string_view body) const {
     return show_notification(title, body);
 }
@@ -489,8 +493,9 @@ void run(AppConfig config, const SetupHook& setup, InvokeHandler handler, int ar
     }
     gtk_main();
     background.reset();
-    // Threads the application does not own (the web engine's, a relay call) may still hold the
-    // shared objects; end without running destructors.
+    core->calls.stop_and_join();
+    // Threads the application does not own (the web engine's) may still hold the shared objects;
+    // end without running destructors.
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(0);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "shell/call_threads.hpp"
 #include "shell/config.hpp"
 #include "shell/resources.hpp"
 #include "shell/state.hpp"
@@ -32,6 +33,9 @@ class App {
     void emit(std::string_view event, const nlohmann::json& payload) const;
     // Shows a desktop notification; any thread. Returns false when it could not be shown.
     bool notify(std::string_view title, std::string_view body) const;
+    // Runs a call that blocks for long on a thread of its own; any thread. The call is asked to
+    // stop, and waited for, once the window has closed.
+    void start_call(CallThreads::Call call) const;
 
   private:
     std::shared_ptr<detail::Core> core_;

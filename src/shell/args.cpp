@@ -1,8 +1,7 @@
 #include "shell/args.hpp"
 
-#include <limits>
-
 #include "common/error.hpp"
+#include "common/json_int64.hpp"
 
 namespace quillmark::shell {
 
@@ -54,13 +53,11 @@ const json* find(const json& args, std::string_view key) {
 
 // A JSON number written as a whole number within the signed 64-bit range.
 std::int64_t to_integer(const json& v, std::string_view command, std::string_view key) {
-    if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<std::int64_t>();
-    if (v.is_number_unsigned()) {
-        if (v.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<std::int64_t>::max()))
-            return static_cast<std::int64_t>(v.get<std::uint64_t>());
-        refuse(command, key, "invalid value: " + describe_value(v) + ", expected i64");
-    }
-    refuse(command, key, "invalid type: " + describe_value(v) + ", expected i64");
+    const Int64Reading reading = read_int64(v);
+    if (reading.value) return *reading.value;
+    refuse(command, key,
+           std::string(reading.too_large ? "invalid value: " : "invalid type: ") +
+               describe_value(v) + ", expected i64");
 }
 
 std::string to_text(const json& v, std::string_view command, std::string_view key) {

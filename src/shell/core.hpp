@@ -38,6 +38,7 @@ struct Core {
     std::vector<std::string> argv;
     std::weak_ptr<Core> self;
     std::string bridge_key;  // made at start; see bridge_key.hpp
+    CallThreads calls;       // stopped and joined once the window has closed
 
     // Main thread only.
     GtkWidget* window = nullptr;

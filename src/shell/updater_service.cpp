@@ -1,7 +1,7 @@
 // The page's updater calls: check the manifest, then download, verify and install the offered
 // update, reporting progress on an ordered channel. Network work runs off the event loop.
 #include <cstdlib>
-#include <thread>
+#include <stop_token>
 
 #include "common/error.hpp"
 #include "common/json_optional.hpp"
@@ -32,15 +32,18 @@ updater::UpdaterContext updater_context(const Core& core) {
     return context;
 }
 
+// Runs `work(context)` off the event loop, its transfers stopped once the window has closed.
 template <class Work>
-void on_worker(const Responder& responder, Work work) {
-    std::thread([responder, work = std::move(work)] {
+void on_worker(Core& core, const Responder& responder, updater::UpdaterContext context, Work work) {
+    core.calls.start([responder, context = std::move(context),
+                      work = std::move(work)](std::stop_token stop) mutable {
+        context.stop = std::move(stop);
         try {
-            work();
+            work(context);
         } catch (const std::exception& e) {
             responder.reject(e.what());
         }
-    }).detach();
+    });
 }
 
 }  // namespace
@@ -49,20 +52,20 @@ bool handle_updater(Core& core, const std::string& cmd, const json& args,
                     const Responder& responder) {
     if (!core.config.plugins.contains("updater")) return false;  // no updater in this build
     if (cmd == "updater.check") {
-        auto context = updater_context(core);
         auto app = core.handle();
-        on_worker(responder, [context = std::move(context), app, responder] {
-            const auto update = updater::check_for_update(context);
-            if (!update) return responder.resolve(json(nullptr));
-            const std::int64_t rid =
-                app.resources().add(std::make_shared<updater::Update>(*update));
-            responder.resolve(json{{"rid", rid},
-                                   {"currentVersion", update->current_version},
-                                   {"version", update->version},
-                                   {"date", or_null(update->date)},
-                                   {"body", or_null(update->body)},
-                                   {"rawJson", update->raw_json}});
-        });
+        on_worker(core, responder, updater_context(core),
+                  [app, responder](const updater::UpdaterContext& context) {
+                      const auto update = updater::check_for_update(context);
+                      if (!update) return responder.resolve(json(nullptr));
+                      const std::int64_t rid =
+                          app.resources().add(std::make_shared<updater::Update>(*update));
+                      responder.resolve(json{{"rid", rid},
+                                             {"currentVersion", update->current_version},
+                                             {"version", update->version},
+                                             {"date", or_null(update->date)},
+                                             {"body", or_null(update->body)},
+                                             {"rawJson", update->raw_json}});
+                  });
         return true;
     }
     if (cmd == "updater.download_and_install") {
@@ -70,17 +73,20 @@ bool handle_updater(Core& core, const std::string& cmd, const json& args,
         const std::int64_t channel = arg_integer(args, cmd, "onEvent");
         auto update = core.resources.get<updater::Update>(rid);
         if (!update) throw Error("resource id " + std::to_string(rid) + " is invalid");
-        auto context = updater_context(core);
         auto app = core.handle();
-        on_worker(responder, [context = std::move(context), app, update, channel, responder] {
-            std::int64_t index = 0;
-            updater::download_and_install(context, *update, [&](const updater::DownloadEvent& e) {
-                app.callback(channel, json{{"index", index++}, {"message", updater::to_json(e)}});
-            });
-            // The end marker names the index after the last message; a failure sends none.
-            app.callback(channel, json{{"index", index}, {"end", true}});
-            responder.resolve(json(nullptr));
-        });
+        on_worker(core, responder, updater_context(core),
+                  [app, update, channel, responder](const updater::UpdaterContext& context) {
+                      std::int64_t index = 0;
+                      updater::download_and_install(
+                          context, *update, [&](const updater::DownloadEvent& e) {
+                              app.callback(channel, json{{"index", index++},
+                                                         {"message", updater::to_json(e)}});
+                          });
+                      // The end marker names the index after the last message; a failure sends
+                      // none.
+                      app.callback(channel, json{{"index", index}, {"end", true}});
+                      responder.resolve(json(nullptr));
+                  });
         return true;
     }
     return false;

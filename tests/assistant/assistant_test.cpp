@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <thread>
 
 #include "assistant/assistant_command.hpp"
 #include "assistant/endpoint.hpp"
@@ -253,6 +255,26 @@ TEST_F(RelayTest, UnreachableOrSilentRelayIsNotReached) {
               }),
               "Could not reach Quillmark AI: error sending request for url (" + relay.base_url() +
                   "/ai/plan/assistant)");
+}
+
+// The window closing stops a call under way: it ends as one the relay never answered, without
+// waiting out its time-out (an hour here).
+TEST_F(RelayTest, AStoppedCallEndsAsOneNotAnswered) {
+    ScriptedReply silent;
+    silent.hang = true;
+    FakeRelay relay(silent);
+    std::stop_source stop;
+    std::string error;
+    std::thread call([&] {
+        error = error_of([&] {
+            request_ai_plan({relay.base_url(), std::nullopt}, kPlanRequest, 1h, stop.get_token());
+        });
+    });
+    while (relay.requests().empty()) std::this_thread::sleep_for(10ms);
+    stop.request_stop();
+    call.join();
+    EXPECT_EQ(error, "Could not reach Quillmark AI: error sending request for url (" +
+                         relay.base_url() + "/ai/plan/assistant)");
 }
 
 TEST_F(RelayTest, BodyHasItsOwnTimeOutAfterTheHead) {

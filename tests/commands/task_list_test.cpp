@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "plan/record_json.hpp"
 #include "plan/tasks.hpp"
 #include "support/plan_file.hpp"
 

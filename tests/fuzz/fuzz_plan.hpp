@@ -36,7 +36,7 @@ inline void fix_clock_and_zone() {
 
 // Tasks in several buckets and states, with a running timer, files, updates, notes and a routine:
 // enough for ids 1 to 3 to mean something to every command and tool.
-inline void seed_plan(SQLite::Database& db) {
+inline void seed_plan(plan::Connection& db) {
     using plan::TaskPatch;
     plan::insert_task(db, "Call the bank", std::nullopt, std::nullopt);
     const auto report = plan::insert_task(db, "Write the report", "this_week", "Work");

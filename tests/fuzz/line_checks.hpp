@@ -105,7 +105,7 @@ class SessionFiles {
     SessionFiles& operator=(const SessionFiles&) = delete;
 
     // Runs the real loop over `input`; its output, or nothing when the files fail.
-    std::optional<std::string> serve(SQLite::Database& db, std::string_view input) {
+    std::optional<std::string> serve(plan::Connection& db, std::string_view input) {
         if (in_ < 0 || out_ < 0 || ftruncate(in_, 0) != 0 || ftruncate(out_, 0) != 0 ||
             pwrite(in_, input.data(), input.size(), 0) != static_cast<ssize_t>(input.size()) ||
             lseek(in_, 0, SEEK_SET) != 0 || lseek(out_, 0, SEEK_SET) != 0)
@@ -123,7 +123,7 @@ class SessionFiles {
 };
 
 // Runs the real loop over `input` and checks every reply line; "" when everything holds.
-inline std::string check_session(SQLite::Database& db, std::string_view input,
+inline std::string check_session(plan::Connection& db, std::string_view input,
                                  SessionFiles& files) {
     const std::optional<std::string> output = files.serve(db, input);
     if (!output) return "the session's files failed";

@@ -15,7 +15,7 @@ using quillmark::plan::testing::scalar;
 
 constexpr const char* NO_REPLY = "(no reply)";
 
-std::string reply_to(SQLite::Database& db, const std::string& line) {
+std::string reply_to(quillmark::plan::Connection& db, const std::string& line) {
     auto reply = handle_mcp_request(db, line);
     return reply ? std::move(*reply).take_string() : NO_REPLY;
 }

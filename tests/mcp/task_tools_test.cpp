@@ -107,6 +107,64 @@ TEST_F(TaskTools, CreateReadsTitleBucketProjectThenTheOtherFields) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM plan_activity WHERE summary = 'Moved “f” to Done'"), 1);
 }
 
+// Reads and writes of the task row (statements that name `tasks`) among those begun.
+struct TaskRowUse {
+    int64_t reads = 0;
+    int64_t writes = 0;
+};
+TaskRowUse task_row_use(const std::vector<std::string>& started) {
+    TaskRowUse use;
+    for (const std::string& sql : started) {
+        if (!names_table(sql, "tasks")) continue;
+        if (sql.starts_with("SELECT")) ++use.reads;
+        if (sql.starts_with("INSERT") || sql.starts_with("UPDATE")) ++use.writes;
+    }
+    return use;
+}
+
+// With every field given, a new task is written once, with all of them, and read back once; an
+// update reads the task before and after its one write.
+TEST_F(TaskTools, EveryFieldIsWrittenInOneStatement) {
+    create(R"({"title":"Earlier"})");
+    StatementStarts started(db);
+    EXPECT_EQ(
+        call_tool(
+            db, "create_task",
+            R"({"title":" Plan the route ","bucket":"this_week","project":" Trips ",)"
+            R"("notes":"Check the ferries","priority":"urgent","status":"in_progress",)"
+            R"("estimate_minutes":90,"due_date":"2025-03-10","remind_at":"2025-03-10T09:00"})"),
+        R"({"bucket":"this_week","completed":null,"due_date":"2025-03-10","estimate_minutes":90,)"
+        R"("from_routine":false,"id":2,"notes":"Check the ferries","priority":"urgent",)"
+        R"("project":"Trips","remind_at":"2025-03-10T09:00","status":"in_progress",)"
+        R"("timer_running":true,"title":"Plan the route","tracked_minutes":0})");
+    TaskRowUse use = task_row_use(started.take());
+    EXPECT_EQ(use.reads, 1);
+    EXPECT_EQ(use.writes, 1);
+
+    clock.set(NOW + 60);
+    EXPECT_EQ(call_tool(db, "update_task",
+                        R"({"id":1,"title":"Later","bucket":"backlog","project":"Home","notes":"",)"
+                        R"("priority":"low","status":"done","estimate_minutes":null,"due_date":"",)"
+                        R"("remind_at":"2025-03-08T08:30"})"),
+              R"({"bucket":"backlog","completed":"2025-03-07T12:01","due_date":null,)"
+              R"("estimate_minutes":null,"from_routine":false,"id":1,"priority":"low",)"
+              R"("project":"Home","remind_at":"2025-03-08T08:30","status":"done",)"
+              R"("timer_running":false,"title":"Later","tracked_minutes":0})");
+    use = task_row_use(started.take());
+    EXPECT_EQ(use.reads, 2);
+    EXPECT_EQ(use.writes, 1);
+
+    // Placed after the other task, and both sentences logged in order.
+    EXPECT_EQ(count("SELECT sort_order FROM tasks WHERE id = 2"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM plan_activity WHERE task_id = 2 AND summary = "
+                    "'Added “Plan the route”' AND id < (SELECT id FROM plan_activity WHERE "
+                    "summary = 'Moved “Plan the route” to In progress')"),
+              1);
+    EXPECT_EQ(count("SELECT updated_at FROM tasks WHERE id = 1"), NOW + 60);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM plan_activity WHERE summary = 'Moved “Earlier” to Done'"),
+              1);
+}
+
 TEST_F(TaskTools, ListingFiltersAndCounts) {
     create(R"({"title":"a","bucket":"backlog","project":"Home"})");
     create(R"({"title":"b","bucket":"backlog","project":"home","status":"waiting","notes":"x"})");

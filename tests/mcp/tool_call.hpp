@@ -10,15 +10,15 @@
 
 namespace quillmark::plan::testing {
 
-inline std::string call_tool(SQLite::Database& db, const std::string& name,
+inline std::string call_tool(Connection& db, const std::string& name,
                              const std::string& arguments = "{}") {
     auto outcome = mcp::call_mcp_tool(db, name, read_json(arguments));
     if (outcome.written) return std::move(outcome.written->compact).take_string();
-    return outcome.value ? mcp::write_json(*outcome.value) : "error: " + outcome.error;
+    return outcome.ok() ? mcp::write_json(outcome.value) : "error: " + *outcome.error;
 }
 
 // One field of the answer (parsed back) for checks that need not spell out a whole row.
-inline nlohmann::json call_tool_json(SQLite::Database& db, const std::string& name,
+inline nlohmann::json call_tool_json(Connection& db, const std::string& name,
                                      const std::string& arguments = "{}") {
     const std::string answer = call_tool(db, name, arguments);
     if (answer.rfind("error: ", 0) == 0) throw std::runtime_error(answer.substr(7));

@@ -46,11 +46,6 @@ TEST_F(ConnectionTest, StatementsArePreparedOncePerConnectionAndHoldNoReadOpen) 
     other.exec("UPDATE tasks SET title = 'Renamed' WHERE id = " + std::to_string(id));
     EXPECT_EQ(load_task(db(), id).title, "Renamed");
     EXPECT_NE(sqlite3_get_autocommit(db().getHandle()), 0);
-
-    // A connection that does not keep statements prepares them afresh and keeps none.
-    SQLite::Database plain(file(), SQLite::OPEN_READWRITE);
-    EXPECT_EQ(load_task(plain, id).title, "Renamed");
-    EXPECT_EQ(prepared_statements(plain), 0);
 }
 
 TEST_F(ConnectionTest, ReadsJoinATransactionAlreadyOpen) {

@@ -2,8 +2,10 @@
 
 #include <fstream>
 
+#include "plan/record_json.hpp"
 #include "plan/records.hpp"
 #include "plan/tasks.hpp"
+#include "plan/value_sets.hpp"
 #include "store_fixture.hpp"
 
 namespace quillmark::plan {

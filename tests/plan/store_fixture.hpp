@@ -48,7 +48,7 @@ class StoreTest : public ::testing::Test {
     }
 
     std::string file() const { return (folder_.path() / "quillmark.sqlite").string(); }
-    SQLite::Database& db() { return *db_; }
+    Connection& db() { return *db_; }
 
     // A single whole number from a query with no parameters.
     int64_t number(const std::string& sql) {

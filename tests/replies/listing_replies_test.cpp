@@ -72,7 +72,7 @@ void bind_optional(SQLite::Statement& statement, int index, std::optional<int64_
 // with quotes, escapes and control characters, notes below, at and above the row's cut, nulls in
 // every optional column, running and future timers, reminders, instants with no calendar date,
 // and files that exist, are folders or no longer exist.
-void fill_varied_plan(SQLite::Database& db, const std::filesystem::path& folder) {
+void fill_varied_plan(Connection& db, const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder / "files");
     for (const char* name : {"report.pdf", "Résumé 2025.pdf", "q\"uote.txt"}) {
         std::ofstream(folder / "files" / name) << "x";
@@ -240,7 +240,7 @@ std::vector<std::string> protocol_requests() {
 }
 
 // What the server writes for the lines, read back from its output.
-std::string served(SQLite::Database& db, const std::filesystem::path& folder,
+std::string served(Connection& db, const std::filesystem::path& folder,
                    const std::vector<std::string>& lines) {
     const auto in_path = folder / "requests.txt";
     const auto out_path = folder / "replies.txt";

@@ -40,6 +40,30 @@ class StatementWatch {
     std::vector<Ran> ran_;
 };
 
+// The text of every statement the connection began while watched, in order: each run of a kept
+// statement counts again.
+class StatementStarts {
+  public:
+    explicit StatementStarts(SQLite::Database& db) : handle_(db.getHandle()) {
+        sqlite3_trace_v2(handle_, SQLITE_TRACE_STMT, &StatementStarts::started, this);
+    }
+    ~StatementStarts() { sqlite3_trace_v2(handle_, 0, nullptr, nullptr); }
+    StatementStarts(const StatementStarts&) = delete;
+    StatementStarts& operator=(const StatementStarts&) = delete;
+
+    std::vector<std::string> take() { return std::exchange(started_, {}); }
+
+  private:
+    static int started(unsigned /*event*/, void* self, void* statement, void* /*text*/) {
+        static_cast<StatementStarts*>(self)->started_.push_back(
+            sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+        return 0;
+    }
+
+    sqlite3* handle_;
+    std::vector<std::string> started_;
+};
+
 // Whether the statement's text names the table (as a whole word).
 inline bool names_table(const std::string& sql, const std::string& table) {
     for (std::size_t at = sql.find(table); at != std::string::npos; at = sql.find(table, at + 1)) {

@@ -1,9 +1,16 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <thread>
 
 #include "shell/updater/updater.hpp"
 #include "shell/updater/version.hpp"
@@ -104,6 +111,63 @@ TEST(UpdaterEndpoint, OnlyHttpsAddressesAreUsed) {
     update.download_url = "http://127.0.0.1:9/quillmark";
     EXPECT_EQ(error_of([&] { download_and_install(context, update, {}); }),
               "The update download must use a secure protocol like `https`.");
+}
+
+// A loopback port that takes connections and never says a word: a check against it waits for the
+// server's greeting until its time-outs, unless it is stopped.
+class SilentServer {
+  public:
+    SilentServer() {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            listen(fd_, 4) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("the silent server could not listen");
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentServer() { close(fd_); }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    std::string url(const std::string& path) const {
+        return "https://127.0.0.1:" + std::to_string(port_) + "/" + path;
+    }
+    // Waits until a client has connected (the connection waits in the backlog, never accepted).
+    bool wait_for_client() const {
+        pollfd pending{fd_, POLLIN, 0};
+        return poll(&pending, 1, -1) == 1;
+    }
+
+  private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// Stopping is how the application ends a check or a download when its window closes: the transfer
+// ends at once instead of after its time-outs.
+TEST(UpdaterStop, AStoppedTransferEndsWithItsOwnError) {
+    SilentServer server;
+    std::stop_source stop;
+    UpdaterContext context;
+    context.current_version = "0.2.1";
+    context.settings.endpoints = {server.url("latest.json")};
+    context.stop = stop.get_token();
+    std::string error;
+    std::thread check([&] { error = error_of([&] { check_for_update(context); }); });
+    ASSERT_TRUE(server.wait_for_client());
+    stop.request_stop();
+    check.join();
+    EXPECT_EQ(error, "Could not fetch the update manifest: the transfer was stopped.");
+
+    // Already stopped: nothing is fetched.
+    Update update;
+    update.download_url = server.url("quillmark");
+    EXPECT_EQ(error_of([&] { download_and_install(context, update, {}); }),
+              "Could not download the update: the transfer was stopped.");
 }
 
 // Keys and a signed new build, made once with minisign.

@@ -30,11 +30,16 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
+// Called by the transfer at least once a second, also while it waits: a non-zero answer ends it.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::stop_token*>(user)->stop_requested() ? 1 : 0;
+}
+
 }  // namespace
 
 std::string https_get(const std::string& url, std::string_view what,
                       const std::optional<std::filesystem::path>& ca_file,
-                      const FetchProgress& progress) {
+                      const FetchProgress& progress, std::stop_token stop) {
     const std::string prefix = std::string(what) + ": ";
     const curl::Easy curl = curl::new_easy();
     if (!curl) throw Error(prefix + "the HTTP client could not be created.");
@@ -57,8 +62,13 @@ std::string https_get(const std::string& url, std::string_view what,
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
     if (ca_file) curl_easy_setopt(handle, CURLOPT_CAINFO, ca_file->c_str());
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &stop);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
 
     const CURLcode result = curl_easy_perform(handle);
+    if (result == CURLE_ABORTED_BY_CALLBACK && stop.stop_requested())
+        throw Error(prefix + "the transfer was stopped.");
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     if (result == CURLE_HTTP_RETURNED_ERROR ||

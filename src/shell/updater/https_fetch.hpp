@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -17,9 +18,10 @@ struct FetchProgress {
 };
 
 // Throws quillmark::Error "<what>: <reason>" on any failure or a status outside 200-299.
-// `ca_file` replaces the system's certificate store (tests use their own authority).
+// `ca_file` replaces the system's certificate store (tests use their own authority). Once `stop` is
+// requested the transfer ends within about a second with "<what>: the transfer was stopped.".
 std::string https_get(const std::string& url, std::string_view what,
                       const std::optional<std::filesystem::path>& ca_file,
-                      const FetchProgress& progress = {});
+                      const FetchProgress& progress = {}, std::stop_token stop = {});
 
 }  // namespace quillmark::shell::updater

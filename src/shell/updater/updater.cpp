@@ -115,11 +115,12 @@ std::optional<Update> check_for_update(const UpdaterContext& context) {
 
     for (std::size_t i = 0;; ++i) {
         try {
-            const std::string text =
-                https_get(endpoints[i], "Could not fetch the update manifest", context.ca_file);
+            const std::string text = https_get(endpoints[i], "Could not fetch the update manifest",
+                                               context.ca_file, {}, context.stop);
             return read_manifest_text(text, context.current_version, context.target);
         } catch (const Error&) {
-            if (i + 1 == endpoints.size()) throw;  // the last endpoint's failure is the answer
+            // The last endpoint's failure is the answer; a stopped check tries no other.
+            if (i + 1 == endpoints.size() || context.stop.stop_requested()) throw;
         }
     }
 }
@@ -162,8 +163,8 @@ void download_and_install(const UpdaterContext& context, const Update& update,
     progress.on_chunk = [&](std::size_t length) {
         emit({DownloadEvent::Kind::Progress, std::nullopt, length});
     };
-    const std::string bytes =
-        https_get(update.download_url, "Could not download the update", context.ca_file, progress);
+    const std::string bytes = https_get(update.download_url, "Could not download the update",
+                                        context.ca_file, progress, context.stop);
     emit({DownloadEvent::Kind::Finished, std::nullopt, 0});
     install_update(context, update, bytes);
 }

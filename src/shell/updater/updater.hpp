@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +41,8 @@ struct UpdaterContext {
     std::string target = platform_target();
     std::filesystem::path executable = running_executable();
     std::optional<std::filesystem::path>
-        ca_file;  // tests trust their own authority; else the system's
+        ca_file;           // tests trust their own authority; else the system's
+    std::stop_token stop;  // once requested, a transfer under way ends with an error
 };
 
 struct Update {
