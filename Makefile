@@ -7,7 +7,8 @@ TEST_BUILD ?= build-test
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap ui native build test-build run test test-native test-ui test-sanitize bench \
+.PHONY: all bootstrap ui native build test-build run test test-native test-native-built test-ui \
+	test-sanitize bench \
 	fuzz install clean format lint
 
 all: build
@@ -38,10 +39,17 @@ test-build: ui
 run: build
 	@exec $(BUILD)/quillmark
 
-# The native and the page suites run side by side: the page's browser suites spend most of their
-# time waiting on the browser. Each one's output is printed whole once it has finished.
-test: build test-build
-	@$(MAKE) --no-print-directory -j 2 --output-sync=target test-native test-ui
+# The page's suites need only the page, so they run while the native side builds and then while
+# its suites run: the browser suites spend most of their time waiting on the browser. Each side's
+# output is printed whole once it has finished; a failure on either side fails `make test`.
+test: ui
+	@$(MAKE) --no-print-directory -j 2 --output-sync=target test-ui test-native-built
+
+# The release build, the test build, then the native suites, one after the other.
+test-native-built:
+	@$(MAKE) --no-print-directory build
+	@$(MAKE) --no-print-directory test-build
+	@$(MAKE) --no-print-directory test-native
 
 test-native:
 	@ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS) --timeout 600
