@@ -30,7 +30,8 @@ build: ui
 
 native: build
 
-# The test build: everything, hooks on. The packaging suite inspects the release build in BUILD.
+# The test build: everything, hooks on. The packaging suite builds and inspects the release build in
+# BUILD.
 test-build: ui
 	@cmake -S . -B $(TEST_BUILD) -G Ninja -DQUILLMARK_TEST_HOOKS=ON \
 		-DQUILLMARK_RELEASE_DIR=$(abspath $(BUILD)) $(CMAKE_FLAGS) >/dev/null
@@ -45,9 +46,9 @@ run: build
 test: ui
 	@$(MAKE) --no-print-directory -j 2 --output-sync=target test-ui test-native-built
 
-# The release build, the test build, then the native suites, one after the other.
+# The test build, then the native suites. The packaging suite builds the release executable in
+# BUILD itself, as `make build` does, while the window suites mostly wait on their windows.
 test-native-built:
-	@$(MAKE) --no-print-directory build
 	@$(MAKE) --no-print-directory test-build
 	@$(MAKE) --no-print-directory test-native
 
