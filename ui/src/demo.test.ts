@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { DemoPlan, createDemoState } from "./demo";
 import type { QuickNote, Report, Routine, Task } from "./types";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { recordShapes, valueSets, type RecordName } from "./records";
 import { fakeCommands } from "../test/fakeCommands";
