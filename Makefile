@@ -7,8 +7,7 @@ TEST_BUILD ?= build-test
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap ui native build test-build run test test-native test-native-built test-ui \
-	test-sanitize bench \
+.PHONY: all bootstrap ui native build test-build run test test-native test-ui test-sanitize bench \
 	fuzz install clean format lint
 
 all: build
@@ -40,17 +39,13 @@ test-build: ui
 run: build
 	@exec $(BUILD)/quillmark
 
-# The page's suites need only the page, so they run while the native side builds and then while
-# its suites run: the browser suites spend most of their time waiting on the browser. Each side's
-# output is printed whole once it has finished; a failure on either side fails `make test`.
-test: ui
-	@$(MAKE) --no-print-directory -j 2 --output-sync=target test-ui test-native-built
-
-# The test build, then the native suites. The packaging suite builds the release executable in
-# BUILD itself, as `make build` does, while the window suites mostly wait on their windows.
-test-native-built:
-	@$(MAKE) --no-print-directory test-build
-	@$(MAKE) --no-print-directory test-native
+# The test build, then the native and the page suites side by side: the native window suites spend
+# most of their time waiting on their windows. (The page's browser suites keep several cores busy:
+# run beside the compiler, they slowed the build more than they gained.) The packaging suite builds
+# the release executable in BUILD itself, as `make build` does. Each side's output is printed whole
+# once it has finished; a failure on either side fails `make test`.
+test: test-build
+	@$(MAKE) --no-print-directory -j 2 --output-sync=target test-native test-ui
 
 test-native:
 	@ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS) --timeout 600
