@@ -17,7 +17,7 @@ release_make() { make -C "$root" --no-print-directory BUILD="$build" "$@"; }
 
 # Brought up to date first; the install then starts from a build with nothing changed, which it
 # must not build again (neither the page nor the executable).
-release_make build >/dev/null
+release_make build >"$stage/build.log" 2>&1 || { cat "$stage/build.log" >&2; echo "FAIL: the release build failed" >&2; exit 1; }
 stamps() { stat -c '%n %.9Y' "$build/quillmark" "$root/ui/dist/index.html" 2>/dev/null; }
 before=$(stamps)
 DESTDIR=$stage PREFIX=/opt/qm release_make install >/dev/null

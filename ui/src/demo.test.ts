@@ -1,7 +1,10 @@
+// @vitest-environment node
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { DemoPlan, createDemoState } from "./demo";
 import type { QuickNote, Report, Routine, Task } from "./types";
 import { trackedSeconds } from "./tasks/vocabulary";
+import type { RecordName } from "./records";
+import { recordProblems } from "../test/recordCheck";
 
 // Wednesday 2026-03-04 10:00 UTC (the unit tests run in UTC).
 const T0 = Date.UTC(2026, 2, 4, 10, 0, 0) / 1000;
@@ -285,5 +288,36 @@ describe("mockCommand", () => {
     await vi.advanceTimersByTimeAsync(40);
     await renamed;
     expect(byTitle(before, "Call the landlord").id).toBe(103);
+  });
+});
+
+describe("the answers' records", () => {
+  it("have exactly the native records' keys and value kinds", () => {
+    const { run, clock } = demo();
+    clock.now = T0 + 60;
+    const task = run<Task>("plan_create_task", { title: "Call the bank", project: "Home" });
+    run("plan_add_comment", { id: task.id, body: "Ring before noon" });
+    run("plan_toggle_timer", { id: task.id });
+    const note = run<QuickNote[]>("plan_add_note", { body: "Agenda" })[0];
+    const answers: [RecordName, string, Record<string, unknown>?][] = [
+      ["task", "plan_list_tasks"],
+      ["task", "plan_update_task", { id: task.id, patch: { status: "waiting", estimate_minutes: 30 } }],
+      ["task", "plan_attach_file", { id: task.id, path: "/home/ann/notes.txt" }],
+      ["task", "plan_note_to_task", { id: note.id }],
+      ["note", "plan_list_notes"],
+      ["note", "plan_add_note", { body: "Another" }],
+      ["routine", "plan_list_routines"],
+      ["routine", "plan_save_routine", { routine: { id: null, title: "Stretch", days: [1, 2], active: true } }],
+      ["activity_entry", "plan_activity"],
+      ["report", "plan_report", { from: T0 - 7 * DAY, to: T0 + DAY }],
+      ["import_status", "quillmark_status"],
+      ["import_summary", "quillmark_import"],
+    ];
+    for (const [record, command, args] of answers) {
+      const answer = run<unknown>(command, args);
+      const samples = Array.isArray(answer) ? answer : [answer];
+      expect(samples.length, command).toBeGreaterThan(0);
+      expect(samples.flatMap((sample) => recordProblems(record, sample, command)), command).toEqual([]);
+    }
   });
 });

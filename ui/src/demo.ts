@@ -8,6 +8,7 @@ import type {
   QuickNote,
   Report,
   Routine,
+  RoutineInput,
   Task,
   TaskFile,
   TaskPatch,
@@ -218,8 +219,13 @@ export class DemoPlan {
     return found;
   }
 
+  /** A finished note leaves the demo's list: the native side never sends one. */
+  private finishNote(id: unknown): void {
+    this.state.notes = this.state.notes.filter((n) => n.id !== id);
+  }
+
   private openNotes(): QuickNote[] {
-    return this.state.notes.filter((n) => n.done_at == null);
+    return [...this.state.notes];
   }
 
   private createTask(title: unknown, bucket: unknown, project: unknown): Task {
@@ -301,12 +307,12 @@ export class DemoPlan {
     };
   }
 
-  private saveRoutine(input: Partial<Routine>): Routine {
+  private saveRoutine(input: Partial<RoutineInput>): Routine {
     if (isBlank(input.title)) throw new DemoError("Give the routine a name.");
     const days = Array.isArray(input.days) ? input.days : [];
     if (days.length === 0) throw new DemoError("Pick at least one day.");
     const routine: Routine = {
-      id: input.id ?? null,
+      id: input.id ?? this.nextId(),
       title: text(input.title).trim(),
       project: text(input.project).trim(),
       priority: input.priority ?? "normal",
@@ -316,12 +322,10 @@ export class DemoPlan {
       active: input.active ?? true,
       last_run_on: input.last_run_on ?? null,
     };
-    if (routine.id != null) {
-      const at = this.state.routines.findIndex((r) => r.id === routine.id);
-      if (at >= 0) this.state.routines[at] = routine;
+    if (input.id != null) {
+      this.state.routines = this.state.routines.map((r) => (r.id === routine.id ? routine : r));
       return routine;
     }
-    routine.id = this.nextId();
     this.state.routines.push(routine);
     const today = new Date(this.now() * 1000).getDay();
     if (routine.active && routine.days.includes(today)) {
@@ -456,26 +460,23 @@ export class DemoPlan {
         if (isBlank(args.body)) throw new DemoError("Write something first.");
         s.notes.unshift({ id: this.nextId(), body: text(args.body).trim(), created_at: this.now(), done_at: null });
         return this.openNotes();
-      case "plan_finish_note": {
-        const note = s.notes.find((n) => n.id === args.id);
-        if (note) note.done_at = this.now();
+      case "plan_finish_note":
+        this.finishNote(args.id);
         return this.openNotes();
-      }
       case "plan_note_to_task": {
         const note = s.notes.find((n) => n.id === args.id);
         if (!note) throw new DemoError("That note no longer exists.");
         const title = firstChars(note.body.split(/\r?\n/)[0], 140);
         const task = this.createTask(title, "today", undefined);
         if (note.body.trim() !== title.trim()) task.notes = note.body;
-        const now = this.now();
-        note.done_at = now;
-        task.updated_at = now;
+        this.finishNote(note.id);
+        task.updated_at = this.now();
         return task;
       }
       case "plan_list_routines":
         return [...s.routines].sort((a, b) => a.title.localeCompare(b.title));
       case "plan_save_routine":
-        return this.saveRoutine((args.routine ?? {}) as Partial<Routine>);
+        return this.saveRoutine((args.routine ?? {}) as Partial<RoutineInput>);
       case "plan_delete_routine":
         s.routines = s.routines.filter((r) => r.id !== args.id);
         return null;

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // Runs under Europe/Berlin in en-US (test/setup.ts): clocks went forward on Sunday 30 March 2025
 // (a 23-hour day) and back on Sunday 26 October 2025 (a 25-hour day).
 import { afterEach, describe, expect, it, vi } from "vitest";

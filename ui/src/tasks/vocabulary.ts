@@ -4,6 +4,7 @@
 // and none restates them.
 import type { ChipTone } from "../design";
 import { formatShortDate, formatTimeOfDay, localMidnight } from "../dates";
+import { buckets, priorities, taskStatuses } from "../records";
 import type { Bucket, Priority, Task, TaskStatus } from "../types";
 
 export interface StatusOption {
@@ -23,29 +24,36 @@ export interface BucketOption {
   label: string;
 }
 
+// Each value set's values in the order of records.ts; a value missing here does not compile.
+const statusLooks: Readonly<Record<TaskStatus, Omit<StatusOption, "value">>> = {
+  todo: { label: "To do", tone: "neutral" },
+  in_progress: { label: "In progress", tone: "accent" },
+  waiting: { label: "Waiting", tone: "warning" },
+  done: { label: "Done", tone: "success" },
+};
+
+const priorityLooks: Readonly<Record<Priority, Omit<PriorityOption, "value">>> = {
+  low: { label: "Low", tone: "neutral" },
+  normal: { label: "Normal", tone: "info" },
+  high: { label: "High", tone: "warning" },
+  urgent: { label: "Urgent", tone: "danger" },
+};
+
+const bucketLabels: Readonly<Record<Bucket, string>> = {
+  today: "Today",
+  this_week: "This week",
+  next_week: "Next week",
+  backlog: "Backlog",
+};
+
 /** In the order of the sheet's status pills and the Board's columns. */
-export const statusOptions: readonly StatusOption[] = [
-  { value: "todo", label: "To do", tone: "neutral" },
-  { value: "in_progress", label: "In progress", tone: "accent" },
-  { value: "waiting", label: "Waiting", tone: "warning" },
-  { value: "done", label: "Done", tone: "success" },
-];
+export const statusOptions: readonly StatusOption[] = taskStatuses.map((value) => ({ value, ...statusLooks[value] }));
 
 /** In the order of every priority select. */
-export const priorityOptions: readonly PriorityOption[] = [
-  { value: "low", label: "Low", tone: "neutral" },
-  { value: "normal", label: "Normal", tone: "info" },
-  { value: "high", label: "High", tone: "warning" },
-  { value: "urgent", label: "Urgent", tone: "danger" },
-];
+export const priorityOptions: readonly PriorityOption[] = priorities.map((value) => ({ value, ...priorityLooks[value] }));
 
 /** In the order of the sheet's "When" select and the Board's bucket chips. */
-export const bucketOptions: readonly BucketOption[] = [
-  { value: "today", label: "Today" },
-  { value: "this_week", label: "This week" },
-  { value: "next_week", label: "Next week" },
-  { value: "backlog", label: "Backlog" },
-];
+export const bucketOptions: readonly BucketOption[] = buckets.map((value) => ({ value, label: bucketLabels[value] }));
 
 /** Indexed by a routine's weekday number, 0 = Sunday. */
 export const weekdayNames = ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"] as const;

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { CalendarPlus, NotebookPen, PenLine, Repeat } from "lucide-react";
 import { describe, expect, it } from "vitest";
 import type { AssistantAction, Task, TaskPatch } from "../../types";

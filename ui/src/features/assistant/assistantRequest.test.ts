@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import type { Task } from "../../types";
 import { taskRecord } from "../../../test/taskRecord.mjs";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The connection snippets must start the protocol server of whatever path the executable has, so each
 // command line is run through real shells and each JSON text through a JSON reader.
 import { execFileSync } from "node:child_process";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from "vitest";
 import { taskRecord } from "../../../test/taskRecord.mjs";
 import { toEstimateInput } from "../../tasks";

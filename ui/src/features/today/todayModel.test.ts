@@ -1,3 +1,4 @@
+// @vitest-environment node
 // Under Europe/Berlin in en-US (test/setup.ts).
 import { describe, expect, it } from "vitest";
 import type { Task } from "../../types";
