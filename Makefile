@@ -29,8 +29,7 @@ build: ui
 
 native: build
 
-# The test build: everything, hooks on. The packaging suite builds and inspects the release build in
-# BUILD.
+# The test build: everything, hooks on. The packaging suite inspects the release build in BUILD.
 test-build: ui
 	@cmake -S . -B $(TEST_BUILD) -G Ninja -DQUILLMARK_TEST_HOOKS=ON \
 		-DQUILLMARK_RELEASE_DIR=$(abspath $(BUILD)) $(CMAKE_FLAGS) >/dev/null
@@ -39,12 +38,9 @@ test-build: ui
 run: build
 	@exec $(BUILD)/quillmark
 
-# The test build, then the native and the page suites side by side: the native window suites spend
-# most of their time waiting on their windows. (The page's browser suites keep several cores busy:
-# run beside the compiler, they slowed the build more than they gained.) The packaging suite builds
-# the release executable in BUILD itself, as `make build` does. Each side's output is printed whole
-# once it has finished; a failure on either side fails `make test`.
-test: test-build
+# The native and the page suites run side by side: the page's browser suites spend most of their
+# time waiting on the browser. Each one's output is printed whole once it has finished.
+test: build test-build
 	@$(MAKE) --no-print-directory -j 2 --output-sync=target test-native test-ui
 
 test-native:
