@@ -155,8 +155,8 @@ describe("changing the day", () => {
     assert.equal(await card.locator(".timer-value").innerText(), "52:00");
     await page.clock.runFor(2000);
     assert.equal(await card.locator(".timer-value").innerText(), "52:02");
-    // 3122 of 5400 seconds: within the estimate.
-    assert.deepEqual(await card.locator(".timer-bar").evaluate((el) => [el.value, el.max, el.classList.contains("over")]), [3122, 5400, false]);
+    // 3122 of 5400 seconds, within the estimate: the bar moves in steps of 9 s, a 600th of it.
+    assert.deepEqual(await card.locator(".timer-bar").evaluate((el) => [el.value, el.max, el.classList.contains("over")]), [3114, 5400, false]);
 
     await card.getByRole("button", { name: "Pause" }).click();
     await page.clock.runFor(100);
