@@ -538,3 +538,51 @@ describe("how the sheet looks", () => {
     await close();
   });
 });
+
+describe("the page behind the open sheet", () => {
+  const frames = (page) => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  const scrolled = (page) => page.evaluate(() => document.scrollingElement.scrollTop);
+
+  test("stays put under the wheel and the scroll keys, keeps its width, and focus stays in the sheet", async () => {
+    const { page, close } = await open("?demo", { height: 420 });
+    const row = page.locator(".today .task-row .task-title").first();
+    await row.waitFor();
+    const width = await page.evaluate(() => document.documentElement.clientWidth);
+    await row.click();
+    await page.waitForFunction(() => document.querySelector(".task-sheet")?.hasAttribute("data-open"));
+    await page.evaluate(() => document.scrollingElement.scrollTo(0, 40));
+    assert.equal(await scrolled(page), 40);
+    const box = await sheet(page).boundingBox();
+    const pill = sheet(page).getByRole("group", { name: "Status" }).getByRole("button").first();
+    const cases = [
+      ["the wheel over the scrim", () => page.mouse.move(100, 200).then(() => page.mouse.wheel(0, 600))],
+      ["the wheel over the sheet, past its end", () => page.mouse.move(box.x + 40, box.y + 40).then(() => page.mouse.wheel(0, 5000))],
+      ["the wheel upwards over the sheet", () => page.mouse.wheel(0, -5000)],
+      ["PageDown on a button", () => pill.focus().then(() => page.keyboard.press("PageDown"))],
+      ["End on a button", () => page.keyboard.press("End")],
+      ["ArrowDown on the sheet", () => sheet(page).focus().then(() => page.keyboard.press("ArrowDown"))],
+      ["Space on the sheet", () => page.keyboard.press(" ")],
+    ];
+    for (const [name, act] of cases) {
+      await act();
+      await frames(page);
+      await frames(page);
+      assert.equal(await scrolled(page), 40, `${name} scrolled the page`);
+    }
+    assert.equal(await page.evaluate(() => document.documentElement.clientWidth), width, "the page's width moved");
+    for (let i = 0; i < 30; i++) {
+      await page.keyboard.press("Tab");
+      assert.ok(await sheet(page).evaluate((el) => el.contains(document.activeElement)), `focus left the sheet after ${i + 1} Tabs`);
+    }
+    assert.equal(await page.locator(".ws").evaluate((el) => el.closest("[data-base-ui-inert], [aria-hidden='true'], [inert]") !== null), true);
+
+    // Once it has closed, the same wheel scrolls the page: the cases above could have failed.
+    await pill.focus();
+    await page.keyboard.press("Escape");
+    await sheet(page).waitFor({ state: "detached" });
+    await page.mouse.move(100, 200);
+    await page.mouse.wheel(0, 600);
+    await page.waitForFunction(() => document.scrollingElement.scrollTop > 40);
+    await close();
+  });
+});

@@ -1,8 +1,9 @@
 import { Dialog as BaseDialog } from "@base-ui/react/dialog";
 import { Drawer } from "@base-ui/react/drawer";
-import type { ReactElement, ReactNode } from "react";
+import { useState, type ReactElement, type ReactNode } from "react";
 import { joinClasses } from "./classes";
 import { CloseIcon } from "./icons";
+import { usePageScrollLock } from "./pageScrollLock";
 
 interface OverlayProps {
   title: ReactNode;
@@ -16,6 +17,21 @@ interface OverlayProps {
 }
 
 const present = (node: ReactNode) => node !== undefined && node !== null && node !== false;
+
+// Focus stays trapped and the page behind is inert as with a full modal, but the page is held
+// still by our own lock (see pageScrollLock), not by the library's, which lays out the whole page.
+const MODAL = "trap-focus";
+
+// Whether the overlay is open, whether its opener or its own trigger opened it; the page is locked
+// meanwhile.
+function useOpenLock(open: boolean | undefined, onOpenChange: ((open: boolean) => void) | undefined) {
+  const [ownOpen, setOwnOpen] = useState(false);
+  usePageScrollLock(open ?? ownOpen);
+  return (next: boolean) => {
+    setOwnOpen(next);
+    onOpenChange?.(next);
+  };
+}
 
 // Header, description, body and footer are the same for dialogs and sheets; only the widget differs.
 function OverlayParts({
@@ -50,8 +66,9 @@ export interface DialogProps extends OverlayProps {
 }
 
 export function Dialog({ title, description, trigger, open, onOpenChange, footer, children, size = "md", className }: DialogProps) {
+  const changed = useOpenLock(open, onOpenChange);
   return (
-    <BaseDialog.Root open={open} onOpenChange={(next) => onOpenChange?.(next)}>
+    <BaseDialog.Root open={open} onOpenChange={changed} modal={MODAL}>
       {trigger && <BaseDialog.Trigger render={trigger} />}
       <BaseDialog.Portal>
         <BaseDialog.Backdrop className="qlm-scrim" />
@@ -72,10 +89,12 @@ export interface SheetProps extends OverlayProps {
 }
 
 export function Sheet({ title, description, trigger, open, onOpenChange, footer, children, side = "bottom", className }: SheetProps) {
+  const changed = useOpenLock(open, onOpenChange);
   return (
     <Drawer.Root
       open={open}
-      onOpenChange={(next) => onOpenChange?.(next)}
+      onOpenChange={changed}
+      modal={MODAL}
       swipeDirection={side === "right" ? "right" : "down"}
     >
       {trigger && <Drawer.Trigger render={trigger} />}
