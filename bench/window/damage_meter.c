@@ -1,11 +1,13 @@
 // Counts what an X screen repaints: damage reports and damaged pixels on the root window over a
 // stretch, so a benchmark can say how much a window paints without depending on the machine's load.
-// Usage: damage_meter <seconds>; prints "<reports> <pixels>".
+// Usage: damage_meter <seconds> [rects]; prints "<reports> <pixels>", and with "rects" first every
+// damaged rectangle as "<ms since start> <x>,<y> <w>x<h>", to see what each frame repaints.
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
 #include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 
 static double now_s(void) {
@@ -16,6 +18,7 @@ static double now_s(void) {
 
 int main(int argc, char** argv) {
     double seconds = argc > 1 ? atof(argv[1]) : 10.0;
+    int list_rects = argc > 2 && strcmp(argv[2], "rects") == 0;
     Display* display = XOpenDisplay(NULL);
     if (!display) {
         fprintf(stderr, "damage_meter: cannot open the display\n");
@@ -30,7 +33,8 @@ int main(int argc, char** argv) {
     XSync(display, False);
     long reports = 0;
     double pixels = 0;
-    double end = now_s() + seconds;
+    double start = now_s();
+    double end = start + seconds;
     for (;;) {
         while (XPending(display)) {
             XEvent event;
@@ -39,6 +43,9 @@ int main(int argc, char** argv) {
                 XDamageNotifyEvent* damage = (XDamageNotifyEvent*)&event;
                 reports++;
                 pixels += (double)damage->area.width * damage->area.height;
+                if (list_rects)
+                    printf("%.0f %d,%d %dx%d\n", (now_s() - start) * 1000, damage->area.x,
+                           damage->area.y, damage->area.width, damage->area.height);
             }
         }
         double left = end - now_s();

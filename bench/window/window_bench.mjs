@@ -12,7 +12,8 @@
 // WINDOW_BENCH_ACCELERATION=always runs the window with the web engine's hardware acceleration on
 // (a test-build switch), for comparing the two policies; WINDOW_BENCH_CSS, style rules added to the
 // page before measuring, for trying a change of style without building; WINDOW_BENCH_ONLY=cpu leaves
-// out the interactions; WINDOW_BENCH_ENV, a JSON object of variables added to the window's
+// out the interactions, WINDOW_BENCH_ONLY=sheet measures only opening and closing the sheet (no CPU
+// stretches), for comparing two builds in alternating runs; WINDOW_BENCH_ENV, a JSON object of variables added to the window's
 // environment. DAMAGE_METER (set by bench.sh) measures what the screen repaints beside the CPU.
 import { execFile, spawn } from "node:child_process";
 import fs from "node:fs";
@@ -258,7 +259,7 @@ async function sheetRound(driver, title, rowSelector) {
   return { opened, closed, gone };
 }
 
-async function latencies(desktop, { made, focus }) {
+async function latencies(desktop, { made, focus }, onlySheet) {
   const driver = desktop.driver;
   const times = new Map();
   const add = (name, ms) => {
@@ -266,7 +267,7 @@ async function latencies(desktop, { made, focus }) {
     times.get(name).push(ms);
   };
   const labels = ["Today", "Board", "Routines", "Reports", "Notes", "Settings"];
-  for (let round = 0; round < REPEATS; round++) {
+  for (let round = 0; round < (onlySheet ? 0 : REPEATS); round++) {
     for (let i = 1; i <= labels.length; i++) {
       const to = labels[i % labels.length];
       add(`switch ${labels[i - 1]} -> ${to}`, await go(driver, to));
@@ -283,7 +284,7 @@ async function latencies(desktop, { made, focus }) {
     add("close sheet", closed);
     add("close sheet, until removed (info)", gone);
   }
-  for (let round = 0; round < REPEATS; round++) {
+  for (let round = 0; round < (onlySheet ? 0 : REPEATS); round++) {
     const title = `Quick ${round + 1}`;
     add(
       "quick add",
@@ -297,7 +298,7 @@ async function latencies(desktop, { made, focus }) {
     );
     await sleep(100);
   }
-  for (let round = 0; round < REPEATS; round++) {
+  for (let round = 0; round < (onlySheet ? 0 : REPEATS); round++) {
     const title = `Quick ${round + 1}`;
     add(
       "mark done",
@@ -397,25 +398,32 @@ async function main() {
       return { today, board, sheet };
     };
 
-    const running = await cpuRound("running");
-    const onlyCpu = process.env.WINDOW_BENCH_ONLY === "cpu";
-    const measured = onlyCpu ? { times: new Map(), scroll: { gaps: [0], height: 0 } } : await latencies(desktop, plan);
+    const only = process.env.WINDOW_BENCH_ONLY;
+    const noStretch = { cpu: undefined, repaints: undefined };
+    const skipped = { today: noStretch, board: noStretch, sheet: noStretch };
+    const running = only === "sheet" ? skipped : await cpuRound("running");
+    // The CPU time the interactions took moves far less with the machine's load than their latency.
+    const ticksBefore = treeTicks(treeOf(root));
+    const measured = only === "cpu" ? { times: new Map(), scroll: { gaps: [0], height: 0 } } : await latencies(desktop, plan, only === "sheet");
+    const interactionCpu = (treeTicks(treeOf(root)) - ticksBefore) / CLK_TCK;
 
     // The same window with the timer paused, through the page's own button.
     await driver.executeScript(`window.__bench.byText(".focus-card button", "Pause").click()`);
     await waitFor("the timer paused", () => driver.executeScript(`return !document.querySelector(".focus-card")`));
-    const paused = await cpuRound("paused");
+    const paused = only === "sheet" ? skipped : await cpuRound("paused");
     const pss = treePss(treeOf(root));
 
     console.log(`window bench: ${plan.made.length} seeded tasks, one timer running; CPU over ${SECONDS} s each, ` +
       `${REPEATS} runs of each interaction; hardware acceleration ${acceleration ?? "as the program sets it"}; window focused: ${focused}`);
-    console.log("CPU of the process tree, % of one core   timer running   timer paused");
     const stretches = [["  Today", "today"], ["  Board", "board"], ["  task sheet open", "sheet"]];
-    for (const [name, key] of stretches) {
-      console.log(
-        `${name.padEnd(40)}${fmt(running[key].cpu).padStart(14)}${fmt(paused[key].cpu).padStart(15)}` +
-          check(running[key].cpu <= TARGET.runningCpu && paused[key].cpu <= TARGET.idleCpu),
-      );
+    if (running.today.cpu !== undefined) {
+      console.log("CPU of the process tree, % of one core   timer running   timer paused");
+      for (const [name, key] of stretches) {
+        console.log(
+          `${name.padEnd(40)}${fmt(running[key].cpu).padStart(14)}${fmt(paused[key].cpu).padStart(15)}` +
+            check(running[key].cpu <= TARGET.runningCpu && paused[key].cpu <= TARGET.idleCpu),
+        );
+      }
     }
     if (running.today.repaints) {
       console.log("screen repaints a second (reports / megapixels)   timer running   timer paused");
@@ -433,6 +441,7 @@ async function main() {
           (name.endsWith("(info)") ? "" : check(p50 <= TARGET.p50 && p95 <= TARGET.p95)),
       );
     }
+    if (only !== "cpu") console.log(`CPU time of the process tree over the interactions: ${interactionCpu.toFixed(2)} s`);
     const gaps = measured.scroll.gaps;
     console.log(
       `Board scroll frame interval, ms (page ${measured.scroll.height} px): p50 ${fmt(quantile(gaps, 0.5))}, ` +
