@@ -63,3 +63,66 @@ test("a task opened from Today takes its new title, status and file into the dat
   assert.match(await line.findElement(By.css(".small")).getText(), /^Attached Today, /);
   assert.equal(await line.getAttribute("class"), "task-file");
 });
+
+// WebKit's scrolling, not Chromium's: the page behind the sheet holds still, its drawn scroll bar
+// keeps its place, and once the sheet is gone the same wheel scrolls the page.
+test("the page behind the open sheet stays put under the wheel and the scroll keys", async () => {
+  const { driver } = desktop;
+  // The test before leaves its sheet open.
+  await driver.actions().sendKeys(Key.ESCAPE).perform();
+  await waitFor("no sheet", async () => (await driver.findElements(By.css(".task-sheet"))).length === 0, 5000);
+  const values = Array.from({ length: 30 }, (_, i) => `('Filler ${i + 1}', 'today', strftime('%s','now'), strftime('%s','now'))`);
+  sql(`INSERT INTO tasks (title, bucket, created_at, updated_at) VALUES ${values.join(", ")}`);
+  const row = await waitFor(
+    "the fillers on Today",
+    async () => (await driver.findElements(By.css('.today-list .task-row[aria-label="Filler 1"]')))[0],
+    10000,
+  );
+  const page = () =>
+    driver.executeScript(
+      `const root = document.documentElement;
+       return { top: document.scrollingElement.scrollTop, width: root.clientWidth, styles: (root.getAttribute("style") ?? "") + (document.body.getAttribute("style") ?? "") };`,
+    );
+  const frames = () =>
+    driver.executeAsyncScript("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(done)));");
+  const { width } = await page();
+  await row.click();
+  const sheet = await waitFor("the sheet", async () => (await driver.findElements(By.css(".task-sheet[data-open]")))[0]);
+  await driver.executeScript("document.scrollingElement.scrollTo(0, 40)");
+  // Counts the wheel turns that reach the page, so that a turn the driver dropped fails its case.
+  await driver.executeScript("window.__wheels = 0; document.addEventListener('wheel', () => window.__wheels++, true)");
+  const wheels = () => driver.executeScript("return window.__wheels");
+  const pill = await sheet.findElement(By.xpath(".//*[@role='group'][@aria-label='Status']//button[normalize-space()='Waiting']"));
+  const rect = await sheet.getRect();
+  // Points in the window: the sheet covers its right side.
+  const cases = [
+    ["the wheel over the page behind", "wheel", () => driver.actions().scroll(200, 400, 0, 600).perform()],
+    ["the wheel over the sheet, past its end", "wheel", () => driver.actions().scroll(Math.round(rect.x) + 40, 300, 0, 5000).perform()],
+    ["PageDown on a button", "key", () => driver.actions().sendKeys(Key.PAGE_DOWN).perform()],
+    ["End on a button", "key", () => driver.actions().sendKeys(Key.END).perform()],
+    ["the down arrow on a button", "key", () => driver.actions().sendKeys(Key.ARROW_DOWN).perform()],
+  ];
+  await driver.executeScript("arguments[0].focus()", pill);
+  for (const [name, kind, act] of cases) {
+    const turned = await wheels();
+    await act();
+    await frames();
+    if (kind === "wheel") assert.ok((await wheels()) > turned, `${name}: the turn did not reach the page`);
+    assert.deepEqual(await page(), { top: 40, width, styles: "" }, name);
+  }
+
+  await driver.actions().sendKeys(Key.ESCAPE).perform();
+  await waitFor("the sheet gone", async () => (await driver.findElements(By.css(".task-sheet"))).length === 0, 5000);
+  // Focus goes back to the row, which brings it into view.
+  await waitFor("focus back on the row", () => driver.executeScript("return document.activeElement?.getAttribute('aria-label') === 'Filler 1'"), 5000);
+  await frames();
+  await driver.executeScript("document.scrollingElement.scrollTo(0, 40)");
+  await driver.actions().sendKeys(Key.PAGE_DOWN).perform();
+  await waitFor("the page scrolled by PageDown", async () => (await page()).top > 40, 5000);
+  // The engine keeps a wheel gesture whose first turn was cancelled going to nothing for a while,
+  // so for the wheel it is enough that the turn is no longer cancelled.
+  await driver.executeScript("window.__cancelled = []; window.addEventListener('wheel', (e) => window.__cancelled.push(e.defaultPrevented))");
+  await driver.actions().scroll(500, 300, 0, 600).perform();
+  await frames();
+  assert.deepEqual(await driver.executeScript("return window.__cancelled"), [false]);
+});

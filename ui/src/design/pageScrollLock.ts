@@ -64,7 +64,7 @@ function onTouchMove(event: TouchEvent) {
 
 function onKeyDown(event: KeyboardEvent) {
   const base = SCROLL_KEYS[event.key];
-  if (!base || event.defaultPrevented || event.ctrlKey || event.metaKey || event.altKey) return;
+  if (!base || event.ctrlKey || event.metaKey || event.altKey) return;
   const target = event.target instanceof Element ? event.target : null;
   if (target?.closest(TAKE_ALL) || (event.key === " " && target?.closest(TAKE_SPACE))) return;
   const step = event.key === " " && event.shiftKey ? { x: 0, y: -1 } : base;
@@ -73,18 +73,22 @@ function onKeyDown(event: KeyboardEvent) {
 
 let holders = 0;
 
+// Listened to on the way down: the sheet stops some keys (Home, End, the arrows) from going further
+// up than itself, and the engine would still scroll the page by them.
+const LISTEN = { capture: true, passive: false };
+
 function lock() {
   if (holders++ > 0) return;
-  window.addEventListener("wheel", onWheel, { passive: false });
-  window.addEventListener("touchmove", onTouchMove, { passive: false });
-  window.addEventListener("keydown", onKeyDown);
+  window.addEventListener("wheel", onWheel, LISTEN);
+  window.addEventListener("touchmove", onTouchMove, LISTEN);
+  window.addEventListener("keydown", onKeyDown, LISTEN);
 }
 
 function unlock() {
   if (--holders > 0) return;
-  window.removeEventListener("wheel", onWheel);
-  window.removeEventListener("touchmove", onTouchMove);
-  window.removeEventListener("keydown", onKeyDown);
+  window.removeEventListener("wheel", onWheel, LISTEN);
+  window.removeEventListener("touchmove", onTouchMove, LISTEN);
+  window.removeEventListener("keydown", onKeyDown, LISTEN);
 }
 
 /** Holds the page still while `active`; overlays that open over one another share one lock. */
