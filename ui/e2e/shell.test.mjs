@@ -76,7 +76,10 @@ describe("sidebar and top bar", () => {
     await status.getByText("Review drainage estimate for Hillside").waitFor();
     // 2280 s tracked and 840 s running at load.
     assert.match(await status.innerText(), /52:00 so far/);
+    // Its clock turns a tenth of a second after each whole second.
     await page.clock.runFor(2000);
+    assert.match(await status.innerText(), /52:01 so far/);
+    await page.clock.runFor(100);
     assert.match(await status.innerText(), /52:02 so far/);
     await close();
   });

@@ -1,7 +1,7 @@
 // The page's frame: sidebar, top bar, the current page, and the sheets over them.
 import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { ChevronLeft, ChevronRight, Menu, Moon, Sparkles, Sun } from "lucide-react";
-import { Button, IconButton, Sheet, Spinner, joinClasses } from "../design";
+import { Button, IconButton, Pulse, Sheet, Spinner, joinClasses } from "../design";
 import { AssistantSheet } from "../features/assistant/AssistantSheet";
 import { useTheme } from "../theme";
 import { dailyUpdateCheck } from "../updates";
@@ -68,15 +68,19 @@ function useDrawer(narrow: boolean) {
   return { open, setOpen, side, menu };
 }
 
+// The sidebar's clock and pulse turn a few frames after the page's, so that no frame repaints both
+// (see useNow and Pulse).
+const SIDEBAR_CLOCK_OFFSET_MS = 100;
+
 function StatusLine() {
   const { actions } = useApp();
   const running = actions.tasks?.find(hasRunningTimer);
-  const now = useNow(running !== undefined);
+  const now = useNow(running !== undefined, SIDEBAR_CLOCK_OFFSET_MS);
   return (
     <div className="ws-user" role="status" aria-live="polite">
       {running ? (
         <>
-          <span className="pulse" aria-hidden="true" />
+          <Pulse phaseMs={50 + SIDEBAR_CLOCK_OFFSET_MS} />
           <span className="ws-user-text ws-label">
             <strong className="ellipsis">{running.title}</strong>
             <span className="muted">{formatDuration(trackedSeconds(running, now), true)} so far</span>

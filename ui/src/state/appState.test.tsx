@@ -268,4 +268,22 @@ describe("useNow", () => {
     for (let second = 0; second < 3; second++) act(() => vi.advanceTimersByTime(1000));
     expect(renders - first).toBe(extra);
   });
+
+  it.each([
+    [0, 0],
+    [0, 999],
+    [100, 0],
+    [100, 450],
+  ])("with offset %i, mounted at %i ms past a second, turns just after each whole second plus the offset", (offset, past) => {
+    vi.useFakeTimers();
+    vi.setSystemTime(Date.UTC(2026, 2, 4, 10) + past);
+    const turned: number[] = [];
+    renderHook(() => {
+      const now = useNow(true, offset);
+      turned.push(Math.round(now * 1000) % 1000);
+    });
+    turned.length = 0;
+    for (let step = 0; step < 3; step++) act(() => vi.advanceTimersToNextTimer());
+    expect(turned).toEqual([offset, offset, offset]);
+  });
 });

@@ -1,7 +1,7 @@
 import { memo, type ReactNode } from "react";
 import { Check, Pause } from "lucide-react";
 import { useNow } from "../../state";
-import { Button, joinClasses } from "../../design";
+import { Button, Pulse, joinClasses } from "../../design";
 import {
   TaskMeta,
   formatDuration,
@@ -41,7 +41,7 @@ export const FocusCard = memo(function FocusCard({ task, now, actions, onOpen }:
   return (
     <section className="card focus-card" aria-label={`Working on ${task.title}`}>
       <div className="focus-label">
-        <span className="pulse" aria-hidden="true" /> Working on
+        <Pulse /> Working on
       </div>
       <button type="button" className="focus-title" onClick={() => onOpen(task)}>
         {task.title}
