@@ -1,0 +1,38 @@
+import { act, render } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { Pulse } from "../../src/design";
+import { pulseStep } from "../../src/design/Pulse";
+
+describe("the pulse's steps", () => {
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  it.each([
+    [50, 50, 0],
+    [50, 249, 0],
+    [50, 250, 1],
+    [50, 1649, 7],
+    [50, 1650, 0],
+    [50, 49, 7],
+    [150, 50, 7],
+    [150, 150, 0],
+  ])("with phase %i, at %i ms the ring is at step %i", (phase, ms, step) => {
+    expect(pulseStep(ms, phase)).toBe(step);
+  });
+
+  it("turns the ring one step at each fifth of a second past its phase, wherever it mounted", () => {
+    vi.useFakeTimers();
+    vi.setSystemTime(Date.UTC(2026, 2, 4, 10) + 1337);
+    const { container } = render(<Pulse phaseMs={150} />);
+    const dot = container.querySelector<HTMLElement>(".pulse")!;
+    const read = () => [Date.now() % 200, Number(dot.style.getPropertyValue("--pulse-step"))];
+    const seen = [read()];
+    for (let i = 0; i < 9; i++) {
+      act(() => vi.advanceTimersToNextTimer());
+      seen.push(read());
+    }
+    const first = pulseStep(Date.UTC(2026, 2, 4, 10) + 1337, 150);
+    expect(seen).toEqual([[137, first], ...Array.from({ length: 9 }, (_, i) => [150, (first + i + 1) % 8])]);
+  });
+});
