@@ -6,8 +6,11 @@ BUILD ?= build
 TEST_BUILD ?= build-test
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# A command the builds' compilers run under; `make test` lowers their priority (see test).
+NICE ?=
 
-.PHONY: all bootstrap ui native build test-build run test test-native test-ui test-sanitize bench \
+.PHONY: all bootstrap ui native build test-build run test native-suites test-native test-ui \
+	test-sanitize bench \
 	fuzz install clean format lint
 
 all: build
@@ -25,7 +28,7 @@ ui: bootstrap
 # only the executable is built (the suites are built in TEST_BUILD).
 build: ui
 	@cmake -S . -B $(BUILD) -G Ninja -DQUILLMARK_TEST_HOOKS=OFF -DBUILD_TESTING=OFF $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target quillmark
+	@$(NICE) cmake --build $(BUILD) -j $(JOBS) --target quillmark
 
 native: build
 
@@ -33,15 +36,20 @@ native: build
 test-build: ui
 	@cmake -S . -B $(TEST_BUILD) -G Ninja -DQUILLMARK_TEST_HOOKS=ON \
 		-DQUILLMARK_RELEASE_DIR=$(abspath $(BUILD)) $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(TEST_BUILD) -j $(JOBS)
+	@$(NICE) cmake --build $(TEST_BUILD) -j $(JOBS)
 
 run: build
 	@exec $(BUILD)/quillmark
 
-# The native and the page suites run side by side: the page's browser suites spend most of their
-# time waiting on the browser. Each one's output is printed whole once it has finished.
-test: build test-build
-	@$(MAKE) --no-print-directory -j 2 --output-sync=target test-native test-ui
+# Once the page is built, its suites, which need nothing native, run beside the native chain: the
+# release and the test builds side by side, then the native suites. The compilers run at a lower
+# priority, so the browser suites, which mostly wait on the browser, keep their pace while the
+# builds take every core left over. Each one's output is printed whole once it has finished.
+test: ui
+	@NICE="nice -n 10" $(MAKE) --no-print-directory -j 3 --output-sync=target test-ui native-suites
+
+native-suites: build test-build
+	@$(MAKE) --no-print-directory test-native
 
 test-native:
 	@ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS) --timeout 600
