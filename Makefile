@@ -88,11 +88,15 @@ install: build
 format:
 	@git ls-files '*.cpp' '*.hpp' | xargs -r clang-format -i
 
-# The checks of .clang-tidy over the application's sources, with the test build's compile commands,
-# and the page's lint (its layers: ui/eslint.config.js).
-lint: test-build
-	@run-clang-tidy -p $(TEST_BUILD) -j $(JOBS) -quiet '^$(CURDIR)/src/.*\.cpp$$'
+# The checks of .clang-tidy over the application's sources, and the page's lint (its layers:
+# ui/eslint.config.js). The checks read each source's own compile command, so they take them from a
+# configuration of the test build without unity batches (configured only, never built).
+LINT_BUILD ?= build-lint
+lint: ui
+	@cmake -S . -B $(LINT_BUILD) -G Ninja -DQUILLMARK_TEST_HOOKS=ON -DCMAKE_UNITY_BUILD=OFF \
+		$(CMAKE_FLAGS) >/dev/null
+	@run-clang-tidy -p $(LINT_BUILD) -j $(JOBS) -quiet '^$(CURDIR)/src/.*\.cpp$$'
 	@if [ -f ui/package.json ]; then cd ui && npm run lint; fi
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(SANITIZE_BUILD) $(LINT_BUILD)
