@@ -6,8 +6,11 @@ BUILD ?= build
 TEST_BUILD ?= build-test
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# A command the builds' compilers run under; `make test` lowers their priority (see test).
+NICE ?=
 
-.PHONY: all bootstrap ui native build test-build run test test-native test-ui test-sanitize bench \
+.PHONY: all bootstrap ui native build test-build run test native-suites test-native test-ui \
+	test-sanitize bench \
 	fuzz install clean format lint
 
 all: build
@@ -25,23 +28,33 @@ ui: bootstrap
 # only the executable is built (the suites are built in TEST_BUILD).
 build: ui
 	@cmake -S . -B $(BUILD) -G Ninja -DQUILLMARK_TEST_HOOKS=OFF -DBUILD_TESTING=OFF $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target quillmark
+	@$(NICE) cmake --build $(BUILD) -j $(JOBS) --target quillmark
 
 native: build
 
 # The test build: everything, hooks on. The packaging suite inspects the release build in BUILD.
+# Its debug information is line tables only: a failing suite's backtrace still names functions and
+# lines, and the build costs a quarter less than with full debug information.
+TEST_BUILD_FLAGS = -O2 -g1 -DNDEBUG
 test-build: ui
 	@cmake -S . -B $(TEST_BUILD) -G Ninja -DQUILLMARK_TEST_HOOKS=ON \
+		-DCMAKE_C_FLAGS_RELWITHDEBINFO="$(TEST_BUILD_FLAGS)" \
+		-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(TEST_BUILD_FLAGS)" \
 		-DQUILLMARK_RELEASE_DIR=$(abspath $(BUILD)) $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(TEST_BUILD) -j $(JOBS)
+	@$(NICE) cmake --build $(TEST_BUILD) -j $(JOBS)
 
 run: build
 	@exec $(BUILD)/quillmark
 
-# The native and the page suites run side by side: the page's browser suites spend most of their
-# time waiting on the browser. Each one's output is printed whole once it has finished.
-test: build test-build
-	@$(MAKE) --no-print-directory -j 2 --output-sync=target test-native test-ui
+# Once the page is built, its suites, which need nothing native, run beside the native chain: the
+# release and the test builds side by side, then the native suites. The compilers run at a lower
+# priority, so the browser suites, which mostly wait on the browser, keep their pace while the
+# builds take every core left over. Each one's output is printed whole once it has finished.
+test: ui
+	@NICE="nice -n 10" $(MAKE) --no-print-directory -j 3 --output-sync=target test-ui native-suites
+
+native-suites: build test-build
+	@$(MAKE) --no-print-directory test-native
 
 test-native:
 	@ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS) --timeout 600
@@ -75,11 +88,15 @@ install: build
 format:
 	@git ls-files '*.cpp' '*.hpp' | xargs -r clang-format -i
 
-# The checks of .clang-tidy over the application's sources, with the test build's compile commands,
-# and the page's lint (its layers: ui/eslint.config.js).
-lint: test-build
-	@run-clang-tidy -p $(TEST_BUILD) -j $(JOBS) -quiet '^$(CURDIR)/src/.*\.cpp$$'
+# The checks of .clang-tidy over the application's sources, and the page's lint (its layers:
+# ui/eslint.config.js). The checks read each source's own compile command, so they take them from a
+# configuration of the test build without unity batches (configured only, never built).
+LINT_BUILD ?= build-lint
+lint: ui
+	@cmake -S . -B $(LINT_BUILD) -G Ninja -DQUILLMARK_TEST_HOOKS=ON -DCMAKE_UNITY_BUILD=OFF \
+		$(CMAKE_FLAGS) >/dev/null
+	@run-clang-tidy -p $(LINT_BUILD) -j $(JOBS) -quiet '^$(CURDIR)/src/.*\.cpp$$'
 	@if [ -f ui/package.json ]; then cd ui && npm run lint; fi
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(SANITIZE_BUILD) $(LINT_BUILD)

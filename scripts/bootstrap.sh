@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev libbrotli-dev brotli libsodium-dev ca-certificates
   libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  chromium webkit2gtk-driver xvfb xauth dbus dbus-x11 minisign openssl librsvg2-bin desktop-file-utils
+  chromium-headless-shell webkit2gtk-driver xvfb xauth dbus dbus-x11 minisign openssl librsvg2-bin desktop-file-utils
   fonts-inter fonts-jetbrains-mono
 )
 
@@ -32,12 +32,26 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # npm workspaces: install from the lockfile when node_modules is missing or older than the lockfile.
+# The workspaces are independent, so they install at the same time; each one's output is printed
+# whole once all have finished.
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+declare -A installs=()
 for dir in ui tests/*/; do
   dir=${dir%/}
   [ -f "$dir/package-lock.json" ] || continue
   stamp="$dir/node_modules/.package-lock.json"
   if [ ! -f "$stamp" ] || [ "$dir/package-lock.json" -nt "$stamp" ]; then
-    echo "bootstrap: npm ci in $dir"
-    (cd "$dir" && npm ci --no-audit --no-fund)
+    (cd "$dir" && npm ci --no-audit --no-fund) >"$logs/${dir//\//_}.log" 2>&1 &
+    installs[$dir]=$!
   fi
 done
+failed=0
+for dir in "${!installs[@]}"; do
+  status=0
+  wait "${installs[$dir]}" || status=$?
+  echo "bootstrap: npm ci in $dir"
+  cat "$logs/${dir//\//_}.log"
+  [ "$status" -eq 0 ] || { echo "bootstrap: npm ci in $dir failed ($status)" >&2; failed=1; }
+done
+exit "$failed"

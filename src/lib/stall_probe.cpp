@@ -83,7 +83,7 @@ void answered(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data)
     std::fflush(stderr);
 }
 
-void load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+void start_rounds_once_loaded(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* probe = static_cast<Probe*>(data);
     if (event != WEBKIT_LOAD_FINISHED || probe->round_id != kFirstRoundId) return;
     g_timeout_add(kSettleMs, start_round, probe);
@@ -104,7 +104,7 @@ void install_stall_probe() {
         g_signal_connect(content, "script-message-received::quillmarkProbe", G_CALLBACK(answered),
                          probe);
         webkit_user_content_manager_register_script_message_handler(content, "quillmarkProbe");
-        g_signal_connect(probe->view, "load-changed", G_CALLBACK(load_changed), probe);
+        g_signal_connect(probe->view, "load-changed", G_CALLBACK(start_rounds_once_loaded), probe);
         g_timeout_add(1, tick, probe);
         break;
     }

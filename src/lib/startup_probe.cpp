@@ -30,7 +30,7 @@ constexpr const char* kAskScript =
     "window.__QUILLMARK_HOST__ && window.__QUILLMARK_HOST__.post(JSON.stringify("
     "{kind: 'invoke', id: 2000000000, cmd: 'plan_list_tasks', args: {}}))";
 
-void load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer ask) {
+void mark_load_finished(WebKitWebView* view, WebKitLoadEvent event, gpointer ask) {
     static bool seen = false;
     if (event != WEBKIT_LOAD_FINISHED || seen) return;
     seen = true;
@@ -50,7 +50,7 @@ void install_startup_probe() {
     for (GList* w = windows; w; w = w->next) {
         GtkWidget* child = gtk_bin_get_child(GTK_BIN(w->data));
         if (child && WEBKIT_IS_WEB_VIEW(child))
-            g_signal_connect(child, "load-changed", G_CALLBACK(load_changed), ask);
+            g_signal_connect(child, "load-changed", G_CALLBACK(mark_load_finished), ask);
     }
     g_list_free(windows);
 }

@@ -37,8 +37,13 @@ test("process.restart leaves a new process of the same executable running and th
   assert.ok(holds(old.pid, database));
 
   // The call never answers: the page goes away with its process, so it is made after this script.
-  await desktop.driver.executeScript('setTimeout(() => window.__qmTest.invoke("process.restart", {}), 100);');
+  // On a busy machine the script's own reply can be lost with the process as well, so what counts is
+  // that the old process ends; a script that failed to run shows as it not ending.
+  const scheduled = desktop.driver
+    .executeScript('setTimeout(() => window.__qmTest.invoke("process.restart", {}), 100);')
+    .catch(() => null);
   await waitFor("the old process to end", () => !isRunning(old.pid), 20000);
+  await scheduled;
   // The launcher forks through a short-lived intermediate process that looks like the app, so the
   // new process is the one that is left once things settle and has opened the plan.
   const fresh = await waitFor(

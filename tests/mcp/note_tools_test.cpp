@@ -3,6 +3,7 @@
 #include <string>
 
 #include "mcp/tool_bodies.hpp"
+#include "support/instants.hpp"
 #include "tool_call.hpp"
 
 namespace {
@@ -10,12 +11,10 @@ namespace {
 using namespace quillmark::plan::testing;
 using nlohmann::json;
 
-constexpr int64_t NOW = 1741348800;  // 2025-03-07 12:00:00 UTC
-
 class NoteTools : public ::testing::Test {
   protected:
     ZoneScope zone{"UTC0"};
-    FixedClock clock{NOW};
+    FixedClock clock{FRIDAY_NOON};
     PlanFile plan;
     quillmark::plan::Connection db = plan.open();
 
@@ -39,7 +38,7 @@ TEST_F(NoteTools, NotesAreTrimmedAndListedNewestFirst) {
 
     db.exec("UPDATE quick_notes SET done_at = 1");
     for (int i = 0; i < 250; ++i) {
-        clock.set(NOW + i);
+        clock.set(FRIDAY_NOON + i);
         call_tool(db, "add_note", "{\"body\":\"n" + std::to_string(i) + "\"}");
     }
     const json notes = call_tool_json(db, "list_notes")["notes"];

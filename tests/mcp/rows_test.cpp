@@ -7,16 +7,17 @@
 
 #include "mcp/jsonrpc.hpp"
 #include "mcp/routine_rows.hpp"
+#include "support/instants.hpp"
 #include "support/plan_file.hpp"
 
 namespace {
 
+using quillmark::plan::testing::FRIDAY_NOON;
 using namespace quillmark;
 using nlohmann::json;
 using quillmark::mcp::task_to_json;
 using quillmark::mcp::write_json;
 
-constexpr int64_t NOW = 1741348800;  // 2025-03-07 12:00:00 UTC
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
 
@@ -31,7 +32,7 @@ plan::Task plain_task() {
 }
 
 TEST(TaskRows, TrackedMinutesCountTheRunningTimerAndTruncate) {
-    quillmark::plan::testing::FixedClock clock(NOW);
+    quillmark::plan::testing::FixedClock clock(FRIDAY_NOON);
     struct Case {
         int64_t tracked;
         std::optional<int64_t> started;
@@ -39,17 +40,17 @@ TEST(TaskRows, TrackedMinutesCountTheRunningTimerAndTruncate) {
         bool running;
     };
     const Case cases[] = {
-        {30, NOW - 90, 2, true},
+        {30, FRIDAY_NOON - 90, 2, true},
         {119, std::nullopt, 1, false},
         {59, std::nullopt, 0, false},
         {120, std::nullopt, 2, false},
-        {60, NOW + 500, 1, true},
-        {0, NOW, 0, true},
+        {60, FRIDAY_NOON + 500, 1, true},
+        {0, FRIDAY_NOON, 0, true},
         // Beyond the integers the sum holds at the largest one instead of wrapping round.
-        {kMax, NOW - 3600, kMax / 60, true},
+        {kMax, FRIDAY_NOON - 3600, kMax / 60, true},
         {kMax - 10, std::nullopt, (kMax - 10) / 60, false},
         {30, kMin, kMax / 60, true},
-        {kMin, NOW - 60, (kMin + 60) / 60, true},
+        {kMin, FRIDAY_NOON - 60, (kMin + 60) / 60, true},
     };
     for (const auto& c : cases) {
         plan::Task task = plain_task();

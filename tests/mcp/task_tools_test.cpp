@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "support/instants.hpp"
 #include "support/plan_dump.hpp"
 #include "support/statement_watch.hpp"
 #include "tool_call.hpp"
@@ -12,7 +13,6 @@ using namespace quillmark::plan::testing;
 using nlohmann::json;
 
 // 2025-03-07 12:00:00 UTC.
-constexpr int64_t NOW = 1741348800;
 
 struct Case {
     std::string tool;
@@ -23,7 +23,7 @@ struct Case {
 class TaskTools : public ::testing::Test {
   protected:
     ZoneScope zone{"UTC0"};
-    FixedClock clock{NOW};
+    FixedClock clock{FRIDAY_NOON};
     PlanFile plan;
     quillmark::plan::Connection db = plan.open();
 
@@ -141,7 +141,7 @@ TEST_F(TaskTools, EveryFieldIsWrittenInOneStatement) {
     EXPECT_EQ(use.reads, 1);
     EXPECT_EQ(use.writes, 1);
 
-    clock.set(NOW + 60);
+    clock.set(FRIDAY_NOON + 60);
     EXPECT_EQ(call_tool(db, "update_task",
                         R"({"id":1,"title":"Later","bucket":"backlog","project":"Home","notes":"",)"
                         R"("priority":"low","status":"done","estimate_minutes":null,"due_date":"",)"
@@ -160,7 +160,7 @@ TEST_F(TaskTools, EveryFieldIsWrittenInOneStatement) {
                     "'Added “Plan the route”' AND id < (SELECT id FROM plan_activity WHERE "
                     "summary = 'Moved “Plan the route” to In progress')"),
               1);
-    EXPECT_EQ(count("SELECT updated_at FROM tasks WHERE id = 1"), NOW + 60);
+    EXPECT_EQ(count("SELECT updated_at FROM tasks WHERE id = 1"), FRIDAY_NOON + 60);
     EXPECT_EQ(count("SELECT COUNT(*) FROM plan_activity WHERE summary = 'Moved “Earlier” to Done'"),
               1);
 }
@@ -210,9 +210,9 @@ TEST_F(TaskTools, DoneTasksAreListedOnlyWithinTheDayCount) {
     create(R"({"title":"open"})");
     call_tool(db, "complete_task", "{\"id\":" + std::to_string(recent) + "}");
     call_tool(db, "complete_task", "{\"id\":" + std::to_string(older) + "}");
-    db.exec("UPDATE tasks SET completed_at = " + std::to_string(NOW - 23 * 3600) +
+    db.exec("UPDATE tasks SET completed_at = " + std::to_string(FRIDAY_NOON - 23 * 3600) +
             " WHERE title = 'recent'");
-    db.exec("UPDATE tasks SET completed_at = " + std::to_string(NOW - 25 * 3600) +
+    db.exec("UPDATE tasks SET completed_at = " + std::to_string(FRIDAY_NOON - 25 * 3600) +
             " WHERE title = 'older'");
     const std::pair<std::string, int> cases[] = {
         {"{}", 1},
@@ -274,10 +274,10 @@ TEST_F(TaskTools, UpdateReportsTheFirstFailureInReadingOrder) {
     // The priority before the refused status is not written either.
     EXPECT_EQ(count("SELECT COUNT(*) FROM tasks WHERE priority = 'low'"), 0);
 
-    clock.set(NOW + 60);
+    clock.set(FRIDAY_NOON + 60);
     const json same = call_tool_json(db, "update_task", R"({"id":1})");
     EXPECT_EQ(same["title"], "a");
-    EXPECT_EQ(count("SELECT updated_at FROM tasks WHERE id = 1"), NOW + 60);
+    EXPECT_EQ(count("SELECT updated_at FROM tasks WHERE id = 1"), FRIDAY_NOON + 60);
     const json cleared = call_tool_json(
         db, "update_task",
         R"({"id":1,"estimate_minutes":null,"due_date":"","remind_at":"","notes":null,"title":7})");
@@ -293,7 +293,7 @@ TEST_F(TaskTools, RefusedCallsWriteNothing) {
     db.exec(
         "INSERT INTO tasks (id, title, status, timer_started_at, sort_order, created_at, "
         "updated_at) VALUES (1, 'Running', 'in_progress', " +
-        std::to_string(NOW - 90) + ", 1, 5, 5)");
+        std::to_string(FRIDAY_NOON - 90) + ", 1, 5, 5)");
     const std::string refuse_entries =
         "CREATE TRIGGER refuse BEFORE INSERT ON time_entries BEGIN SELECT RAISE(ABORT, 'disk "
         "full'); END";
@@ -352,7 +352,7 @@ TEST_F(TaskTools, CompletingAndTimers) {
 
     call_tool(db, "update_task",
               "{\"id\":" + std::to_string(working) + ",\"status\":\"in_progress\"}");
-    clock.set(NOW + 150);
+    clock.set(FRIDAY_NOON + 150);
     const json done = call_tool_json(db, "complete_task", working_id);
     EXPECT_EQ(done["status"], "done");
     EXPECT_EQ(done["timer_running"], false);
@@ -368,7 +368,7 @@ TEST_F(TaskTools, CompletingAndTimers) {
     call_tool(db, "complete_task", idle_id);
     EXPECT_EQ(count("SELECT COUNT(*) FROM plan_activity"), logged);
 
-    clock.set(NOW + 270);
+    clock.set(FRIDAY_NOON + 270);
     const json stopped = call_tool_json(db, "start_or_stop_timer", working_id);
     EXPECT_EQ(stopped["timer_running"], false);
     EXPECT_EQ(stopped["tracked_minutes"], 4);  // 150 s before, 120 s now

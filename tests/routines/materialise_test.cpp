@@ -10,6 +10,7 @@
 #include "common/error.hpp"
 #include "desktop/commands.hpp"
 #include "routines/materialise.hpp"
+#include "support/instants.hpp"
 #include "support/plan_file.hpp"
 
 namespace quillmark::plan {
@@ -20,11 +21,11 @@ using namespace quillmark::app;
 using testing::FixedClock;
 using testing::PlanFile;
 using testing::scalar;
+using testing::SUNDAY_NOON;
 using testing::ZoneScope;
 
 constexpr int64_t MONDAY_0800 = 1797235200;  // 2026-12-14 08:00 UTC
 constexpr int64_t MONDAY_1000 = 1797242400;
-constexpr int64_t SUNDAY_NOON = 1797163200;  // 2026-12-13 12:00 UTC
 
 class MaterialiseTest : public ::testing::Test {
   protected:

@@ -8,6 +8,7 @@
 #include "desktop/commands.hpp"
 #include "desktop/routine_arg.hpp"
 #include "routines/routines.hpp"
+#include "support/instants.hpp"
 #include "support/plan_file.hpp"
 
 namespace quillmark::plan {
@@ -20,9 +21,8 @@ using nlohmann::ordered_json;
 using testing::FixedClock;
 using testing::PlanFile;
 using testing::scalar;
+using testing::SUNDAY_NOON;
 using testing::ZoneScope;
-
-constexpr int64_t SUNDAY_NOON = 1797163200;  // 2026-12-13 12:00 UTC
 
 class RoutinesTest : public ::testing::Test {
   protected:

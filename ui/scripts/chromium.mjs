@@ -1,11 +1,11 @@
-// Debian's Chromium, headless and kept off the network (no browser is ever downloaded).
+// Debian's Chromium headless shell, kept off the network (no browser is ever downloaded): the same
+// engine as the browser without its user interface, at about half the CPU per page.
 import { chromium } from "playwright-core";
 
 export function launchChromium() {
   return chromium.launch({
-    executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
+    executablePath: process.env.CHROMIUM_PATH ?? "/usr/lib/chromium/chromium-headless-shell",
     args: [
-      "--headless",
       "--no-sandbox",
       "--disable-gpu",
       "--disable-quic",
