@@ -80,7 +80,7 @@ std::vector<std::string> page_scripts(const std::string& text) {
     return scripts;
 }
 
-void Core::send_to_page(std::uint64_t page_generation, std::string text) {
+void Core::send_to_page(std::uint64_t page_generation, const std::string& text) {
     auto core = self.lock();
     if (!core) return;
     // Written on the sending thread: a long answer from a worker is not escaped on the main one.
@@ -131,15 +131,22 @@ void Core::send_callback(std::int64_t callback, const json& payload) {
 }
 
 Pending::~Pending() {
-    if (!answered.exchange(true))
+    if (answered.exchange(true)) return;
+    // A destructor must not throw: if even this answer cannot be built, the call stays unanswered
+    // in the page, and the reason goes to the log.
+    try {
         core->send_to_page(
             page_generation,
             result_text(id, false, dump(json("Command " + cmd + " ended without an answer"))));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "quillmark: an unanswered command could not be answered: %s\n",
+                     error.what());
+    }
 }
 
-void Pending::answer(std::string text) {
+void Pending::answer(const std::string& text) {
     if (answered.exchange(true)) return;
-    core->send_to_page(page_generation, std::move(text));
+    core->send_to_page(page_generation, text);
 }
 
 }  // namespace detail

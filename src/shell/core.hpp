@@ -70,7 +70,7 @@ struct Core {
     }
     // Hands one JSON text to the page's receiver, on the main thread, if the page is still the
     // one of that generation. Messages reach the page in the order they were sent (any thread).
-    void send_to_page(std::uint64_t page_generation, std::string text);
+    void send_to_page(std::uint64_t page_generation, const std::string& text);
     // Hands the page the next script of the outbox; false once the outbox is empty. Main thread.
     bool send_next_script();
     // Calls a page callback with a payload (any thread).
@@ -87,7 +87,7 @@ struct Pending {
     Pending(std::shared_ptr<Core> c, std::int64_t i, std::uint64_t g, std::string name)
         : core(std::move(c)), id(i), page_generation(g), cmd(std::move(name)) {}
     ~Pending();
-    void answer(std::string text);
+    void answer(const std::string& text);
 };
 
 // Runs fn on the GTK main thread (at once when already there and the loop is idle-safe).
