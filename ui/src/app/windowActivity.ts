@@ -1,7 +1,9 @@
 // Marks the document while the window is in the background, so that endless motion can stand still
 // there: the engine paints in software, and every frame of a looping animation is a repaint.
 
-export const INACTIVE_ATTRIBUTE = "data-window-inactive";
+import { INACTIVE_ATTRIBUTE } from "../design";
+
+export { INACTIVE_ATTRIBUTE };
 
 /** Keeps the attribute on `root` while the window is unfocused or hidden; answers the undo. */
 export function followWindowActivity(root: HTMLElement = document.documentElement): () => void {

@@ -13,4 +13,4 @@ export { Chip, type ChipProps, type ChipTone, type ChipVariant } from "./Chip";
 export { EmptyState, type EmptyStateProps } from "./EmptyState";
 export { SegmentedControl, type SegmentedControlProps, type SegmentOption, type SegmentTone } from "./SegmentedControl";
 export { Panel, type PanelProps } from "./Panel";
-export { Pulse } from "./Pulse";
+export { INACTIVE_ATTRIBUTE, Pulse } from "./Pulse";

@@ -1,11 +1,12 @@
 import { act, render } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { Pulse } from "../../src/design";
+import { INACTIVE_ATTRIBUTE, Pulse } from "../../src/design";
 import { pulseStep } from "../../src/design/Pulse";
 
 describe("the pulse's steps", () => {
   afterEach(() => {
     vi.useRealTimers();
+    document.documentElement.removeAttribute(INACTIVE_ATTRIBUTE);
   });
 
   it.each([
@@ -34,5 +35,25 @@ describe("the pulse's steps", () => {
     }
     const first = pulseStep(Date.UTC(2026, 2, 4, 10) + 1337, 150);
     expect(seen).toEqual([[137, first], ...Array.from({ length: 9 }, (_, i) => [150, (first + i + 1) % 8])]);
+  });
+
+  it("stands still with no timer while the window is in the background, and steps again once it is not", async () => {
+    vi.useFakeTimers();
+    vi.setSystemTime(Date.UTC(2026, 2, 4, 10) + 1337);
+    const { container } = render(<Pulse phaseMs={150} />);
+    const dot = container.querySelector<HTMLElement>(".pulse")!;
+    const step = () => Number(dot.style.getPropertyValue("--pulse-step"));
+    expect(vi.getTimerCount()).toBe(1);
+
+    await act(async () => document.documentElement.setAttribute(INACTIVE_ATTRIBUTE, ""));
+    act(() => vi.advanceTimersToNextTimer());
+    const still = step();
+    expect(vi.getTimerCount()).toBe(0);
+    act(() => vi.advanceTimersByTime(2000));
+    expect(step()).toBe(still);
+
+    await act(async () => document.documentElement.removeAttribute(INACTIVE_ATTRIBUTE));
+    expect(vi.getTimerCount()).toBe(1);
+    expect(step()).toBe(pulseStep(Date.now(), 150));
   });
 });
