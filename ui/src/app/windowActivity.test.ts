@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { INACTIVE_ATTRIBUTE, followWindowActivity } from "./windowActivity";
+import { INACTIVE_ATTRIBUTE } from "../design";
+import { followWindowActivity } from "./windowActivity";
 
 describe("the window's activity mark", () => {
   afterEach(() => vi.restoreAllMocks());

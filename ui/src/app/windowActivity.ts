@@ -3,8 +3,6 @@
 
 import { INACTIVE_ATTRIBUTE } from "../design";
 
-export { INACTIVE_ATTRIBUTE };
-
 /** Keeps the attribute on `root` while the window is unfocused or hidden; answers the undo. */
 export function followWindowActivity(root: HTMLElement = document.documentElement): () => void {
   const set = (inactive: boolean) => root.toggleAttribute(INACTIVE_ATTRIBUTE, inactive);
