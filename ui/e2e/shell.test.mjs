@@ -76,10 +76,12 @@ describe("sidebar and top bar", () => {
     await status.getByText("Review drainage estimate for Hillside").waitFor();
     // 2280 s tracked and 840 s running at load.
     assert.match(await status.innerText(), /52:00 so far/);
-    // Its clock turns a tenth of a second after each whole second.
-    await page.clock.runFor(2000);
+    // Its clock turns on each whole second, wherever it started.
+    await page.clock.runFor(939);
+    assert.match(await status.innerText(), /52:00 so far/);
+    await page.clock.runFor(1);
     assert.match(await status.innerText(), /52:01 so far/);
-    await page.clock.runFor(100);
+    await page.clock.runFor(1000);
     assert.match(await status.innerText(), /52:02 so far/);
     await close();
   });

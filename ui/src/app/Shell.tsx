@@ -68,19 +68,15 @@ function useDrawer(narrow: boolean) {
   return { open, setOpen, side, menu };
 }
 
-// The sidebar's clock and pulse turn a few frames after the page's, so that no frame repaints both
-// (see useNow and Pulse).
-const SIDEBAR_CLOCK_OFFSET_MS = 100;
-
 function StatusLine() {
   const { actions } = useApp();
   const running = actions.tasks?.find(hasRunningTimer);
-  const now = useNow(running !== undefined, SIDEBAR_CLOCK_OFFSET_MS);
+  const now = useNow(running !== undefined);
   return (
     <div className="ws-user" role="status" aria-live="polite">
       {running ? (
         <>
-          <Pulse phaseMs={50 + SIDEBAR_CLOCK_OFFSET_MS} />
+          <Pulse />
           <span className="ws-user-text ws-label">
             <strong className="ellipsis">{running.title}</strong>
             <span className="muted">{formatDuration(trackedSeconds(running, now), true)} so far</span>

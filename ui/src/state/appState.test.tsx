@@ -269,21 +269,16 @@ describe("useNow", () => {
     expect(renders - first).toBe(extra);
   });
 
-  it.each([
-    [0, 0],
-    [0, 999],
-    [100, 0],
-    [100, 450],
-  ])("with offset %i, mounted at %i ms past a second, turns just after each whole second plus the offset", (offset, past) => {
+  it.each([0, 450, 999])("mounted at %i ms past a second, turns just after each whole second", (past) => {
     vi.useFakeTimers();
     vi.setSystemTime(Date.UTC(2026, 2, 4, 10) + past);
     const turned: number[] = [];
     renderHook(() => {
-      const now = useNow(true, offset);
+      const now = useNow(true);
       turned.push(Math.round(now * 1000) % 1000);
     });
     turned.length = 0;
     for (let step = 0; step < 3; step++) act(() => vi.advanceTimersToNextTimer());
-    expect(turned).toEqual([offset, offset, offset]);
+    expect(turned).toEqual([0, 0, 0]);
   });
 });

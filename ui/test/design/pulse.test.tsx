@@ -10,22 +10,20 @@ describe("the pulse's steps", () => {
   });
 
   it.each([
-    [50, 50, 0],
-    [50, 249, 0],
-    [50, 250, 1],
-    [50, 1649, 7],
-    [50, 1650, 0],
-    [50, 49, 7],
-    [150, 50, 7],
-    [150, 150, 0],
-  ])("with phase %i, at %i ms the ring is at step %i", (phase, ms, step) => {
-    expect(pulseStep(ms, phase)).toBe(step);
+    [0, 0],
+    [199, 0],
+    [200, 1],
+    [1599, 7],
+    [1600, 0],
+    [Date.UTC(2026, 2, 4, 10) + 1401, 7],
+  ])("at %i ms the ring is at step %i", (ms, step) => {
+    expect(pulseStep(ms)).toBe(step);
   });
 
-  it("turns the ring one step at each fifth of a second past its phase, wherever it mounted", () => {
+  it("turns the ring one step at each fifth of a second, wherever it mounted", () => {
     vi.useFakeTimers();
     vi.setSystemTime(Date.UTC(2026, 2, 4, 10) + 1337);
-    const { container } = render(<Pulse phaseMs={150} />);
+    const { container } = render(<Pulse />);
     const dot = container.querySelector<HTMLElement>(".pulse")!;
     const read = () => [Date.now() % 200, Number(dot.style.getPropertyValue("--pulse-step"))];
     const seen = [read()];
@@ -33,14 +31,14 @@ describe("the pulse's steps", () => {
       act(() => vi.advanceTimersToNextTimer());
       seen.push(read());
     }
-    const first = pulseStep(Date.UTC(2026, 2, 4, 10) + 1337, 150);
-    expect(seen).toEqual([[137, first], ...Array.from({ length: 9 }, (_, i) => [150, (first + i + 1) % 8])]);
+    const first = pulseStep(Date.UTC(2026, 2, 4, 10) + 1337);
+    expect(seen).toEqual([[137, first], ...Array.from({ length: 9 }, (_, i) => [0, (first + i + 1) % 8])]);
   });
 
   it("stands still with no timer while the window is in the background, and steps again once it is not", async () => {
     vi.useFakeTimers();
     vi.setSystemTime(Date.UTC(2026, 2, 4, 10) + 1337);
-    const { container } = render(<Pulse phaseMs={150} />);
+    const { container } = render(<Pulse />);
     const dot = container.querySelector<HTMLElement>(".pulse")!;
     const step = () => Number(dot.style.getPropertyValue("--pulse-step"));
     expect(vi.getTimerCount()).toBe(1);
@@ -54,6 +52,6 @@ describe("the pulse's steps", () => {
 
     await act(async () => document.documentElement.removeAttribute(INACTIVE_ATTRIBUTE));
     expect(vi.getTimerCount()).toBe(1);
-    expect(step()).toBe(pulseStep(Date.now(), 150));
+    expect(step()).toBe(pulseStep(Date.now()));
   });
 });

@@ -1,7 +1,7 @@
 import { Pause, Play } from "lucide-react";
 import { Button, joinClasses } from "../../design";
 import { useNow, type TaskActions } from "../../state";
-import { formatDuration, formatMinutes, timerBarValue, trackedSeconds } from "../../tasks";
+import { TimerBar, formatDuration, formatMinutes, trackedSeconds } from "../../tasks";
 import type { Task } from "../../types";
 import { plannedSeconds } from "./sheetModel";
 
@@ -39,12 +39,7 @@ export function TimerCard({ task, actions }: TimerCardProps) {
           ))}
       </div>
       {planned > 0 && (
-        <progress
-          className="timer-bar"
-          max={planned}
-          value={timerBarValue(tracked, planned)}
-          aria-label="Tracked share of the estimate"
-        />
+        <TimerBar tracked={tracked} estimateSeconds={planned} aria-label="Tracked share of the estimate" />
       )}
     </section>
   );

@@ -1,13 +1,13 @@
 import { memo, type ReactNode } from "react";
 import { Check, Pause } from "lucide-react";
 import { useNow } from "../../state";
-import { Button, Pulse, joinClasses } from "../../design";
+import { Button, Pulse } from "../../design";
 import {
   TaskMeta,
   formatDuration,
   formatMinutes,
   sameRow,
-  timerBarValue,
+  TimerBar,
   trackedSeconds,
   type TaskRowProps,
 } from "../../tasks";
@@ -25,11 +25,11 @@ function FocusTimer({ task, children }: { task: Task; children: ReactNode }) {
         {children}
       </div>
       {estimate > 0 && (
-        <progress
-          className={joinClasses("timer-bar", tracked > estimate * 60 && "over")}
-          max={estimate * 60}
-          value={timerBarValue(tracked, estimate * 60)}
-          aria-hidden="true"
+        <TimerBar
+          tracked={tracked}
+          estimateSeconds={estimate * 60}
+          className={tracked > estimate * 60 ? "over" : undefined}
+          aria-hidden
         />
       )}
     </>
