@@ -446,8 +446,11 @@ void build_window(Core& core) {
     // An answer that arrives after the window closed finds no view and is dropped.
     g_signal_connect(core.view, "destroy", G_CALLBACK(forget_view), &core);
     g_signal_connect(core.view, "load-changed", G_CALLBACK(load_changed), &core);
-
+    // The page starts loading before the window around it is made: the web process's start-up is
+    // the longest step of the whole start, and the window, its icon and showing it run beside it.
     const WindowConfig& w = core.config.window;
+    webkit_web_view_load_uri(core.view, (std::string(kOrigin) + "/" + w.page).c_str());
+
     core.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(core.window), w.title.c_str());
     set_window_icon(core);
@@ -460,7 +463,6 @@ void build_window(Core& core) {
     g_signal_connect(core.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     gtk_widget_show_all(core.window);
     gtk_window_present(GTK_WINDOW(core.window));
-    webkit_web_view_load_uri(core.view, (std::string(kOrigin) + "/" + w.page).c_str());
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // The page's only road to the native side: the command table and the two calling
 // functions that decide, per call, whether it goes to the desktop shell, to the
-// in-page demo or nowhere.
-import { invoke, isDesktopShell } from "./native/invoke";
+// in-page demo or nowhere (the general one lives in commandCall.ts).
+import { invoke } from "./native/invoke";
+import { callCommand, DESKTOP_ONLY, isDemo, isDesktop, listTasks, shaped, type Args } from "./commandCall";
 import { getVersion } from "./native/app";
 import { listen, type NativeEvent } from "./native/event";
 import { loadDialog } from "./native/lazy";
 import type { DialogFilter } from "./native/dialog";
-import { mockCommand } from "./demo";
 import { toast, type ToastOptions } from "./design/toast";
 import type {
   ActivityEntry,
@@ -23,39 +23,14 @@ import type {
   TaskPatch,
 } from "./types";
 
+export { callCommand, DESKTOP_ONLY, isDemo, isDesktop } from "./commandCall";
 // The updater's scripts, fetched on first use: the page reaches them through here like every native call.
 export { loadProcess, loadUpdater } from "./native/lazy";
 export type { Update } from "./native/updater";
 
-export const DESKTOP_ONLY = "This works in the Quillmark desktop app.";
 export const ATTACH_DESKTOP_ONLY = "Attaching files works in the Quillmark desktop app.";
 export const MCP_FALLBACK = "/Applications/Quillmark.app/Contents/MacOS/quillmark";
 export const DEMO_ATTACHMENT = "/Users/demo/Documents/Clients/Hillside/site-plan.pdf";
-
-type Args = Record<string, unknown>;
-
-export function isDesktop(): boolean {
-  return isDesktopShell;
-}
-
-export function isDemo(): boolean {
-  return new URLSearchParams(window.location.search).has("demo");
-}
-
-// An argument the caller left without a value is left out, so the native side applies its default.
-function shaped(args: Args | undefined): Args {
-  const out: Args = {};
-  for (const [key, value] of Object.entries(args ?? {})) {
-    if (value !== undefined && value !== null) out[key] = value;
-  }
-  return out;
-}
-
-export function callCommand<T>(command: string, args?: Args): Promise<T> {
-  if (isDesktop()) return invoke<T>(command, shaped(args));
-  if (isDemo()) return mockCommand(command, shaped(args)) as Promise<T>;
-  return Promise.reject(new Error(DESKTOP_ONLY));
-}
 
 const delay = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
@@ -99,7 +74,7 @@ export async function pickSavePath(defaultPath: string, filters: DialogFilter[])
 export const listenEvent = listen;
 
 export const planCommands = {
-  list: () => callCommand<Task[]>("plan_list_tasks"),
+  list: listTasks,
   create: (title: string, bucket?: Bucket, project?: string) =>
     callCommand<Task>("plan_create_task", { title, bucket, project }),
   update: (id: number, patch: TaskPatch) => callCommand<Task>("plan_update_task", { id, patch }),

@@ -21,8 +21,8 @@ vi.mock("../commands", async (original) => ({
   planCommands: plan,
 }));
 
-const { AppProvider, useApp, useNow, describeImport, runFirstImport, projectsOf, sheetTask, startFirstListing } =
-  await import("./appState");
+const { AppProvider, useApp, useNow, describeImport, runFirstImport, projectsOf, sheetTask } = await import("./appState");
+const { startFirstListing } = await import("./firstListing");
 
 const task = (id: number, fields: Partial<Task> = {}): Task =>
   ({ id, title: `Task ${id}`, status: "todo", project: "", timer_started_at: null, ...fields }) as Task;
@@ -63,8 +63,8 @@ describe("the task store", () => {
 
   it("takes the listing asked for before the first render, and lists anew after it", async () => {
     plan.list.mockResolvedValueOnce([task(1)]);
-    startFirstListing();
-    startFirstListing();
+    startFirstListing(plan.list);
+    startFirstListing(plan.list);
     expect(plan.list).toHaveBeenCalledTimes(1);
     const { result } = renderHook(() => useApp(), { wrapper });
     await waitFor(() => expect(result.current.ready).toBe(true));

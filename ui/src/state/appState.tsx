@@ -3,6 +3,7 @@ import { createContext, useCallback, useContext, useEffect, useMemo, useState, t
 import { planCommands, withFailureToast } from "../commands";
 import { toast } from "../design/toast";
 import type { TaskActions } from "../tasks/taskActions";
+import { takeFirstListing } from "./firstListing";
 import type { Bucket, ImportSummary, Task, TaskPatch } from "../types";
 
 export const appInfo = {
@@ -12,29 +13,12 @@ export const appInfo = {
   supportUrl: "https://brindlex.example/contact",
 } as const;
 
-let earlyListing: Promise<Task[]> | undefined;
-
-/**
- * Asks for the first listing before the page first renders, so that the answer travels while the
- * page sets itself up rather than after its first paint; the store's first listing takes it.
- */
-export function startFirstListing(): void {
-  earlyListing ??= planCommands.list();
-  earlyListing.catch(() => undefined);
-}
-
-function takeListing(): Promise<Task[]> {
-  const listing = earlyListing ?? planCommands.list();
-  earlyListing = undefined;
-  return listing;
-}
-
 export function useTasks(): TaskActions {
   const [tasks, setTasks] = useState<Task[] | undefined>(undefined);
 
   const refresh = useCallback(
     () =>
-      takeListing().then(
+      takeFirstListing(planCommands.list).then(
         (list) => setTasks(list),
         () => setTasks([]),
       ),
