@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Desktop start-up to the first task listing answered to the page, and the whole process tree's PSS
 # at idle, against a bare WebKitGTK window loading an empty page, on a private Xvfb display.
-# Targets: start within 1.1x of that window's, at most 300 MB PSS. Runs: DESKTOP_BENCH_RUNS (7).
+# Targets: start within 1.1x of that window's; PSS at most 300 MB and not above that window's. Runs: DESKTOP_BENCH_RUNS (7).
 # Usage: bench/desktop/bench.sh <build folder>
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)

@@ -193,7 +193,9 @@ int main(int argc, char** argv) {
         const double start = median(app_start), base_start = median(blank_start);
         const double ratio = start / base_start;
         const double pss = median(app_pss), base_pss = median(blank_pss);
-        const bool start_met = ratio <= TARGET_START_RATIO, pss_met = pss <= TARGET_PSS_MB;
+        const bool start_met = ratio <= TARGET_START_RATIO;
+        // The tree may not grow past the bare window's, whatever the machine's absolute figures.
+        const bool pss_met = pss <= TARGET_PSS_MB && pss <= base_pss;
         std::printf("runs: %d each, alternating; memory read %d ms after the mark\n", runs,
                     kIdleMs);
         std::printf(
@@ -207,7 +209,7 @@ int main(int argc, char** argv) {
                     series(app_start).c_str(), series(blank_start).c_str());
         std::printf(
             "PSS of the process tree at idle (median)        %8.1f MB   bare window %.1f "
-            "MB   target <= %.0f MB: %s\n",
+            "MB   target <= %.0f MB and <= the bare window's: %s\n",
             pss, base_pss, TARGET_PSS_MB, pss_met ? "met" : "MISSED");
         std::printf("  quillmark runs (MB): %s\n  bare window runs (MB): %s\n",
                     series(app_pss).c_str(), series(blank_pss).c_str());
