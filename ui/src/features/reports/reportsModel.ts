@@ -74,6 +74,11 @@ export function reportPeriod(kind: ReportKind, offset: number, today: Date = new
   return { start: new Date(start), end: new Date(localMidnight(new Date(start), 7)) };
 }
 
+/** Whether two periods cover the same days. */
+export function samePeriod(a: ReportPeriod, b: ReportPeriod): boolean {
+  return a.start.getTime() === b.start.getTime() && a.end.getTime() === b.end.getTime();
+}
+
 /** "March 2025"; a week "Mar 3 – 9, 2025", or "Mar 31 – Apr 6, 2025" across two months. */
 export function periodLabel(kind: ReportKind, start: Date, end: Date): string {
   if (kind === "month") return start.toLocaleDateString(undefined, { month: "long", year: "numeric" });
