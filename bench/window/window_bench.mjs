@@ -13,7 +13,8 @@
 // (a test-build switch), for comparing the two policies; WINDOW_BENCH_CSS, style rules added to the
 // page before measuring, for trying a change of style without building; WINDOW_BENCH_ONLY=cpu leaves
 // out the interactions, WINDOW_BENCH_ONLY=sheet measures only opening and closing the sheet (no CPU
-// stretches), for comparing two builds in alternating runs; WINDOW_BENCH_ENV, a JSON object of variables added to the window's
+// stretches), WINDOW_BENCH_ONLY=clicks every interaction and the Board scroll but no CPU stretch,
+// for comparing two builds in alternating runs; WINDOW_BENCH_ENV, a JSON object of variables added to the window's
 // environment. DAMAGE_METER (set by bench.sh) measures what the screen repaints beside the CPU.
 import { execFile, spawn } from "node:child_process";
 import fs from "node:fs";
@@ -401,7 +402,8 @@ async function main() {
     const only = process.env.WINDOW_BENCH_ONLY;
     const noStretch = { cpu: undefined, repaints: undefined };
     const skipped = { today: noStretch, board: noStretch, sheet: noStretch };
-    const running = only === "sheet" ? skipped : await cpuRound("running");
+    const noCpu = only === "sheet" || only === "clicks";
+    const running = noCpu ? skipped : await cpuRound("running");
     // The CPU time the interactions took moves far less with the machine's load than their latency.
     const ticksBefore = treeTicks(treeOf(root));
     const measured = only === "cpu" ? { times: new Map(), scroll: { gaps: [0], height: 0 } } : await latencies(desktop, plan, only === "sheet");
@@ -410,7 +412,7 @@ async function main() {
     // The same window with the timer paused, through the page's own button.
     await driver.executeScript(`window.__bench.byText(".focus-card button", "Pause").click()`);
     await waitFor("the timer paused", () => driver.executeScript(`return !document.querySelector(".focus-card")`));
-    const paused = only === "sheet" ? skipped : await cpuRound("paused");
+    const paused = noCpu ? skipped : await cpuRound("paused");
     const pss = treePss(treeOf(root));
 
     console.log(`window bench: ${plan.made.length} seeded tasks, one timer running; CPU over ${SECONDS} s each, ` +

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { formatShortDate, formatWhen } from "./dates";
+import { formatDate, formatShortDate, formatWhen } from "./dates";
 
 // Under Europe/Berlin (test/setup.ts): clocks went forward on 30 March 2025 and back on 26 October 2025.
 afterEach(() => vi.useRealTimers());
@@ -42,5 +42,24 @@ describe("formatShortDate", () => {
     [local(2026, 3, 5, 18), "Mar 5"],
   ])("of %s reads %s", (seconds, expected) => {
     expect(formatShortDate(seconds)).toBe(expected);
+  });
+});
+
+describe("formatDate", () => {
+  // Formatters are kept by their options: each set, asked for in turn and again, reads as the
+  // engine's own formatting does, the time zone included.
+  const when = new Date(Date.UTC(2026, 2, 1, 23, 30));
+  it.each<[string, Intl.DateTimeFormatOptions, string]>([
+    ["day", { day: "numeric" }, "2"],
+    ["month and day", { month: "short", day: "numeric" }, "Mar 2"],
+    ["weekday", { weekday: "long" }, "Monday"],
+    ["time", { hour: "numeric", minute: "2-digit" }, "12:30 AM"],
+    ["time in UTC", { hour: "numeric", minute: "2-digit", timeZone: "UTC" }, "11:30 PM"],
+    ["month and year", { month: "long", year: "numeric" }, "March 2026"],
+  ])("%s", (_name, options, expected) => {
+    for (let round = 0; round < 2; round++) {
+      expect(formatDate(when, options)).toBe(expected);
+      expect(formatDate(when, options)).toBe(when.toLocaleString(undefined, options));
+    }
   });
 });

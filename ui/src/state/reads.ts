@@ -21,12 +21,29 @@ export function whenCurrent<T>(
   };
 }
 
+// What each view showed last, by the key it was remembered under.
+const remembered = new Map<unknown, unknown>();
+
 /**
- * Reads once when the caller mounts: undefined until the read settles, then its answer, or fallback
- * when it failed (background reads fail silently). The setter lets later answers replace it.
+ * State that outlives its view: a view shown again starts from what it showed last under `key`
+ * (`initial` the first time). Its reads then answer again a moment later, mostly with the same;
+ * starting empty would paint the whole view twice, empty first, on every visit.
+ */
+export function useRemembered<T>(key: unknown, initial: T) {
+  const [value, setValue] = useState<T>(() => (remembered.has(key) ? (remembered.get(key) as T) : initial));
+  useEffect(() => {
+    if (value !== undefined) remembered.set(key, value);
+  }, [key, value]);
+  return [value, setValue] as const;
+}
+
+/**
+ * Reads once when the caller mounts: undefined until the read settles (or what the last view with
+ * this read showed), then its answer, or fallback when it failed (background reads fail silently).
+ * The setter lets later answers replace it.
  */
 export function useReadOnce<T>(read: () => Promise<T>, fallback: T) {
-  const [value, setValue] = useState<T | undefined>(undefined);
+  const [value, setValue] = useRemembered<T | undefined>(read, undefined);
   // The first read and fallback are the ones that count; later renders pass new closures.
   const first = useRef({ read, fallback });
   useEffect(() => {

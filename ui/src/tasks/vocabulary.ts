@@ -3,7 +3,7 @@
 // lists and the rule of the Today list. Pure functions and constant tables; every view uses these
 // and none restates them.
 import type { ChipTone } from "../design";
-import { formatShortDate, formatTimeOfDay, localMidnight } from "../dates";
+import { formatDate, formatShortDate, formatTimeOfDay, localMidnight } from "../dates";
 import { buckets, priorities, taskStatuses } from "../records";
 import type { Bucket, Priority, Task, TaskStatus } from "../types";
 
@@ -128,7 +128,7 @@ export function dueLabel(at: number | null | undefined, now: number = currentSec
   if (diff === 0) label = "Today";
   else if (diff === 1) label = "Tomorrow";
   else if (diff === -1) label = "Yesterday";
-  else if (diff >= 2 && diff <= 6) label = new Date(at * 1000).toLocaleDateString(undefined, { weekday: "short" });
+  else if (diff >= 2 && diff <= 6) label = formatDate(new Date(at * 1000), { weekday: "short" });
   else label = formatShortDate(at);
   return { label, overdue: diff < 0, soon: diff === 0 || diff === 1 };
 }

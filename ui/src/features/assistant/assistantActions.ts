@@ -14,6 +14,7 @@ import {
   priorityInfo,
   statusInfo,
 } from "../../tasks";
+import { formatDate } from "../../dates";
 import type { AssistantAction, AssistantAnswer, Bucket, Priority, RoutineInput, Task, TaskPatch } from "../../types";
 
 export const UNREADABLE_ANSWER = `${appInfo.aiName} answered with something other than a list of changes.`;
@@ -79,7 +80,7 @@ export interface ActionView {
 }
 
 const dueDay = (at: number) =>
-  new Date(at * 1000).toLocaleDateString(undefined, { weekday: "short", day: "numeric", month: "short" });
+  formatDate(new Date(at * 1000), { weekday: "short", day: "numeric", month: "short" });
 
 // Status, bucket, priority, due day, reminder, estimate, and the project but for an update.
 function fieldDetails(action: AssistantAction, now?: number): string[] {

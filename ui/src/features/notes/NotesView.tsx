@@ -2,7 +2,7 @@
 import { useEffect, useState, type FormEvent } from "react";
 import { Check, ListChecks, NotebookPen, StickyNote } from "lucide-react";
 import { EmptyState, Field, IconButton, toast } from "../../design";
-import { useApp, type TaskActions, useReadOnce, whenCurrent } from "../../state";
+import { useApp, type TaskActions, useReadOnce, useRemembered, whenCurrent } from "../../state";
 import { planCommands, withFailureToast } from "../../commands";
 import { formatWhen } from "../../dates";
 import { Panel } from "../../design";
@@ -90,7 +90,7 @@ export interface ActivityPanelProps {
 
 /** The newest sentences of the activity log, read again whenever the task list changes. */
 export function ActivityPanel({ tasks, openTask }: ActivityPanelProps) {
-  const [entries, setEntries] = useState<ActivityEntry[]>([]);
+  const [entries, setEntries] = useRemembered<ActivityEntry[]>("activity", []);
 
   // A read overtaken by a newer one is dropped, so the shown entries follow the latest list.
   useEffect(() => whenCurrent(planCommands.activity(ACTIVITY_LIMIT), setEntries, () => setEntries([])), [tasks]);

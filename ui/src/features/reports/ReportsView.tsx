@@ -14,7 +14,7 @@ import {
   TrendingUp,
 } from "lucide-react";
 import { Button, EmptyState, IconButton, SegmentedControl, Spinner, toast } from "../../design";
-import { useApp, whenCurrent } from "../../state";
+import { useApp, useRemembered, whenCurrent } from "../../state";
 import { copyText, errorToast, isDesktop, pickSavePath, planCommands, withFailureToast } from "../../commands";
 import { Panel } from "../../design";
 import { formatDuration } from "../../tasks";
@@ -27,6 +27,7 @@ import {
   reportFileName,
   reportMarkdown,
   reportPeriod,
+  samePeriod,
   reportStats,
   reportTitle,
   type ReportKind,
@@ -126,8 +127,8 @@ export function ReportsView() {
   const [offset, setOffset] = useState(0);
   const period = useMemo(() => reportPeriod(kind, offset), [kind, offset]);
   // The answer is kept with the period it was asked for: a period without its own answer shows the spinner.
-  const [answer, setAnswer] = useState<{ period: ReportPeriod; report: Report } | undefined>(undefined);
-  const report = answer?.period === period ? answer.report : undefined;
+  const [answer, setAnswer] = useRemembered<{ period: ReportPeriod; report: Report } | undefined>("report", undefined);
+  const report = answer && samePeriod(answer.period, period) ? answer.report : undefined;
   const stats = useMemo(
     () => report && reportStats(report, period.start, period.end, kind),
     [report, period, kind],

@@ -1,7 +1,7 @@
 // What the Reports view derives from a period's report: the period itself, its name, the figures
 // summed from the tracked spans, and the Markdown the report is copied and saved as. Pure functions
 // of their arguments and the local time zone.
-import { localMidnight } from "../../dates";
+import { formatDate, localMidnight } from "../../dates";
 import { formatDuration, toDateInput } from "../../tasks";
 import type { Report, Task } from "../../types";
 
@@ -74,13 +74,18 @@ export function reportPeriod(kind: ReportKind, offset: number, today: Date = new
   return { start: new Date(start), end: new Date(localMidnight(new Date(start), 7)) };
 }
 
+/** Whether two periods cover the same days. */
+export function samePeriod(a: ReportPeriod, b: ReportPeriod): boolean {
+  return a.start.getTime() === b.start.getTime() && a.end.getTime() === b.end.getTime();
+}
+
 /** "March 2025"; a week "Mar 3 – 9, 2025", or "Mar 31 – Apr 6, 2025" across two months. */
 export function periodLabel(kind: ReportKind, start: Date, end: Date): string {
-  if (kind === "month") return start.toLocaleDateString(undefined, { month: "long", year: "numeric" });
+  if (kind === "month") return formatDate(start, { month: "long", year: "numeric" });
   const last = new Date(localMidnight(end, -1));
   const sameMonth = last.getMonth() === start.getMonth() && last.getFullYear() === start.getFullYear();
-  const first = start.toLocaleDateString(undefined, { month: "short", day: "numeric" });
-  const lastText = last.toLocaleDateString(undefined, sameMonth ? { day: "numeric" } : { month: "short", day: "numeric" });
+  const first = formatDate(start, { month: "short", day: "numeric" });
+  const lastText = formatDate(last, sameMonth ? { day: "numeric" } : { month: "short", day: "numeric" });
   return `${first} – ${lastText}, ${last.getFullYear()}`;
 }
 
@@ -100,8 +105,8 @@ function periodDays(report: Report, start: Date, end: Date, kind: ReportKind): R
     for (const span of report.spans) tracked += Math.max(0, Math.min(span.end, to) - Math.max(span.start, from));
     days.push({
       start: from,
-      short: kind === "week" ? date.toLocaleDateString(undefined, { weekday: "short" }) : String(date.getDate()),
-      long: date.toLocaleDateString(undefined, { weekday: "long", month: "short", day: "numeric" }),
+      short: kind === "week" ? formatDate(date, { weekday: "short" }) : String(date.getDate()),
+      long: formatDate(date, { weekday: "long", month: "short", day: "numeric" }),
       seconds: tracked,
     });
   }

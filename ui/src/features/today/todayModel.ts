@@ -10,6 +10,7 @@ import {
   startOfTomorrow,
   trackedSeconds,
 } from "../../tasks";
+import { formatDate } from "../../dates";
 import type { Task } from "../../types";
 
 export interface TodayNotice {
@@ -107,7 +108,7 @@ export function todayModel(tasks: readonly Task[], now: number): TodayModel {
 
   const day = new Date(now * 1000);
   return {
-    date: day.toLocaleDateString(undefined, { weekday: "long", month: "long", day: "numeric" }),
+    date: formatDate(day, { weekday: "long", month: "long", day: "numeric" }),
     greeting: greeting(day.getHours()),
     running,
     onToday,
