@@ -133,15 +133,22 @@ describe("Escape and focus", () => {
   test("the task sheet gives focus back to its row, and after Delete task to the next row", async () => {
     addTask("Focus first");
     addTask("Focus second");
+    addTask("Focus third");
     await goTo("Today");
     await openSheet("Focus first");
     await closeSheet();
     await waitFor("focus on the row", async () => (await focused()) === "Focus first");
 
-    const sheet = await openSheet("Focus first");
+    // The row that opened a sheet before is still there: it does not take focus from the next row.
+    let sheet = await openSheet("Focus second");
+    await sheet.findElement(button("Delete task")).click();
+    await waitFor("the row to go", async () => (await count('.task-row[aria-label="Focus second"]')) === 0);
+    await waitFor("focus on the next row", async () => (await focused()) === "Focus third");
+
+    sheet = await openSheet("Focus first");
     await sheet.findElement(button("Delete task")).click();
     await waitFor("the row to go", async () => (await count('.task-row[aria-label="Focus first"]')) === 0);
-    await waitFor("focus on the next row", async () => (await focused()) === "Focus second");
+    await waitFor("focus on the next row", async () => (await focused()) === "Focus third");
   });
 
   test("the assistant gives focus back to Ask AI", async () => {

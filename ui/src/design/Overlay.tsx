@@ -23,14 +23,26 @@ const present = (node: ReactNode) => node !== undefined && node !== null && node
 const MODAL = "trap-focus";
 
 // Whether the overlay is open, whether its opener or its own trigger opened it; the page is locked
-// meanwhile.
+// meanwhile. On closing, focus goes back to the control that had it when the overlay opened while
+// that control is still there; when it is gone (the sheet deleted its task), the library would give
+// focus to a control that opened some earlier overlay, so it gives none and the page's focus keeper
+// moves focus to the control that now stands in the opener's place.
 function useOpenLock(open: boolean | undefined, onOpenChange: ((open: boolean) => void) | undefined) {
   const [ownOpen, setOwnOpen] = useState(false);
-  usePageScrollLock(open ?? ownOpen);
-  return (next: boolean) => {
+  const shown = open ?? ownOpen;
+  const [wasShown, setWasShown] = useState(shown);
+  const [opener, setOpener] = useState<Element | null>(null);
+  if (shown !== wasShown) {
+    setWasShown(shown);
+    if (shown) setOpener(document.activeElement);
+  }
+  usePageScrollLock(shown);
+  const changed = (next: boolean) => {
     setOwnOpen(next);
     onOpenChange?.(next);
   };
+  const finalFocus = () => opener === null || opener.isConnected;
+  return { changed, finalFocus };
 }
 
 // Header, description, body and footer are the same for dialogs and sheets; only the widget differs.
@@ -66,13 +78,13 @@ export interface DialogProps extends OverlayProps {
 }
 
 export function Dialog({ title, description, trigger, open, onOpenChange, footer, children, size = "md", className }: DialogProps) {
-  const changed = useOpenLock(open, onOpenChange);
+  const { changed, finalFocus } = useOpenLock(open, onOpenChange);
   return (
     <BaseDialog.Root open={open} onOpenChange={changed} modal={MODAL}>
       {trigger && <BaseDialog.Trigger render={trigger} />}
       <BaseDialog.Portal>
         <BaseDialog.Backdrop className="qlm-scrim" />
-        <BaseDialog.Popup className={joinClasses("qlm-dialog", className)} data-size={size}>
+        <BaseDialog.Popup className={joinClasses("qlm-dialog", className)} data-size={size} finalFocus={finalFocus}>
           <OverlayParts parts={BaseDialog} title={title} description={description} footer={footer}>
             {children}
           </OverlayParts>
@@ -89,7 +101,7 @@ export interface SheetProps extends OverlayProps {
 }
 
 export function Sheet({ title, description, trigger, open, onOpenChange, footer, children, side = "bottom", className }: SheetProps) {
-  const changed = useOpenLock(open, onOpenChange);
+  const { changed, finalFocus } = useOpenLock(open, onOpenChange);
   return (
     <Drawer.Root
       open={open}
@@ -101,7 +113,7 @@ export function Sheet({ title, description, trigger, open, onOpenChange, footer,
       <Drawer.Portal>
         <Drawer.Backdrop className="qlm-scrim" />
         <Drawer.Viewport className="qlm-sheet-viewport" data-side={side}>
-          <Drawer.Popup className={joinClasses("qlm-sheet", className)} data-side={side}>
+          <Drawer.Popup className={joinClasses("qlm-sheet", className)} data-side={side} finalFocus={finalFocus}>
             {side === "bottom" && <div className="qlm-sheet-handle" aria-hidden="true" />}
             <Drawer.Content className="qlm-sheet-content">
               <OverlayParts parts={Drawer} title={title} description={description} footer={footer}>
