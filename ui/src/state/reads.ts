@@ -40,7 +40,8 @@ export function useRemembered<T>(key: unknown, initial: T) {
 /**
  * Reads once when the caller mounts: undefined until the read settles (or what the last view with
  * this read showed), then its answer, or fallback when it failed (background reads fail silently).
- * The setter lets later answers replace it.
+ * The setter lets later answers replace it. `read` is what the answer is remembered under, so it is
+ * a function defined once (a command of the client), not one made anew at each mount.
  */
 export function useReadOnce<T>(read: () => Promise<T>, fallback: T) {
   const [value, setValue] = useRemembered<T | undefined>(read, undefined);
