@@ -14,4 +14,4 @@ export { EmptyState, type EmptyStateProps } from "./EmptyState";
 export { SegmentedControl, type SegmentedControlProps, type SegmentOption, type SegmentTone } from "./SegmentedControl";
 export { Panel, type PanelProps } from "./Panel";
 export { INACTIVE_ATTRIBUTE, Pulse } from "./Pulse";
-export { BEAT_MS, onWallClock, type WallClockListener } from "./wallClock";
+export { onWallClock } from "./wallClock";

@@ -6,4 +6,4 @@ export { TaskRow, type TaskRowProps } from "./TaskRow";
 export { innerAction, openerProps } from "./opener";
 export type { TaskActions } from "./taskActions";
 export { sameRow } from "./sameRow";
-export { TimerBar, clockStep, type TimerBarProps } from "./TimerBar";
+export { TimerBar } from "./TimerBar";

@@ -201,8 +201,8 @@ export function trackedSeconds(
 
 /**
  * A timer bar's value: the tracked seconds up to the estimate, moved on only in steps of a 600th of
- * it. The bar's fill then moves when it gains about a pixel, not every second: each move is a
- * .4s transition the window paints frame by frame, for a change nobody can see.
+ * it. The bar's fill then moves when it gains about a pixel, not every second, so the window does
+ * not repaint it for a change nobody can see (TimerBar moves it without its transition).
  */
 export function timerBarValue(tracked: number, estimateSeconds: number): number {
   const step = estimateSeconds / 600;
