@@ -267,9 +267,16 @@ export async function startDesktop({ dialogAnswers, binary = BIN, env = {}, sess
 
     Object.assign(desktop, {
       driver,
+      // The page loaded and the app shown: the spinner stands until the first listing answers,
+      // which on a busy machine can be seconds after the document completes.
       async pageReady() {
-        await waitFor("the page", () =>
-          driver.executeScript("return document.readyState === 'complete' && location.href"),
+        await waitFor(
+          "the page",
+          () =>
+            driver.executeScript(
+              "return document.readyState === 'complete' && document.querySelector('.ws-side') !== null && location.href",
+            ),
+          20000,
         );
         await driver.executeScript(BRIDGE_CLIENT);
       },
