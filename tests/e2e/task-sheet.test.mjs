@@ -65,8 +65,8 @@ test("a task opened from Today takes its new title, status and file into the dat
 });
 
 // WebKit's scrolling, not Chromium's: the page behind the sheet holds still, its drawn scroll bar
-// keeps its place, and once the sheet is gone the same wheel scrolls the page.
-test("the page behind the open sheet stays put under the wheel and the scroll keys", async () => {
+// keeps its place, and once the sheet is gone the same wheel and the same drag scroll the page.
+test("the page behind the open sheet stays put under the wheel, the scroll keys and its scroll bar", async () => {
   const { driver } = desktop;
   // The test before leaves its sheet open.
   await driver.actions().sendKeys(Key.ESCAPE).perform();
@@ -86,9 +86,20 @@ test("the page behind the open sheet stays put under the wheel and the scroll ke
   const frames = () =>
     driver.executeAsyncScript("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(done)));");
   const { width } = await page();
-  await row.click();
-  const sheet = await waitFor("the sheet", async () => (await driver.findElements(By.css(".task-sheet[data-open]")))[0]);
   await driver.executeScript("document.scrollingElement.scrollTo(0, 40)");
+  // Clicked where it stands, so that the page is not scrolled to it first.
+  await driver.executeScript("arguments[0].focus({ preventScroll: true }); arguments[0].click()", row);
+  const sheet = await waitFor("the sheet", async () => (await driver.findElements(By.css(".task-sheet[data-open]")))[0]);
+  assert.equal((await page()).top, 40);
+  // The drawn scroll bar's thumb, pressed at its middle and pulled down.
+  const dragBar = async () => {
+    const y = await driver.executeScript(
+      `const s = document.scrollingElement;
+       return Math.round(((s.scrollTop + s.clientHeight / 2) / s.scrollHeight) * s.clientHeight);`,
+    );
+    const x = width + 5;
+    await driver.actions().move({ x, y }).press().move({ x, y: y + 200, duration: 100 }).release().perform();
+  };
   // Counts the wheel turns that reach the page, so that a turn the driver dropped fails its case.
   await driver.executeScript("window.__wheels = 0; document.addEventListener('wheel', () => window.__wheels++, true)");
   const wheels = () => driver.executeScript("return window.__wheels");
@@ -101,6 +112,7 @@ test("the page behind the open sheet stays put under the wheel and the scroll ke
     ["PageDown on a button", "key", () => driver.actions().sendKeys(Key.PAGE_DOWN).perform()],
     ["End on a button", "key", () => driver.actions().sendKeys(Key.END).perform()],
     ["the down arrow on a button", "key", () => driver.actions().sendKeys(Key.ARROW_DOWN).perform()],
+    ["a drag of the scroll bar", "drag", dragBar],
   ];
   await driver.executeScript("arguments[0].focus()", pill);
   for (const [name, kind, act] of cases) {
@@ -119,6 +131,9 @@ test("the page behind the open sheet stays put under the wheel and the scroll ke
   await driver.executeScript("document.scrollingElement.scrollTo(0, 40)");
   await driver.actions().sendKeys(Key.PAGE_DOWN).perform();
   await waitFor("the page scrolled by PageDown", async () => (await page()).top > 40, 5000);
+  await driver.executeScript("document.scrollingElement.scrollTo(0, 40)");
+  await dragBar();
+  await waitFor("the page scrolled by the drag", async () => (await page()).top > 40, 5000);
   // The engine keeps a wheel gesture whose first turn was cancelled going to nothing for a while,
   // so for the wheel it is enough that the turn is no longer cancelled.
   await driver.executeScript("window.__cancelled = []; window.addEventListener('wheel', (e) => window.__cancelled.push(e.defaultPrevented))");

@@ -543,18 +543,21 @@ describe("the page behind the open sheet", () => {
   const frames = (page) => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
   const scrolled = (page) => page.evaluate(() => document.scrollingElement.scrollTop);
 
-  test("stays put under the wheel and the scroll keys, keeps its width, and focus stays in the sheet", async () => {
+  test("stays put under the wheel, the scroll keys and any other scroll, keeps its width, and focus stays in the sheet", async () => {
     const { page, close } = await open("?demo", { height: 420 });
     const row = page.locator(".today .task-row .task-title").first();
     await row.waitFor();
     const width = await page.evaluate(() => document.documentElement.clientWidth);
-    await row.click();
-    await page.waitForFunction(() => document.querySelector(".task-sheet")?.hasAttribute("data-open"));
     await page.evaluate(() => document.scrollingElement.scrollTo(0, 40));
+    // Clicked where it stands, so that the page is not scrolled to it first.
+    await row.evaluate((el) => el.click());
+    await page.waitForFunction(() => document.querySelector(".task-sheet")?.hasAttribute("data-open"));
     assert.equal(await scrolled(page), 40);
     const box = await sheet(page).boundingBox();
     const pill = sheet(page).getByRole("group", { name: "Status" }).getByRole("button").first();
     const cases = [
+      // What a drag of the scroll bar does; this browser shows none to drag.
+      ["a scroll that reaches the document itself", () => page.evaluate(() => (document.scrollingElement.scrollTop = 300))],
       ["the wheel over the scrim", () => page.mouse.move(100, 200).then(() => page.mouse.wheel(0, 600))],
       ["the wheel over the sheet, past its end", () => page.mouse.move(box.x + 40, box.y + 40).then(() => page.mouse.wheel(0, 5000))],
       ["the wheel upwards over the sheet", () => page.mouse.wheel(0, -5000)],

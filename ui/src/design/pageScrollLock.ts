@@ -71,6 +71,14 @@ function onKeyDown(event: KeyboardEvent) {
   if (!scrollsInside(target, step)) event.preventDefault();
 }
 
+// A scroll that reaches the document by another way (dragging the page's scroll bar, a find in
+// the page) cannot be cancelled; it is put back before it is painted.
+let held = { x: 0, y: 0 };
+
+function onScroll() {
+  if (window.scrollX !== held.x || window.scrollY !== held.y) window.scrollTo(held.x, held.y);
+}
+
 let holders = 0;
 
 // Listened to on the way down: the sheet stops some keys (Home, End, the arrows) from going further
@@ -79,6 +87,8 @@ const LISTEN = { capture: true, passive: false };
 
 function lock() {
   if (holders++ > 0) return;
+  held = { x: window.scrollX, y: window.scrollY };
+  window.addEventListener("scroll", onScroll, { passive: true });
   window.addEventListener("wheel", onWheel, LISTEN);
   window.addEventListener("touchmove", onTouchMove, LISTEN);
   window.addEventListener("keydown", onKeyDown, LISTEN);
@@ -86,6 +96,7 @@ function lock() {
 
 function unlock() {
   if (--holders > 0) return;
+  window.removeEventListener("scroll", onScroll);
   window.removeEventListener("wheel", onWheel, LISTEN);
   window.removeEventListener("touchmove", onTouchMove, LISTEN);
   window.removeEventListener("keydown", onKeyDown, LISTEN);
