@@ -24,10 +24,11 @@ export function clockStep(from: number, to: number, estimateSeconds: number): bo
 export function TimerBar({ tracked, estimateSeconds, className, ...aria }: TimerBarProps) {
   const value = timerBarValue(tracked, estimateSeconds);
   const [shown, setShown] = useState({ value, stepped: false });
+  // Set while rendering: React renders again at once with it, before anything is shown.
   if (shown.value !== value) setShown({ value, stepped: clockStep(shown.value, value, estimateSeconds) });
   return (
     <progress
-      className={joinClasses("timer-bar", className, shown.value === value && shown.stepped && "stepped")}
+      className={joinClasses("timer-bar", className, shown.stepped && "stepped")}
       max={estimateSeconds}
       value={value}
       {...aria}
