@@ -89,8 +89,8 @@ std::vector<json> mcp_tool_list() {
                       {{"id", {{"type", "integer"}}}, {"body", string_type}}, {"id", "body"},
                       false),
         describe_tool("start_or_stop_timer",
-                      "Start the task's timer, or stop it if it is running. Starting one stops any "
-                      "other.",
+                      "Start the task's timer, or stop it if it is running. Other tasks' timers "
+                      "keep running.",
                       id_only, {"id"}, false),
         describe_tool("list_notes", "Open quick notes.", json::object(), {}, true),
         describe_tool("add_note", "Add a quick note.", {{"body", string_type}}, {"body"}, false),

@@ -29,7 +29,7 @@ std::string_view first_line(std::string_view body) {
 std::vector<QuickNote> list_open_notes(Connection& db) {
     SQLite::Statement query(db,
                             "SELECT id, body, created_at, done_at FROM quick_notes "
-                            "WHERE done_at IS NULL ORDER BY created_at DESC LIMIT ?1");
+                            "WHERE done_at IS NULL ORDER BY created_at DESC, id DESC LIMIT ?1");
     query.bind(1, OPEN_NOTES_LIMIT);
     std::vector<QuickNote> notes;
     while (query.executeStep()) notes.push_back(read_quick_note_row(query));

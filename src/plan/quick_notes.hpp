@@ -13,7 +13,8 @@ namespace quillmark::plan {
 inline constexpr int64_t OPEN_NOTES_LIMIT = 200;
 inline constexpr size_t NOTE_TITLE_MAX_CHARS = 140;
 
-// The open notes, newest first, at most OPEN_NOTES_LIMIT.
+// The open notes, newest first (the later of two notes made in one second first), at most
+// OPEN_NOTES_LIMIT.
 std::vector<QuickNote> list_open_notes(Connection& db);
 
 // Stores the trimmed body ("Write something first." when blank).

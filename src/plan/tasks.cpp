@@ -180,9 +180,12 @@ void write_patch(Connection& db, int64_t id, const TaskPatch& patch) {
     // `next` counts only when the status moves.
     const TaskStatus next = patch.status ? parse_status(*patch.status) : TaskStatus::Todo;
     const bool moves = patch.status && *patch.status != loaded.status;
-    // Leaving "in_progress" stops its timer first, counting its time; entering it starts one unless
-    // a timer already runs (started with the toggle), which keeps its start.
-    if (moves && loaded.status == to_text(TaskStatus::InProgress)) stop_timer(db, loaded, now);
+    // Leaving "in_progress" stops its timer first, counting its time, and so does finishing a task
+    // whose timer was started with the toggle: time never keeps running on a done task. Entering
+    // "in_progress" starts a timer unless one already runs, which keeps its start.
+    if (moves && (loaded.status == to_text(TaskStatus::InProgress) || next == TaskStatus::Done)) {
+        stop_timer(db, loaded, now);
+    }
     const bool starts = moves && next == TaskStatus::InProgress && !loaded.timer_started_at;
     {
         // A field left out of the patch keeps the stored value; a new reminder may be raised again,

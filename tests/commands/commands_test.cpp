@@ -113,11 +113,16 @@ TEST_F(CommandsTest, AddAndFinishNotesAnswerTheOpenNotes) {
 
     clock.set(NOW + 5);
     ok(plan_add_note("Newer", state));
-    EXPECT_EQ(ok(plan_list_notes(state))[0]["body"], "Newer");
-    EXPECT_EQ(ok(plan_finish_note(999, state)).size(), 2u);  // unknown id: no error, no change
+    // Made in the same second: the later note still comes first.
+    const ordered_json after_two = ok(plan_add_note("Newest", state));
+    std::vector<std::string> bodies;
+    for (const auto& note : after_two) bodies.push_back(note["body"].get<std::string>());
+    EXPECT_EQ(bodies, (std::vector<std::string>{"Newest", "Newer", "Buy stamps"}));
+    EXPECT_EQ(ok(plan_list_notes(state)), after_two);
+    EXPECT_EQ(ok(plan_finish_note(999, state)).size(), 3u);  // unknown id: no error, no change
     const ordered_json after_finish = ok(plan_finish_note(1, state));
-    ASSERT_EQ(after_finish.size(), 1u);
-    EXPECT_EQ(after_finish[0]["body"], "Newer");
+    ASSERT_EQ(after_finish.size(), 2u);
+    EXPECT_EQ(after_finish[0]["body"], "Newest");
     EXPECT_EQ(scalar(probe, "SELECT done_at FROM quick_notes WHERE id = 1"), NOW + 5);
 }
 

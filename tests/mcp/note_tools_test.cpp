@@ -45,6 +45,14 @@ TEST_F(NoteTools, NotesAreTrimmedAndListedNewestFirst) {
     ASSERT_EQ(notes.size(), 200u);
     EXPECT_EQ(notes.front()["body"], "n249");
     EXPECT_EQ(notes.back()["body"], "n50");
+
+    // Two notes made in the same second: the later one first, and the earliest drops off the end.
+    call_tool(db, "add_note", R"({"body":"same second"})");
+    const json after = call_tool_json(db, "list_notes")["notes"];
+    ASSERT_EQ(after.size(), 200u);
+    EXPECT_EQ(after[0]["body"], "same second");
+    EXPECT_EQ(after[1]["body"], "n249");
+    EXPECT_EQ(after.back()["body"], "n51");
 }
 
 TEST_F(NoteTools, RoutinesShowWeekdayNamesAndClockTimes) {

@@ -358,21 +358,38 @@ TEST_F(TaskTools, CompletingAndTimers) {
     EXPECT_EQ(done["timer_running"], false);
     EXPECT_EQ(done["tracked_minutes"], 2);
 
-    // A timer started by hand keeps running through completion.
+    // A timer started by hand stops when its task is finished, by either tool, and counts its
+    // time; the toggle still runs a done task's timer, and timers of other tasks keep running.
+    clock.set(FRIDAY_NOON + 200);
     EXPECT_EQ(call_tool_json(db, "start_or_stop_timer", idle_id)["timer_running"], true);
     EXPECT_EQ(call_tool_json(db, "start_or_stop_timer", working_id)["timer_running"], true);
+    clock.set(FRIDAY_NOON + 380);
     const json idle_done = call_tool_json(db, "complete_task", idle_id);
     EXPECT_EQ(idle_done["status"], "done");
-    EXPECT_EQ(idle_done["timer_running"], true);
+    EXPECT_EQ(idle_done["timer_running"], false);
+    EXPECT_EQ(idle_done["tracked_minutes"], 3);
+    EXPECT_EQ(call_tool_json(db, "get_task", working_id)["timer_running"], true);
     const int64_t logged = count("SELECT COUNT(*) FROM plan_activity");
+    const int64_t entries = count("SELECT COUNT(*) FROM time_entries");
     call_tool(db, "complete_task", idle_id);
     EXPECT_EQ(count("SELECT COUNT(*) FROM plan_activity"), logged);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM time_entries"), entries);
 
-    clock.set(FRIDAY_NOON + 270);
+    const int64_t waiting = create(R"({"title":"waiting"})");
+    const std::string waiting_id = "{\"id\":" + std::to_string(waiting);
+    call_tool(db, "update_task", waiting_id + ",\"status\":\"waiting\"}");
+    EXPECT_EQ(call_tool_json(db, "start_or_stop_timer", waiting_id + "}")["timer_running"], true);
+    clock.set(FRIDAY_NOON + 500);
+    const json waiting_done =
+        call_tool_json(db, "update_task", waiting_id + ",\"status\":\"done\"}");
+    EXPECT_EQ(waiting_done["timer_running"], false);
+    EXPECT_EQ(waiting_done["tracked_minutes"], 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM time_entries"), entries + 1);
+
     const json stopped = call_tool_json(db, "start_or_stop_timer", working_id);
     EXPECT_EQ(stopped["timer_running"], false);
-    EXPECT_EQ(stopped["tracked_minutes"], 4);  // 150 s before, 120 s now
-    EXPECT_EQ(call_tool_json(db, "get_task", idle_id)["timer_running"], true);
+    EXPECT_EQ(stopped["tracked_minutes"], 7);  // 150 s before, 300 s now
+    EXPECT_EQ(call_tool_json(db, "start_or_stop_timer", idle_id)["timer_running"], true);
 }
 
 TEST_F(TaskTools, UpdatesNeedABodyBeforeAnId) {

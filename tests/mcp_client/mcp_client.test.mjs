@@ -81,6 +81,10 @@ test("lists the eleven tools in catalogue order", async () => {
   });
   assert.deepEqual(byName.add_task_update.inputSchema.required, ["id", "body"]);
   assert.deepEqual(byName.list_notes.inputSchema.properties, {});
+  assert.equal(
+    byName.start_or_stop_timer.description,
+    "Start the task's timer, or stop it if it is running. Other tasks' timers keep running.",
+  );
   for (const tool of tools) {
     assert.equal(tool.annotations.destructiveHint, false);
     assert.equal(tool.inputSchema.additionalProperties, false);
@@ -140,8 +144,11 @@ test("task tools answer and refuse as specified", async () => {
   assert.equal((await ok("start_or_stop_timer", { id })).timer_running, false);
   assert.equal(await refused("start_or_stop_timer", { id: 999 }), "That task no longer exists.");
 
+  // Finishing the task stops the timer started by hand.
+  assert.equal((await ok("start_or_stop_timer", { id })).timer_running, true);
   const done = await ok("complete_task", { id });
   assert.equal(done.status, "done");
+  assert.equal(done.timer_running, false);
   assert.match(done.completed, /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}$/);
   assert.equal(await refused("complete_task", {}), "id is needed.");
   assert.equal((await ok("list_tasks", {})).count, 0);

@@ -95,7 +95,13 @@ TEST_F(TimerTest, StatusChangesDriveTheTimer) {
         // A timer already running from the toggle keeps its start: no tracked time is lost.
         {"todo", start, "in_progress", start, 40, ""},
         {"done", start, "in_progress", start, 40, ""},
-        {"todo", start, "done", start, 40, ""},                // leaves the toggle's timer running
+        // Finishing a task stops a timer started with the toggle and counts its time.
+        {"todo", start, "done", std::nullopt, 130, entry},
+        {"waiting", start, "done", std::nullopt, 130, entry},
+        {"todo", kNow, "done", std::nullopt, 40, ""},  // started this second: no entry
+        {"todo", std::nullopt, "done", std::nullopt, 40, ""},
+        {"waiting", start, "todo", start, 40, ""},             // other moves leave it running
+        {"done", start, "done", start, 40, ""},                // same status: untouched
         {"in_progress", start, "in_progress", start, 40, ""},  // same status: untouched
     };
     for (const auto& c : cases) {
@@ -103,9 +109,14 @@ TEST_F(TimerTest, StatusChangesDriveTheTimer) {
         TaskPatch patch;
         patch.status = c.to;
         const Task task = apply_task_patch(db(), 1, patch);
-        EXPECT_EQ(task.timer_started_at, c.timer_after) << c.from << " -> " << c.to;
-        EXPECT_EQ(task.tracked_seconds, c.tracked_after) << c.from << " -> " << c.to;
-        EXPECT_EQ(entries(), c.entries) << c.from << " -> " << c.to;
+        const std::string move = std::string(c.from) + " -> " + c.to;
+        EXPECT_EQ(task.status, c.to) << move;
+        EXPECT_EQ(task.timer_started_at, c.timer_after) << move;
+        EXPECT_EQ(task.tracked_seconds, c.tracked_after) << move;
+        EXPECT_EQ(entries(), c.entries) << move;
+        // One sentence for a move, whatever the timer did; none for the same status.
+        EXPECT_EQ(number("SELECT count(*) FROM plan_activity"), c.from == std::string(c.to) ? 0 : 1)
+            << move;
     }
 }
 

@@ -88,6 +88,15 @@ describe("tasks", () => {
     );
   });
 
+  it("stops a timer started by hand when its task is done, and leaves it running for other moves", () => {
+    const { run, clock } = demo();
+    run("plan_toggle_timer", { id: 104 }); // waiting task, timer started at T0
+    clock.now = T0 + 90;
+    expect(run<Task>("plan_update_task", { id: 104, patch: { status: "todo" } }).timer_started_at).toBe(T0);
+    const done = run<Task>("plan_update_task", { id: 104, patch: { status: "done" } });
+    expect(done).toMatchObject({ timer_started_at: null, tracked_seconds: 90, completed_at: T0 + 90 });
+  });
+
   it("starts the timer when a task enters in progress and keeps a timer that already runs", () => {
     const { run, clock } = demo();
     expect(run<Task>("plan_update_task", { id: 103, patch: { status: "in_progress" } }).timer_started_at).toBe(T0);

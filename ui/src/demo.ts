@@ -256,7 +256,8 @@ export class DemoPlan {
     }
     const status = patch.status as TaskStatus | undefined;
     if (status !== undefined && status !== task.status) {
-      if (task.status === "in_progress" && task.timer_started_at != null) {
+      // Leaving "in_progress" or finishing the task stops its timer and counts its time.
+      if ((task.status === "in_progress" || status === "done") && task.timer_started_at != null) {
         task.tracked_seconds += now - task.timer_started_at;
         task.timer_started_at = null;
       }
