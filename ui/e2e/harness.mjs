@@ -146,8 +146,8 @@ const axeScript = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
 
 /**
  * axe's colour-contrast rule over what `selector` matches, as it stands: every text it looked at as
- * { target, text, outcome, ratio, fg, bg }, the outcome "pass", "fail" or "unsure" (where axe could
- * not tell the colour behind the text).
+ * { target, text, outcome, ratio, fg, bg, why }, the outcome "pass", "fail" or "unsure" (where axe
+ * could not tell the colour behind the text; `why` is axe's reason).
  */
 export async function contrastCheck(page, selector) {
   if (!(await page.evaluate(() => "axe" in window))) await page.addScriptTag({ path: axeScript });
