@@ -1,5 +1,6 @@
 // Reports in the real window: the week's report shows what the database holds, its bars are painted
-// upright, and "Save as file" writes the Markdown where the (canned) save dialog points.
+// upright, "Save as file" writes the Markdown where the (canned) save dialog points, and a bar
+// reached by Tab wears the focus ring.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -110,4 +111,29 @@ test("the week's report shows the database's done task and tracked time, and sav
       "",
     ].join("\n"),
   );
+});
+
+test("Tab reaches Monday's bar, which wears the focus ring round itself and its label", async () => {
+  const { driver } = desktop;
+  await driver.executeScript("window.scrollTo(0, 0); document.activeElement.blur()");
+  await waitFor("Monday's bar to take focus by Tab", async () => {
+    await driver.actions().sendKeys("\uE004").perform();
+    return driver.executeScript("return document.activeElement.classList.contains('day-bar')");
+  });
+  // The ring runs 2 px outside the bar: a point on it under the label shows the focus colour.
+  const { style, ring, point } = await driver.executeScript(`
+    const bar = document.activeElement;
+    bar.scrollIntoView({ block: "center" });
+    const r = bar.getBoundingClientRect();
+    const hex = (css) => css.match(/\\d+/g).slice(0, 3).map((n) => Number(n).toString(16).padStart(2, "0")).join("");
+    const { outlineStyle, outlineColor } = getComputedStyle(bar);
+    return { style: outlineStyle, ring: hex(outlineColor), point: [Math.round(r.left + r.width / 2), Math.floor(r.bottom + 2.5)] };`);
+  const rect = await driver.manage().window().getRect();
+  await sleep(500);
+  const out = execFileSync(
+    process.env.QUILLMARK_WINDOW_CAPTURE,
+    [path.join(desktop.dir, "reports-focus.png"), rect.x, rect.y, rect.width, rect.height, ...point].map(String),
+    { env: desktop.env, encoding: "utf8" },
+  );
+  assert.deepEqual([style, out.trim().split("\n")[1]], ["solid", ring]);
 });

@@ -1,12 +1,14 @@
 // Settings in the real window: the connection snippets carry the path of the running executable (a
 // copy in a folder with a blank in its name) and start its protocol server as written, and the older
-// plan's panel brings in what a small legacy workspace gained since the first-start import.
+// plan's panel brings in what a small legacy workspace gained since the first-start import. The
+// snippets are drawn without the mono font's ligatures.
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
+import { setTimeout as sleep } from "node:timers/promises";
 import { By, until } from "selenium-webdriver";
 import { BIN, toastDescription, startDesktop, waitFor } from "./harness.mjs";
 
@@ -125,4 +127,33 @@ test("the older plan's panel brings in what the workspace gained since the first
     ].join("\n"),
   );
   assert.equal(sql("SELECT body FROM quick_notes"), "Ask about parking");
+});
+
+test("the snippets draw each character on its own: no ligature joins the hyphens of --mcp", async () => {
+  const { driver } = desktop;
+  await openSettings();
+  const rect = await driver.manage().window().getRect();
+  /** The first snippet as the screen shows it, with the ligatures set to `value` ("" as the page has them). */
+  const drawn = async (value) => {
+    const box = await driver.executeScript(
+      `let style = document.getElementById("ligatures");
+       if (!style) { style = document.head.appendChild(document.createElement("style")); style.id = "ligatures"; }
+       style.textContent = arguments[0] ? ".snippet pre { font-variant-ligatures: " + arguments[0] + " !important; }" : "";
+       const code = document.querySelector(".snippet pre");
+       code.scrollIntoView({ block: "center" });
+       const r = code.getBoundingClientRect();
+       return [Math.ceil(r.left), Math.ceil(r.top), Math.floor(r.width), Math.floor(r.height)];`,
+      value,
+    );
+    await sleep(500);
+    const file = path.join(desktop.dir, `snippet-${value || "page"}.png`);
+    execFileSync(process.env.QUILLMARK_WINDOW_CAPTURE, [file, rect.x + box[0], rect.y + box[1], box[2], box[3]].map(String), {
+      env: desktop.env,
+    });
+    return fs.readFileSync(file);
+  };
+  const withNone = await drawn("none");
+  // Where the mono font has no such ligature the test could not tell; it has one here.
+  assert.equal(withNone.equals(await drawn("normal")), false);
+  assert.equal(withNone.equals(await drawn("")), true);
 });

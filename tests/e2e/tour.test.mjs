@@ -3,7 +3,8 @@
 // otherwise than the browser the page is built in: nothing wider than the window outside the
 // Board's columns, nothing showing through the top bar, an empty date field's sample digits in
 // the placeholder colour, and the report's day bars painted upright at the heights of their
-// figures, read back from the screen.
+// figures, read back from the screen; every pressed status pill and day button, in the colours the
+// engine resolves, reads at 4.5:1 or better against its fill.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -136,6 +137,12 @@ async function showingThroughBar(name) {
   return scrolled.map((colour, i) => (colour === still[i] ? null : `"${under.text}" at ${points[i]}: ${still[i]} -> ${colour}`)).filter(Boolean);
 }
 
+/** An rgb() or color(srgb ...) colour as 0-255 channels. */
+function channels(css) {
+  const numbers = css.match(/[\d.]+/g).slice(0, 3).map(Number);
+  return css.startsWith("color(") ? numbers.map((v) => v * 255) : numbers;
+}
+
 /**
  * How the sample digits of the sheet's empty "Remind me" are painted, read from the screen, against
  * the placeholder colour at the field's dimming over its background: the pixel farthest from the
@@ -164,9 +171,7 @@ async function emptyDateMismatch(name) {
   const background = [...tally].sort((a, b) => b[1] - a[1])[0][0].split(",").map(Number);
   const distance = (c) => c.reduce((sum, v, i) => sum + Math.abs(v - background[i]), 0);
   const core = colours.reduce((far, c) => (distance(c) > distance(far) ? c : far));
-  // The colour as rgb() numbers, or as color(srgb ...) fractions.
-  const numbers = field.muted.match(/[\d.]+/g).slice(0, 3).map(Number);
-  const muted = field.muted.startsWith("color(") ? numbers.map((v) => v * 255) : numbers;
+  const muted = channels(field.muted);
   const expected = muted.map((v, i) => Math.round(0.7 * v + 0.3 * background[i]));
   if (!core.every((v, i) => Math.abs(v - expected[i]) <= 12)) return `empty "Remind me" painted ${core} where a placeholder is ${expected}`;
   const toward = expected.map((v, i) => v - background[i]);
@@ -177,6 +182,28 @@ async function emptyDateMismatch(name) {
     return off.some((v, i) => Math.abs(v - t * toward[i]) > 12);
   });
   return tinted ? `empty "Remind me" has ${tinted}, not between ${background} and ${expected}` : "";
+}
+
+/** The contrast ratio of two colours by their relative luminance. */
+function contrast(a, b) {
+  const luminance = (css) => {
+    const [r, g, b] = channels(css).map((v) => (v / 255 <= 0.04045 ? v / 255 / 12.92 : ((v / 255 + 0.055) / 1.055) ** 2.4));
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (light + 0.05) / (dark + 0.05);
+}
+
+/** Each pressed button in `group` (a selector) as its label and the label's contrast with its fill. */
+async function pressedContrasts(group) {
+  const pressed = await desktop.driver.executeScript(
+    `return [...document.querySelectorAll(arguments[0] + " [aria-pressed=true]")].map((b) => {
+       const style = getComputedStyle(b);
+       return [b.textContent, style.color, style.backgroundColor];
+     });`,
+    group,
+  );
+  return pressed.map(([label, colour, fill]) => [label, Number(contrast(colour, fill).toFixed(2))]);
 }
 
 // Where the page's viewport lies in the window (the window has no decorations under Xvfb, but the
@@ -240,7 +267,7 @@ describe("the tour", () => {
   before(() => track(trackedTask, monday, [4, 2, 0]));
   for (const width of [1200, 860]) {
     for (const mode of ["light", "dark"]) {
-      test(`every view and sheet at ${width} px, ${mode}`, async () => {
+      test(`every view and sheet at ${width} px, ${mode}`, async (t) => {
         const { driver } = desktop;
         await driver.manage().window().setRect({ width, height: 820 });
         await waitFor("the window's width", async () => (await driver.executeScript("return innerWidth")) <= width);
@@ -253,6 +280,13 @@ describe("the tour", () => {
           await capture(`${look}-${name}`);
           const { page, wide } = await overflowing();
           if (page > 0 || wide.length) problems.push(`${name}: ${page}px wider, ${wide.join(" | ")}`);
+        };
+        // Pressed pills: a label under 4.5:1 against its fill is a problem; the figures go to the log.
+        const readable = async (name, group) => {
+          const figures = await pressedContrasts(group);
+          t.diagnostic(`${look} ${name}: ${figures.map(([label, ratio]) => `${label} ${ratio}:1`).join(", ")}`);
+          const low = figures.filter(([, ratio]) => ratio < 4.5);
+          if (!figures.length || low.length) problems.push(`${name}: pressed ${JSON.stringify(figures)}`);
         };
 
         for (const view of ["Today", "Board", "Routines", "Reports", "Notes", "Settings"]) {
@@ -271,6 +305,10 @@ describe("the tour", () => {
             await (await find("New routine", By.xpath("//button[normalize-space()='New routine']"))).click();
             await find("the dialog", By.css(".qlm-dialog"));
             await check("routine-dialog");
+            await (await find("Every day", By.xpath("//*[contains(@class,'qlm-dialog')]//button[normalize-space()='Every day']"))).click();
+            await waitFor("every day pressed", async () => (await count(".day-picker [aria-pressed=true]")) === 7);
+            await check("routine-dialog-every-day");
+            await readable("routine-dialog", ".day-picker");
             await driver.actions().sendKeys("\uE00C").perform();
             await waitFor("the dialog to close", async () => (await count(".qlm-dialog")) === 0);
           }
@@ -280,6 +318,16 @@ describe("the tour", () => {
             await check("task-sheet");
             const dateLook = await emptyDateMismatch(`${look}-task-sheet-remind`);
             if (dateLook) problems.push(`task sheet: ${dateLook}`);
+            // Each status pressed in turn, ending at the task's own, "To do"; the time the timer
+            // ran meanwhile is put back to the seeded hours.
+            for (const status of ["In progress", "Waiting", "Done", "To do"]) {
+              const pill = await find(status, By.xpath(`//*[@aria-label='Status']/button[normalize-space()='${status}']`));
+              await pill.click();
+              await waitFor(`${status} pressed`, async () => (await pill.getAttribute("aria-pressed")) === "true");
+              await check(`task-sheet-${status.toLowerCase().replace(" ", "-")}`);
+              await readable(`task sheet ${status}`, ".status-pills");
+            }
+            track(trackedTask, monday, [4, 2, 0]);
             await driver.actions().sendKeys("\uE00C").perform();
             await waitFor("the sheet to close", async () => (await count(".task-sheet")) === 0);
             await (await find("Ask AI", By.xpath("//button[normalize-space()='Ask AI']"))).click();

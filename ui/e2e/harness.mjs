@@ -3,6 +3,7 @@
 // only inside the desktop window it puts a recording stand-in for the shell's bridge into the page.
 import { after, before } from "node:test";
 import { mkdirSync } from "node:fs";
+import { createRequire } from "node:module";
 import { fileURLToPath } from "node:url";
 import { launchChromium } from "../scripts/chromium.mjs";
 import { ensureFreshBuild } from "../scripts/fresh-build.mjs";
@@ -139,6 +140,29 @@ export function settled(page) {
 /** Saves a screenshot of the page as test-results/{name}.png. */
 export function shot(page, name, options = {}) {
   return page.screenshot({ path: `${shots}${name}.png`, ...options });
+}
+
+const axeScript = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
+
+/**
+ * axe's colour-contrast rule over what `selector` matches, as it stands: every text it looked at as
+ * { target, text, outcome, ratio, fg, bg, why }, the outcome "pass", "fail" or "unsure" (where axe
+ * could not tell the colour behind the text; `why` is axe's reason).
+ */
+export async function contrastCheck(page, selector) {
+  if (!(await page.evaluate(() => "axe" in window))) await page.addScriptTag({ path: axeScript });
+  return page.evaluate(async (include) => {
+    const { passes, violations, incomplete } = await window.axe.run(include, { runOnly: ["color-contrast"] });
+    const nodes = (results, outcome) =>
+      results.flatMap((rule) =>
+        rule.nodes.map((node) => {
+          const data = node.any[0]?.data ?? {};
+          const text = document.querySelector(node.target.join(" "))?.textContent.trim().slice(0, 40);
+          return { target: node.target.join(" "), text, outcome, ratio: data.contrastRatio, fg: data.fgColor, bg: data.bgColor, why: data.messageKey };
+        }),
+      );
+    return [...nodes(passes, "pass"), ...nodes(violations, "fail"), ...nodes(incomplete, "unsure")];
+  }, selector);
 }
 
 /** The answers a desktop window gives when a test names nothing else. */

@@ -122,6 +122,17 @@ describe("the sample plan's current week", () => {
     await page.keyboard.press("Tab");
     assert.equal(await page.evaluate(() => document.activeElement.querySelector(".day-bar-label")?.textContent), "Wed");
     assert.equal(await tip(2).innerText(), "Wednesday, Mar 4 · 14m");
+    // The focused bar wears the ring that any other control wears under keyboard focus.
+    const ring = () =>
+      page.evaluate(() => {
+        const style = getComputedStyle(document.activeElement);
+        return [style.outlineStyle, style.outlineWidth, style.outlineColor, style.outlineOffset];
+      });
+    const barRing = await ring();
+    await page.getByRole("button", { name: "Previous week" }).focus();
+    assert.deepEqual(barRing, await ring());
+    assert.equal(barRing[0], "solid");
+    await bars.nth(2).focus();
     await page.keyboard.press("Tab");
     assert.equal(await tip(2).isVisible(), false);
   });

@@ -2,7 +2,7 @@
 // empty demo plan, and, through the recording bridge, what a switch and the dialog send.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { LOOKS, goTo, pageHarness, settled, shot, spills } from "./harness.mjs";
+import { LOOKS, contrastCheck, goTo, pageHarness, settled, shot, spills } from "./harness.mjs";
 
 const { open } = pageHarness();
 
@@ -262,6 +262,28 @@ describe("the empty sample plan's routines", () => {
 });
 
 describe("how Routines look", () => {
+  // Every text in the dialog, each pressed day above all, reads at 4.5:1 or better: the dark
+  // scheme's accent fill is light, so its labels are dark.
+  for (const colorScheme of ["light", "dark"]) {
+    test(`every text in the dialog passes axe's contrast check with every day pressed, ${colorScheme}`, async (t) => {
+      const { page, close, failures } = await open("?demo", { colorScheme });
+      await goTo(page, "Routines");
+      await page.getByRole("button", { name: "New routine" }).click();
+      await dialog(page).getByRole("button", { name: "Every day", exact: true }).click();
+      assert.deepEqual(await pressedDays(page), ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"]);
+      await settled(page);
+      assert.deepEqual((await contrastCheck(page, ".qlm-dialog")).filter((text) => text.outcome !== "pass"), []);
+      const days = await contrastCheck(page, ".day-picker [aria-pressed=true]");
+      assert.deepEqual(
+        days.map((day) => [day.text, day.outcome]),
+        ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"].map((day) => [day, "pass"]),
+      );
+      t.diagnostic(`a pressed day: ${days[0].fg} on ${days[0].bg}, ${days[0].ratio}:1`);
+      assert.deepEqual(failures, []);
+      await close();
+    });
+  }
+
   for (const look of LOOKS) {
     test(`at ${look.width} px, ${look.colorScheme}`, async () => {
       const { page, close } = await open("?demo", look);

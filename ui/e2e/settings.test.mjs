@@ -57,6 +57,22 @@ describe("the sample plan", () => {
     assert.match(await panel(page, "Use with your own AI").locator("p").innerText(), /^Connect Claude, Codex or any MCP app/);
   });
 
+  test("the snippets draw each character on its own: no ligature joins the hyphens of --mcp", async () => {
+    const code = page.locator(".snippet pre").first();
+    const drawn = async (ligatures) => {
+      await page.evaluate((value) => {
+        const style = document.getElementById("ligatures") ?? document.head.appendChild(document.createElement("style"));
+        style.id = "ligatures";
+        style.textContent = value ? `.snippet pre { font-variant-ligatures: ${value} !important; }` : "";
+      }, ligatures);
+      return code.screenshot();
+    };
+    const withNone = await drawn("none");
+    // Where the mono font has no such ligature the test could not tell; it has one here.
+    assert.equal(withNone.equals(await drawn("normal")), false);
+    assert.equal(withNone.equals(await drawn("")), true);
+  });
+
   test("the older plan was brought over an hour before the page opened", async () => {
     const older = panel(page, "Older Quillmark");
     assert.deepEqual(await older.locator("p").allInnerTexts(), [

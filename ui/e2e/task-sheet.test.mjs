@@ -2,7 +2,7 @@
 // recording bridge, on a task whose every change the test sees go out.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { WEDNESDAY_10, pageHarness, shot, spills, taskRecord, until } from "./harness.mjs";
+import { WEDNESDAY_10, contrastCheck, pageHarness, settled, shot, spills, taskRecord, until } from "./harness.mjs";
 
 const { open } = pageHarness();
 
@@ -499,6 +499,30 @@ describe("how the sheet looks", () => {
         await close();
       });
     }
+  }
+
+  // Every text in the sheet, the pressed pill's label above all, reads at 4.5:1 or better, with
+  // each status pressed in turn: the dark scheme's fills are light, so their labels are dark.
+  for (const colorScheme of ["light", "dark"]) {
+    test(`every text passes axe's contrast check with each status pressed, ${colorScheme}`, async (t) => {
+      const { page, close, failures } = await open("?demo", { colorScheme });
+      await page.getByRole("button", { name: "Review drainage estimate for Hillside", exact: true }).click();
+      await sheet(page).waitFor();
+      // Clicked while it slides in, a pill would be scrolled to, and axe cannot judge what the
+      // sheet's top then hides.
+      await settled(page);
+      for (const status of ["To do", "In progress", "Waiting", "Done"]) {
+        await sheet(page).getByRole("group", { name: "Status" }).getByRole("button", { name: status }).click();
+        await page.waitForFunction((s) => document.querySelector(".status-pills [aria-pressed=true]")?.textContent === s, status);
+        await settled(page);
+        assert.deepEqual((await contrastCheck(page, ".task-sheet")).filter((text) => text.outcome !== "pass"), [], status);
+        const [pill] = await contrastCheck(page, ".status-pills [aria-pressed=true]");
+        assert.deepEqual([pill.text, pill.outcome], [status, "pass"]);
+        t.diagnostic(`${status} pressed: ${pill.fg} on ${pill.bg}, ${pill.ratio}:1`);
+      }
+      assert.deepEqual(failures, []);
+      await close();
+    });
   }
 
   test("a narrow window: the whole width, the grid in one column and the pills in two", async () => {

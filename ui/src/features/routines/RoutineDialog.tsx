@@ -98,6 +98,7 @@ export function RoutineDialog({ routine, projects, onClose, onSave }: RoutineDia
             <button
               key={day}
               type="button"
+              className="tone-accent"
               aria-pressed={draft.days.includes(day)}
               onClick={() => setDraft((current) => ({ ...current, days: toggleDay(current.days, day) }))}
             >
