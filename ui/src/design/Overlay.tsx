@@ -1,6 +1,6 @@
 import { Dialog as BaseDialog } from "@base-ui/react/dialog";
 import { Drawer } from "@base-ui/react/drawer";
-import { useState, type ReactElement, type ReactNode } from "react";
+import { useLayoutEffect, useState, type ReactElement, type ReactNode } from "react";
 import { joinClasses } from "./classes";
 import { CloseIcon } from "./icons";
 import { usePageInert } from "./pageInert";
@@ -44,12 +44,26 @@ function useOpenLock(open: boolean | undefined, onOpenChange: ((open: boolean) =
   }
   usePageScrollLock(shown);
   usePageInert(shown ? popup : null);
+  useNoSelectionLeft(shown ? popup : null);
   const changed = (next: boolean) => {
     setOwnOpen(next);
     onOpenChange?.(next);
   };
   const finalFocus = () => opener === null || opener.isConnected;
   return { changed, finalFocus, popupRef };
+}
+
+// A caret left in a field of a closed overlay stays in the document where the overlay stood, at
+// the end of the body, and WebKit scrolls the page to it a moment later: the page jumped to its
+// end when Escape closed a dialog from its text field. The selection goes with the overlay.
+function useNoSelectionLeft(popup: HTMLElement | null) {
+  useLayoutEffect(() => {
+    if (!popup) return undefined;
+    return () => {
+      const selection = document.getSelection();
+      if (selection?.anchorNode && popup.contains(selection.anchorNode)) selection.removeAllRanges();
+    };
+  }, [popup]);
 }
 
 // Header, description, body and footer are the same for dialogs and sheets; only the widget differs.
