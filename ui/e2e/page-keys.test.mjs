@@ -143,7 +143,8 @@ describe("focus in and around the overlays", () => {
     await page.waitForFunction(() => document.querySelector(".task-sheet")?.hasAttribute("data-open"));
     await page.getByRole("button", { name: "Delete task" }).focus();
     await page.keyboard.press("Enter");
-    await page.waitForFunction((title) => document.activeElement?.getAttribute("aria-label") === title, titles[2]);
+    // Before the toast that tells of the deletion has left: it once held focus back until then.
+    await page.waitForFunction((title) => document.activeElement?.getAttribute("aria-label") === title, titles[2], { timeout: 2500 });
 
     await goTo(page, "Notes");
     const make = page.getByRole("button", { name: "Make it a task for today" });
@@ -154,6 +155,7 @@ describe("focus in and around the overlays", () => {
     await page.waitForFunction(
       (next) => document.activeElement?.getAttribute("aria-label") === "Make it a task for today" && document.activeElement.closest("li").querySelector("p").textContent === next,
       notes[1],
+      { timeout: 2500 },
     );
     await close();
   });
