@@ -24,9 +24,6 @@ const present = (node: ReactNode) => node !== undefined && node !== null && node
 // hold (see pageInert).
 const MODAL = "trap-focus";
 
-/** The open overlays' own elements (toasts are not overlays: they hold nothing behind them). */
-export const overlaySelector = ".qlm-dialog, .qlm-sheet";
-
 // Whether the overlay is open, whether its opener or its own trigger opened it; the page is locked
 // and inert meanwhile (`popupRef` goes on the overlay's own element). On closing, focus goes back to the control that had it when the overlay opened while
 // that control is still there; when it is gone (the sheet deleted its task), the library would give

@@ -1,5 +1,5 @@
 import { useLayoutEffect } from "react";
-import { toastsSelector } from "./toast";
+import { toastsSelector } from "./overPage";
 
 // While an overlay is open, everything on the page outside it is inert: nothing there takes focus
 // or a click, and assistive technology does not reach it. The widget library's focus trap only

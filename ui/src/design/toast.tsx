@@ -22,9 +22,6 @@ export interface ToastOptions {
 export const TOAST_LIMIT = 3;
 export const TOAST_TIMEOUT_MS = 5000;
 
-/** Where the toasts stand: above the page and any overlay, and no part of either. */
-export const toastsSelector = ".qlm-toast-viewport";
-
 // One queue for the whole page: it outlives the view that added a toast.
 const manager = Toast.createToastManager();
 type Queued = Parameters<typeof manager.add>[0] & { id: string };
