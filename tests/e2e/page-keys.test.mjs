@@ -14,7 +14,7 @@ import {
   findControl,
   reachableOutside,
 } from "../../ui/e2e/pageKeys.mjs";
-import { settle, startDesktop, waitFor } from "./harness.mjs";
+import { realInput, settle, startDesktop, waitFor } from "./harness.mjs";
 
 let desktop;
 const sql = (statement) => desktop.sql(statement);
@@ -128,6 +128,33 @@ describe("Escape in the overlays", () => {
       }
     });
   }
+});
+
+describe("the Due field's calendar", () => {
+  // With the keys WebDriver sends, which go to the web view past the calendar, Escape reached the
+  // page and closed the sheet with the calendar still open; the keyboard's reach the calendar first.
+  test("Escape from the keyboard closes the calendar the field opened, and only the next one the sheet", async () => {
+    const { driver } = desktop;
+    await openOverlay("sheet");
+    const due = await inPage(findControl, [OVERLAYS.sheet, "Due"]);
+    const box = await due.getRect();
+    await driver.executeScript(`window.__keys = [];
+      for (const type of ["keydown", "keyup"]) addEventListener(type, (e) => window.__keys.push(type + " " + e.key), true);`);
+    // A click on the field opens its calendar below it.
+    realInput(desktop, "click", Math.round(box.x + box.width / 2), Math.round(box.y + box.height / 2));
+    await waitFor("focus in Due", () => driver.executeScript("return document.activeElement === arguments[0]", due));
+    const keys = () => driver.executeScript("return window.__keys.splice(0)");
+    await keys();
+    realInput(desktop, "key", "Escape");
+    // The page hears only the key's release: the calendar took the press, and with it closed.
+    await waitFor("the release of Escape", async () => (await driver.executeScript("return window.__keys.length")) > 0, 3000);
+    assert.deepEqual(await keys(), ["keyup Escape"]);
+    await settle(driver);
+    assert.equal(await present("sheet"), true, "the first Escape closed the sheet");
+    realInput(desktop, "key", "Escape");
+    await closed("sheet", "the second Escape");
+    assert.deepEqual(await keys(), ["keydown Escape", "keyup Escape"]);
+  });
 });
 
 describe("the page under a closed overlay", () => {
