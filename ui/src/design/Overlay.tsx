@@ -25,10 +25,11 @@ const present = (node: ReactNode) => node !== undefined && node !== null && node
 const MODAL = "trap-focus";
 
 // Whether the overlay is open, whether its opener or its own trigger opened it; the page is locked
-// and inert meanwhile (`popupRef` goes on the overlay's own element). On closing, focus goes back to the control that had it when the overlay opened while
-// that control is still there; when it is gone (the sheet deleted its task), the library would give
-// focus to a control that opened some earlier overlay, so it gives none and the page's focus keeper
-// moves focus to the control that now stands in the opener's place.
+// and inert meanwhile (`popupRef` goes on the overlay's own element). On closing, focus goes back
+// to the control that had it when the overlay opened while that control is still there; when it is
+// gone (the sheet deleted its task), the library would give focus to a control that opened some
+// earlier overlay, so it gives none and the page's focus keeper moves focus to the control that
+// now stands in the opener's place.
 function useOpenLock(open: boolean | undefined, onOpenChange: ((open: boolean) => void) | undefined) {
   const [ownOpen, setOwnOpen] = useState(false);
   const shown = open ?? ownOpen;
