@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev libbrotli-dev brotli libsodium-dev ca-certificates
   libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  chromium-headless-shell webkit2gtk-driver xvfb xauth dbus dbus-x11 minisign openssl librsvg2-bin desktop-file-utils
+  chromium-headless-shell webkit2gtk-driver xvfb xauth libxtst-dev dbus dbus-x11 minisign openssl librsvg2-bin desktop-file-utils
   fonts-inter fonts-jetbrains-mono
 )
 

@@ -332,6 +332,13 @@ export function screenColours(desktop) {
   return Number(out.split("\n")[0].split(" ")[1]);
 }
 
+// Input from the X server, as from a user's mouse and keyboard: ["click", x, y] at a point of the
+// screen (the window stands at its top left), or ["key", keysym, ...] such as "Escape". WebDriver's
+// own keys go to the web view past any popup the engine has opened; these reach the popup first.
+export function realInput(desktop, ...args) {
+  execFileSync(process.env.QUILLMARK_X_INPUT, args.map(String), { env: desktop.env });
+}
+
 // A certificate authority made for one suite, and a certificate for 127.0.0.1 that it signed, as
 // files in `dir`: ca.pem, srv.key and srv.pem.
 export function makeTestAuthority(dir) {

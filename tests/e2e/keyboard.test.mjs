@@ -1,6 +1,6 @@
-// The keyboard in the real window, where date inputs have no picker: dates and times typed into the
-// task sheet and the routine dialog are stored as typed, and Escape and focus behave around the
-// drawer, the routine dialog, the task sheet and the assistant.
+// The keyboard in the real window: dates and times typed into the task sheet and the routine dialog
+// are stored as typed, and Escape and focus behave around the drawer, the routine dialog, the task
+// sheet and the assistant. (A date field's calendar opens only on a click or Space; see page-keys.)
 import assert from "node:assert/strict";
 import { after, afterEach, before, describe, test } from "node:test";
 import { By, Key } from "selenium-webdriver";

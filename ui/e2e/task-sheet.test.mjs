@@ -62,7 +62,9 @@ describe("text fields", () => {
 
     await title.fill("Call the bank about the loan");
     await title.press("Enter");
-    assert.equal(await focused(), false);
+    // Enter saves and leaves the focus in the field.
+    await until("the first save", () => bridge.calls("plan_update_task").length === 1);
+    assert.equal(await focused(), true);
     await title.click();
     await title.fill("Call the bank at nine ");
     await sheet(page).getByRole("combobox", { name: "Project" }).click();

@@ -1,5 +1,5 @@
 // The page's frame: sidebar, top bar, the current page, and the sheets over them.
-import { useEffect, useRef, useState, useSyncExternalStore } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore } from "react";
 import { ChevronLeft, ChevronRight, Menu, Moon, Sparkles, Sun } from "lucide-react";
 import { Button, IconButton, Pulse, Sheet, Spinner, joinClasses } from "../design";
 import { AssistantSheet } from "../features/assistant/AssistantSheet";
@@ -119,6 +119,12 @@ export function Shell() {
   }, [refresh]);
 
   useEffect(() => followWindowActivity(), []);
+
+  // The page scrolls as a whole, so a view would open where the last one was scrolled to: each
+  // opens at its top, before it is painted.
+  useLayoutEffect(() => {
+    if (document.scrollingElement) document.scrollingElement.scrollTop = 0;
+  }, [page]);
 
   const go = (next: PageKey) => {
     setPage(next);

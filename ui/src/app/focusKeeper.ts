@@ -1,16 +1,18 @@
 // Keeps keyboard focus in a sensible place when what held it goes away: an overlay that closes
 // gives focus back to the control that opened it, and a control that is removed (a deleted row,
-// a note made a task) passes it to the control that now stands where it stood, the next row.
+// a note made a task) passes it to the control that now stands where it stood: the next row.
+import { overlaySelector, toastsSelector } from "../design";
 
 const TABBABLE = "button, [href], input, select, textarea, summary, [tabindex]";
-const OVERLAY = '[role="dialog"], [role="alertdialog"]';
+// What stands over the page: focus there is not the page's to keep.
+const OVER_PAGE = `${overlaySelector}, ${toastsSelector}`;
 
 function tabbables(): HTMLElement[] {
   return [...document.querySelectorAll<HTMLElement>(TABBABLE)].filter(
     (el) =>
       el.tabIndex >= 0 &&
       !(el as HTMLButtonElement).disabled &&
-      !el.closest(OVERLAY) &&
+      !el.closest(OVER_PAGE) &&
       !el.closest("[inert]") &&
       el.getClientRects().length > 0,
   );
@@ -18,17 +20,23 @@ function tabbables(): HTMLElement[] {
 
 /** Starts keeping focus for the document; returns the function that stops it. */
 export function keepFocus(): () => void {
-  // The last control outside any overlay that had focus, and its place among the tabbable ones.
+  // The last control outside any overlay that had focus, and the tabbable controls that stood after
+  // and before it then, nearest first: a removed control passes focus to the nearest one after it
+  // that is still there (past its own parts, which go with it), else to the nearest one before.
   let last: HTMLElement | null = null;
-  let place = 0;
+  let after: HTMLElement[] = [];
+  let before: HTMLElement[] = [];
   let overlayOpen = false;
   let frame = 0;
 
   const remember = (event: FocusEvent) => {
     const target = event.target;
-    if (!(target instanceof HTMLElement) || target.closest(OVERLAY)) return;
+    if (!(target instanceof HTMLElement) || target.closest(OVER_PAGE)) return;
     last = target;
-    place = tabbables().indexOf(target);
+    const all = tabbables();
+    const place = all.indexOf(target);
+    after = place < 0 ? [] : all.slice(place + 1);
+    before = place < 0 ? [] : all.slice(0, place).reverse();
   };
 
   const restore = () => {
@@ -37,14 +45,14 @@ export function keepFocus(): () => void {
       last.focus();
       return;
     }
-    const now = tabbables();
-    const next = now[Math.min(Math.max(place, 0), now.length - 1)];
+    const now = new Set(tabbables());
+    const next = after.find((el) => now.has(el)) ?? before.find((el) => now.has(el));
     next?.focus();
   };
 
   const check = () => {
     frame = 0;
-    const open = document.querySelector(OVERLAY) !== null;
+    const open = document.querySelector(overlaySelector) !== null;
     const active = document.activeElement;
     if (overlayOpen && !open) {
       // An overlay has closed: back to what opened it, wherever the overlay put focus.

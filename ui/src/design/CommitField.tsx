@@ -10,6 +10,9 @@ export interface CommitFieldProps extends Omit<FieldProps, "type" | "value" | "o
   onCommit: (value: string) => void;
 }
 
+// A complete value of each kind, to clear parts typed.
+const ANY_VALUE: Record<CommitInputType, string> = { date: "2000-01-01", time: "00:00", "datetime-local": "2000-01-01T00:00" };
+
 /**
  * A date, time or date-and-time field that reports its value only when the user commits it: on
  * leaving the field, on Enter, or on a pick from the browser's own picker. While the user types,
@@ -53,10 +56,14 @@ export function CommitField({ type, value, onCommit, onBlur, onKeyDown, ...field
     keyed.current = true;
     if (event.key === "Enter") {
       commit(event.currentTarget);
-    } else if (event.key === "Escape" && dirty.current) {
-      // Puts the stored value back, also over parts typed that the input does not report.
+    } else if (event.key === "Escape" && (dirty.current || event.currentTarget.validity.badInput)) {
+      // Puts the stored value back, also over parts typed that the input does not report: WebKit
+      // reports no change until every part is typed, only the bad input, and keeps those parts
+      // when given the value it already reports, so it is given another one first.
       event.stopPropagation();
-      event.currentTarget.value = value;
+      const input = event.currentTarget;
+      if (input.value === value) input.value = ANY_VALUE[type];
+      input.value = value;
       dirty.current = false;
       setText(value);
       setError(undefined);

@@ -1,8 +1,9 @@
 import { Dialog as BaseDialog } from "@base-ui/react/dialog";
 import { Drawer } from "@base-ui/react/drawer";
-import { useState, type ReactElement, type ReactNode } from "react";
+import { useLayoutEffect, useState, type ReactElement, type ReactNode } from "react";
 import { joinClasses } from "./classes";
 import { CloseIcon } from "./icons";
+import { usePageInert } from "./pageInert";
 import { usePageScrollLock } from "./pageScrollLock";
 
 interface OverlayProps {
@@ -18,31 +19,49 @@ interface OverlayProps {
 
 const present = (node: ReactNode) => node !== undefined && node !== null && node !== false;
 
-// Focus stays trapped and the page behind is inert as with a full modal, but the page is held
-// still by our own lock (see pageScrollLock), not by the library's, which lays out the whole page.
+// Focus stays trapped as with a full modal, but the page is held still by our own lock (see
+// pageScrollLock), not by the library's, which lays out the whole page, and made inert by our own
+// hold (see pageInert).
 const MODAL = "trap-focus";
 
 // Whether the overlay is open, whether its opener or its own trigger opened it; the page is locked
-// meanwhile. On closing, focus goes back to the control that had it when the overlay opened while
-// that control is still there; when it is gone (the sheet deleted its task), the library would give
-// focus to a control that opened some earlier overlay, so it gives none and the page's focus keeper
-// moves focus to the control that now stands in the opener's place.
+// and inert meanwhile (`popupRef` goes on the overlay's own element). On closing, focus goes back
+// to the control that had it when the overlay opened while that control is still there; when it is
+// gone (the sheet deleted its task), the library would give focus to a control that opened some
+// earlier overlay, so it gives none and the page's focus keeper moves focus to the control that
+// now stands in the opener's place.
 function useOpenLock(open: boolean | undefined, onOpenChange: ((open: boolean) => void) | undefined) {
   const [ownOpen, setOwnOpen] = useState(false);
   const shown = open ?? ownOpen;
   const [wasShown, setWasShown] = useState(shown);
   const [opener, setOpener] = useState<Element | null>(null);
+  const [popup, popupRef] = useState<HTMLElement | null>(null);
   if (shown !== wasShown) {
     setWasShown(shown);
     if (shown) setOpener(document.activeElement);
   }
   usePageScrollLock(shown);
+  usePageInert(shown ? popup : null);
+  useNoSelectionLeft(shown ? popup : null);
   const changed = (next: boolean) => {
     setOwnOpen(next);
     onOpenChange?.(next);
   };
   const finalFocus = () => opener === null || opener.isConnected;
-  return { changed, finalFocus };
+  return { changed, finalFocus, popupRef };
+}
+
+// A caret left in a field of a closed overlay stays in the document where the overlay stood, at
+// the end of the body, and WebKit scrolls the page to it a moment later: the page jumped to its
+// end when Escape closed a dialog from its text field. The selection goes with the overlay.
+function useNoSelectionLeft(popup: HTMLElement | null) {
+  useLayoutEffect(() => {
+    if (!popup) return undefined;
+    return () => {
+      const selection = document.getSelection();
+      if (selection?.anchorNode && popup.contains(selection.anchorNode)) selection.removeAllRanges();
+    };
+  }, [popup]);
 }
 
 // Header, description, body and footer are the same for dialogs and sheets; only the widget differs.
@@ -78,13 +97,18 @@ export interface DialogProps extends OverlayProps {
 }
 
 export function Dialog({ title, description, trigger, open, onOpenChange, footer, children, size = "md", className }: DialogProps) {
-  const { changed, finalFocus } = useOpenLock(open, onOpenChange);
+  const { changed, finalFocus, popupRef } = useOpenLock(open, onOpenChange);
   return (
     <BaseDialog.Root open={open} onOpenChange={changed} modal={MODAL}>
       {trigger && <BaseDialog.Trigger render={trigger} />}
       <BaseDialog.Portal>
         <BaseDialog.Backdrop className="qlm-scrim" />
-        <BaseDialog.Popup className={joinClasses("qlm-dialog", className)} data-size={size} finalFocus={finalFocus}>
+        <BaseDialog.Popup
+          ref={popupRef}
+          className={joinClasses("qlm-dialog", className)}
+          data-size={size}
+          finalFocus={finalFocus}
+        >
           <OverlayParts parts={BaseDialog} title={title} description={description} footer={footer}>
             {children}
           </OverlayParts>
@@ -101,7 +125,7 @@ export interface SheetProps extends OverlayProps {
 }
 
 export function Sheet({ title, description, trigger, open, onOpenChange, footer, children, side = "bottom", className }: SheetProps) {
-  const { changed, finalFocus } = useOpenLock(open, onOpenChange);
+  const { changed, finalFocus, popupRef } = useOpenLock(open, onOpenChange);
   return (
     <Drawer.Root
       open={open}
@@ -113,7 +137,12 @@ export function Sheet({ title, description, trigger, open, onOpenChange, footer,
       <Drawer.Portal>
         <Drawer.Backdrop className="qlm-scrim" />
         <Drawer.Viewport className="qlm-sheet-viewport" data-side={side}>
-          <Drawer.Popup className={joinClasses("qlm-sheet", className)} data-side={side} finalFocus={finalFocus}>
+          <Drawer.Popup
+            ref={popupRef}
+            className={joinClasses("qlm-sheet", className)}
+            data-side={side}
+            finalFocus={finalFocus}
+          >
             {side === "bottom" && <div className="qlm-sheet-handle" aria-hidden="true" />}
             <Drawer.Content className="qlm-sheet-content">
               <OverlayParts parts={Drawer} title={title} description={description} footer={footer}>

@@ -15,3 +15,4 @@ export { SegmentedControl, type SegmentedControlProps, type SegmentOption, type 
 export { Panel, type PanelProps } from "./Panel";
 export { INACTIVE_ATTRIBUTE, Pulse } from "./Pulse";
 export { onWallClock } from "./wallClock";
+export { overlaySelector, toastsSelector } from "./overPage";

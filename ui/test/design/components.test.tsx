@@ -277,6 +277,48 @@ describe("Dialog and Sheet", () => {
   });
 });
 
+describe("the page behind the overlays", () => {
+  // The page's parts as the document holds them: the page, the toasts, and a part inert already.
+  function pageParts() {
+    const toasts = document.createElement("div");
+    toasts.innerHTML = '<div class="qlm-toast-viewport"></div>';
+    const asleep = document.createElement("div");
+    asleep.setAttribute("inert", "");
+    document.body.append(toasts, asleep);
+    return { toasts, asleep, remove: () => (toasts.remove(), asleep.remove()) };
+  }
+  const inert = (el: Element | null) => el?.hasAttribute("inert");
+
+  it("is inert while an overlay is open, and so is an overlay under another; toasts stay", async () => {
+    const parts = pageParts();
+    const view = (sheet: boolean, dialog: boolean) => (
+      <>
+        <button type="button">On the page</button>
+        <Sheet open={sheet} side="right" title="Task" />
+        <Dialog open={dialog} title="New routine" />
+      </>
+    );
+    const { container, rerender, unmount } = render(view(false, false));
+    const page = container;
+    expect(inert(page)).toBe(false);
+
+    rerender(view(true, false));
+    const sheetPart = await vi.waitFor(() => [...document.body.children].find((el) => el.querySelector(".qlm-sheet"))!);
+    expect([inert(page), inert(sheetPart), inert(parts.toasts), inert(parts.asleep)]).toEqual([true, false, false, true]);
+
+    rerender(view(true, true));
+    await screen.findByRole("dialog", { name: "New routine" });
+    expect([inert(page), inert(sheetPart)]).toEqual([true, true]);
+
+    rerender(view(true, false));
+    expect([inert(page), inert(sheetPart)]).toEqual([true, false]);
+    rerender(view(false, false));
+    expect([inert(page), inert(parts.toasts), inert(parts.asleep)]).toEqual([false, false, true]);
+    unmount();
+    parts.remove();
+  });
+});
+
 describe("Chip, EmptyState, Panel", () => {
   it.each([
     [{}, "neutral", "soft", false],

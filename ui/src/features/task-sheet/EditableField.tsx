@@ -1,4 +1,4 @@
-import { useState, type KeyboardEvent } from "react";
+import { useRef, useState, type KeyboardEvent } from "react";
 import { Field, TextArea } from "../../design";
 
 export interface EditableFieldProps {
@@ -13,8 +13,9 @@ export interface EditableFieldProps {
 }
 
 /**
- * A text that saves itself when the user leaves it. The working text follows the stored value
- * whenever that changes; a save that fails keeps what was typed until then.
+ * A text that saves itself when the user leaves it, or on Enter in a single line, which keeps the
+ * focus where it is. The working text follows the stored value whenever that changes; a save that
+ * fails keeps what was typed until then.
  */
 export function EditableField({ label, value, onSave, multiline, placeholder, className, list }: EditableFieldProps) {
   const [text, setText] = useState(value);
@@ -24,9 +25,15 @@ export function EditableField({ label, value, onSave, multiline, placeholder, cl
     setText(value);
   }
 
+  // The text on its way: leaving the field right after Enter does not send it twice.
+  const sending = useRef<string | null>(null);
   // Sent exactly as typed: the native side trims and checks.
   const save = () => {
-    if (text !== value) void onSave(text);
+    if (text === value || text === sending.current) return;
+    sending.current = text;
+    void Promise.resolve(onSave(text)).finally(() => {
+      sending.current = null;
+    });
   };
 
   if (multiline) {
@@ -46,9 +53,9 @@ export function EditableField({ label, value, onSave, multiline, placeholder, cl
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
     if (event.key === "Enter") {
       event.preventDefault();
-      event.currentTarget.blur();
-    } else if (event.key === "Escape") {
-      // Puts the stored text back and keeps the sheet around the field open.
+      save();
+    } else if (event.key === "Escape" && text !== value) {
+      // Puts the stored text back, and only that: with nothing to undo, Escape closes the sheet.
       event.stopPropagation();
       setText(value);
     }

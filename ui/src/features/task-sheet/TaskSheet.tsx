@@ -34,6 +34,8 @@ const PROJECTS_LIST = "plan-projects";
 
 function SheetContent({ task, actions, projects, onClose }: TaskSheetProps & { task: Task }) {
   const save = (patch: TaskPatch) => void actions.update(task.id, patch);
+  // A text field waits for its save's answer, so that it sends each text once.
+  const saveText = (patch: TaskPatch) => actions.update(task.id, patch);
   const remove = () => {
     onClose();
     void actions.remove(task);
@@ -45,7 +47,7 @@ function SheetContent({ task, actions, projects, onClose }: TaskSheetProps & { t
         label="Title"
         className="task-title-input"
         value={task.title}
-        onSave={(title) => save({ title })}
+        onSave={(title) => saveText({ title })}
       />
       <div className="status-pills" role="group" aria-label="Status">
         {statusOptions.map((option) => (
@@ -93,7 +95,7 @@ function SheetContent({ task, actions, projects, onClose }: TaskSheetProps & { t
         placeholder="Client, area or project"
         list={PROJECTS_LIST}
         value={task.project}
-        onSave={(project) => save({ project })}
+        onSave={(project) => saveText({ project })}
       />
       <datalist id={PROJECTS_LIST}>
         {projects.map((project) => (
@@ -105,7 +107,7 @@ function SheetContent({ task, actions, projects, onClose }: TaskSheetProps & { t
         multiline
         placeholder="Details, links, next steps"
         value={task.notes}
-        onSave={(notes) => save({ notes })}
+        onSave={(notes) => saveText({ notes })}
       />
       <TaskFiles task={task} actions={actions} />
       <TaskUpdates task={task} actions={actions} />

@@ -1,0 +1,239 @@
+// The page by keyboard in the real window: the browser suite's table (ui/e2e/pageKeys.mjs) in
+// WebKitGTK. Views open at their top, Escape from every control of the task sheet, the routine
+// dialog and the assistant, Enter that keeps focus, nothing behind an overlay in reach, and where
+// focus goes after Delete task and after a note made a task.
+import assert from "node:assert/strict";
+import { after, afterEach, before, describe, test } from "node:test";
+import { By, Key } from "selenium-webdriver";
+import {
+  ENTER_FIELDS,
+  ESCAPE_CASES,
+  OVERLAYS,
+  TABS_AFTER_ENTER,
+  VIEW_ROUND,
+  findControl,
+  reachableOutside,
+} from "../../ui/e2e/pageKeys.mjs";
+import { realInput, settle, startDesktop, waitFor } from "./harness.mjs";
+
+let desktop;
+const sql = (statement) => desktop.sql(statement);
+
+before(async () => {
+  desktop = await startDesktop({ sessionTimeoutMs: 120000 });
+  await desktop.pageReady();
+  // Enough of everything that each view scrolls: tasks for Today and the Board, routines, notes.
+  const tasks = Array.from({ length: 40 }, (_, i) => `('Row ${String(i + 1).padStart(2, "0")}', 'today', strftime('%s','now'), strftime('%s','now'))`);
+  sql(`INSERT INTO tasks (title, bucket, created_at, updated_at) VALUES ${tasks.join(", ")}`);
+  for (let i = 1; i <= 12; i += 1) {
+    const routine = { id: null, title: `Routine ${i}`, project: "", priority: "normal", estimate_minutes: null, days: [6], remind_minute: null, active: true };
+    assert.equal((await desktop.invoke("plan_save_routine", { routine })).ok, true);
+  }
+  for (let i = 1; i <= 20; i += 1) assert.equal((await desktop.invoke("plan_add_note", { body: `Note ${i}` })).ok, true);
+  await desktop.driver.navigate().refresh();
+  await desktop.pageReady();
+});
+after(async () => desktop && (await desktop.stop()));
+// A test that failed half-way leaves no overlay over the next one.
+afterEach(async () => {
+  for (let i = 0; i < 3 && (await open()); i += 1) {
+    // From no field: one that kept Escape to itself is what the failed test found.
+    await desktop.driver.executeScript("document.activeElement.blur()");
+    await press(Key.ESCAPE);
+    await settle(desktop.driver).catch(() => {});
+  }
+});
+
+// The keys the table names, as WebDriver sends them.
+const KEYS = { Escape: Key.ESCAPE, ArrowDown: Key.ARROW_DOWN, Enter: Key.ENTER, Tab: Key.TAB, End: Key.END };
+const press = (...keys) => desktop.driver.actions().sendKeys(...keys.map((k) => KEYS[k] ?? k)).perform();
+const inPage = (fn, arg) => desktop.driver.executeScript(`return (${fn})(arguments[0])`, arg);
+const find = (what, locator) => waitFor(what, async () => (await desktop.driver.findElements(locator))[0], 10000);
+const open = () => desktop.driver.executeScript("return document.querySelector('.qlm-dialog, .qlm-sheet') !== null");
+const present = (overlay) => desktop.driver.executeScript("return document.querySelector(arguments[0]) !== null", OVERLAYS[overlay]);
+const inside = (overlay) =>
+  desktop.driver.executeScript("return document.querySelector(arguments[0]).contains(document.activeElement)", OVERLAYS[overlay]);
+const scrolled = () => desktop.driver.executeScript("return document.scrollingElement.scrollTop");
+const goTo = async (label) => (await find(`the ${label} page button`, By.xpath(`//nav//button[span[normalize-space()='${label}']]`))).click();
+/** What holds focus: its accessible name, else its text. */
+const focused = () =>
+  desktop.driver.executeScript(
+    "const e = document.activeElement; return e === document.body ? 'body' : (e.getAttribute('aria-label') || e.textContent.trim());",
+  );
+
+/** Clicks an element once it stands in the middle of the window, clear of the sticky top bar. */
+async function clickInView(element) {
+  await desktop.driver.executeScript("arguments[0].scrollIntoView({ block: 'center' })", element);
+  await element.click();
+}
+
+/** Opens an overlay the way a user does, and waits until it stands still. */
+async function openOverlay(overlay) {
+  await settle(desktop.driver);
+  if (overlay === "sheet") {
+    await goTo("Today");
+    await clickInView(await find("a row on Today", By.css(".today-list .task-row")));
+  } else if (overlay === "routine") {
+    await goTo("Routines");
+    await clickInView(await find("New routine", By.xpath("//button[normalize-space()='New routine']")));
+  } else {
+    await (await find("Ask AI", By.xpath("//button[normalize-space()='Ask AI']"))).click();
+  }
+  await waitFor(`the open ${overlay}`, () =>
+    desktop.driver.executeScript("return document.querySelector(arguments[0])?.hasAttribute('data-open')", OVERLAYS[overlay]),
+  );
+  await settle(desktop.driver);
+}
+
+async function closed(overlay, what) {
+  await waitFor(`${what} to close the ${overlay}`, async () => !(await present(overlay)), 3000);
+}
+
+describe("views", () => {
+  test("each view chosen after the one before was scrolled down opens at its top", async () => {
+    const { driver } = desktop;
+    await goTo("Today");
+    let from = "Today";
+    for (const view of VIEW_ROUND) {
+      await driver.executeScript("document.scrollingElement.scrollTo(0, 600)");
+      const before = await scrolled();
+      assert.ok(before > 0, `${from} did not scroll`);
+      await goTo(view);
+      await waitFor(`the ${view} heading`, () => driver.executeScript("return document.querySelector('h1').textContent === arguments[0]", view));
+      assert.equal(await scrolled(), 0, `${view} opened at ${before} px after ${from}`);
+      from = view;
+    }
+  });
+});
+
+describe("Escape in the overlays", () => {
+  for (const overlay of Object.keys(OVERLAYS)) {
+    test(`from each control of the ${overlay}: one press, or one more after an edit or an open list`, async () => {
+      for (const c of ESCAPE_CASES.filter((c) => c.overlay === overlay)) {
+        const what = `${c.control}${c.keys ? ` after ${c.keys.join(" ")}` : ""}`;
+        await openOverlay(overlay);
+        const target = await inPage(findControl, [OVERLAYS[overlay], c.control]);
+        assert.ok(target, `no control ${c.control}`);
+        await desktop.driver.executeScript("arguments[0].focus()", target);
+        const shown = await target.getAttribute("value");
+        if (c.keys) await press(...c.keys);
+        for (let n = 1; n < c.presses; n += 1) {
+          await press("Escape");
+          await settle(desktop.driver);
+          assert.equal(await present(overlay), true, `${what}: press ${n} closed the ${overlay}`);
+        }
+        if (c.restores) assert.equal(await target.getAttribute("value"), shown, `${what}: the stored value is not back`);
+        await press("Escape");
+        await closed(overlay, `${c.presses} presses from ${what}`);
+      }
+    });
+  }
+});
+
+describe("the Due field's calendar", () => {
+  // With the keys WebDriver sends, which go to the web view past the calendar, Escape reached the
+  // page and closed the sheet with the calendar still open; the keyboard's reach the calendar first.
+  test("Escape from the keyboard closes the calendar the field opened, and only the next one the sheet", async () => {
+    const { driver } = desktop;
+    await openOverlay("sheet");
+    const due = await inPage(findControl, [OVERLAYS.sheet, "Due"]);
+    const box = await due.getRect();
+    await driver.executeScript(`window.__keys = [];
+      for (const type of ["keydown", "keyup"]) addEventListener(type, (e) => window.__keys.push(type + " " + e.key), true);`);
+    // A click on the field opens its calendar below it.
+    realInput(desktop, "click", Math.round(box.x + box.width / 2), Math.round(box.y + box.height / 2));
+    await waitFor("focus in Due", () => driver.executeScript("return document.activeElement === arguments[0]", due));
+    const keys = () => driver.executeScript("return window.__keys.splice(0)");
+    await keys();
+    realInput(desktop, "key", "Escape");
+    // The page hears only the key's release: the calendar took the press, and with it closed.
+    await waitFor("the release of Escape", async () => (await driver.executeScript("return window.__keys.length")) > 0, 3000);
+    assert.deepEqual(await keys(), ["keyup Escape"]);
+    await settle(driver);
+    assert.equal(await present("sheet"), true, "the first Escape closed the sheet");
+    realInput(desktop, "key", "Escape");
+    await closed("sheet", "the second Escape");
+    assert.deepEqual(await keys(), ["keydown Escape", "keyup Escape"]);
+  });
+});
+
+describe("the page under a closed overlay", () => {
+  // WebKit scrolled the page to the caret that a closed overlay's field left where the overlay
+  // stood, the end of the page, half a second after it had closed.
+  test("Escape from the routine dialog's text field leaves the page where it stood", async () => {
+    await openOverlay("routine");
+    // The caret stands in What, which takes focus as the dialog opens.
+    const what = await inPage(findControl, [OVERLAYS.routine, "What"]);
+    assert.equal(await desktop.driver.executeScript("return document.activeElement === arguments[0]", what), true);
+    const before = await scrolled();
+    await press("Escape");
+    await closed("routine", "Escape");
+    const moved = await desktop.driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+      addEventListener("scroll", () => done(true), { once: true });
+      setTimeout(() => done(false), 1500);`);
+    assert.deepEqual({ moved, at: await scrolled() }, { moved: false, at: before });
+  });
+});
+
+describe("focus in and around the overlays", () => {
+  test("Enter in Title and Project saves and keeps focus in the field; the Tabs after it stay in the sheet", async () => {
+    const id = sql("SELECT id FROM tasks WHERE title = 'Row 01'");
+    for (const name of ENTER_FIELDS) {
+      await openOverlay("sheet");
+      const field = await inPage(findControl, [OVERLAYS.sheet, name]);
+      await desktop.driver.executeScript("arguments[0].focus()", field);
+      await press("End", "-2", "Enter");
+      const column = name.toLowerCase();
+      await waitFor(`the ${column} saved`, () => sql(`SELECT ${column} FROM tasks WHERE id = ${id}`).endsWith("-2"));
+      assert.equal(await desktop.driver.executeScript("return document.activeElement === arguments[0]", field), true, `Enter in ${name} took focus away`);
+      for (let tab = 1; tab <= TABS_AFTER_ENTER; tab += 1) {
+        await press("Tab");
+        assert.equal(await inside("sheet"), true, `Tab ${tab} after Enter in ${name} left the sheet`);
+      }
+      await press("Escape");
+      await closed("sheet", "Escape after the Tabs");
+    }
+    sql(`UPDATE tasks SET title = 'Row 01', project = '' WHERE id = ${id}`);
+  });
+
+  test("with an overlay open, nothing outside it takes focus or reaches assistive technology", async () => {
+    for (const overlay of Object.keys(OVERLAYS)) {
+      await openOverlay(overlay);
+      assert.deepEqual(await inPage(reachableOutside, OVERLAYS[overlay]), { focusable: [], exposed: [] }, overlay);
+      // Focus that fell to the page's body comes back into the overlay at the next Tab.
+      await desktop.driver.executeScript("document.activeElement.blur()");
+      for (let tab = 1; tab <= TABS_AFTER_ENTER; tab += 1) {
+        await press("Tab");
+        assert.equal(await inside(overlay), true, `Tab ${tab} from the body left the ${overlay}`);
+      }
+      await press("Escape");
+      await closed(overlay, "Escape");
+      // Once it has closed, the page is in reach again: the checks above could have failed.
+      assert.notDeepEqual(await inPage(reachableOutside, OVERLAYS[overlay]), { focusable: [], exposed: [] });
+    }
+  });
+
+  test("after Delete task focus goes to the row now in its place, after a note made a task to the next note", async () => {
+    const { driver } = desktop;
+    await goTo("Today");
+    await find("the rows", By.css(".today-list .task-row"));
+    const titles = await driver.executeScript("return [...document.querySelectorAll('.today-list .task-row')].map((r) => r.getAttribute('aria-label'))");
+    // All by keyboard: the row opens its sheet on Enter, Delete task takes Enter.
+    await driver.executeScript("document.querySelectorAll('.today-list .task-row')[1].focus()");
+    await press("Enter");
+    await find("the sheet", By.css(".task-sheet[data-open]"));
+    await settle(driver);
+    await driver.executeScript("[...document.querySelectorAll('.task-sheet button')].find((b) => b.textContent.trim() === 'Delete task').focus()");
+    await press("Enter");
+    // Before the toast that tells of the deletion has left: it once held focus back until then.
+    await waitFor(`focus on ${titles[2]}`, async () => (await focused()) === titles[2], 2500);
+
+    await goTo("Notes");
+    await find("the notes", By.css(".notes li"));
+    const notes = await driver.executeScript("return [...document.querySelectorAll('.notes li p')].map((p) => p.textContent)");
+    await driver.executeScript("document.querySelector('.notes button[aria-label=\"Make it a task for today\"]').focus()");
+    await press("Enter");
+    const noteOfFocus = () => driver.executeScript("return document.activeElement.closest('.notes li')?.querySelector('p').textContent ?? null");
+    await waitFor(`focus on the note ${notes[1]}`, async () => (await noteOfFocus()) === notes[1] && (await focused()) === "Make it a task for today", 2500);
+  });
+});
