@@ -4,6 +4,7 @@
 // focus goes after Delete task and after a note made a task.
 import assert from "node:assert/strict";
 import { after, afterEach, before, describe, test } from "node:test";
+import { setTimeout as sleep } from "node:timers/promises";
 import { By, Key } from "selenium-webdriver";
 import {
   ENTER_FIELDS,
@@ -137,7 +138,14 @@ describe("the Due field's calendar", () => {
     const { driver } = desktop;
     await openOverlay("sheet");
     const due = await inPage(findControl, [OVERLAYS.sheet, "Due"]);
-    const box = await due.getRect();
+    // The click goes to where the field stands on the screen: on a busy machine the sheet can
+    // still be sliding in when its transition has not yet been reported, so wait until it is still.
+    const box = await waitFor("the Due field to stand still", async () => {
+      const first = await due.getRect();
+      await sleep(250);
+      const second = await due.getRect();
+      return first.x === second.x && first.y === second.y && second;
+    });
     await driver.executeScript(`window.__keys = [];
       for (const type of ["keydown", "keyup"]) addEventListener(type, (e) => window.__keys.push(type + " " + e.key), true);`);
     // A click on the field opens its calendar below it.

@@ -52,7 +52,10 @@ after(() => {
 
 test("--automation lets a driver take the test build's window and not the release build's", async () => {
   for (const build of builds) {
-    const outcome = await startDesktop({ binary: build.binary, sessionTimeoutMs: 8000 }).then(
+    // The test build's session is taken as soon as it comes, which on a busy machine took over
+    // eight seconds; the release build is given eight to show that none comes.
+    const sessionTimeoutMs = build.hooks ? 30000 : 8000;
+    const outcome = await startDesktop({ binary: build.binary, sessionTimeoutMs }).then(
       async (desktop) => (await desktop.stop(), "a session"),
       (error) => error.message,
     );
