@@ -133,14 +133,16 @@ describe("Escape and focus", () => {
   test("the task sheet gives focus back to its row, and after Delete task to the next row", async () => {
     addTask("Focus first");
     addTask("Focus second");
-    addTask("Focus third");
     await goTo("Today");
     await openSheet("Focus first");
     await closeSheet();
     await waitFor("focus on the row", async () => (await focused()) === "Focus first");
 
-    // The row that opened a sheet before is still there: it does not take focus from the next row.
+    // The row that opened a sheet before is still there: it does not take focus from the next row,
+    // which another process added while the sheet was open.
     let sheet = await openSheet("Focus second");
+    addTask("Focus third");
+    await waitFor("the new row behind the sheet", async () => (await count('.task-row[aria-label="Focus third"]')) === 1);
     await sheet.findElement(button("Delete task")).click();
     await waitFor("the row to go", async () => (await count('.task-row[aria-label="Focus second"]')) === 0);
     await waitFor("focus on the next row", async () => (await focused()) === "Focus third");

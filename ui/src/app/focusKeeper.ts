@@ -18,14 +18,20 @@ function tabbables(): HTMLElement[] {
   );
 }
 
+/** Whether `el` stands after the spot before `next` in `parent` (at its end when `next` is null). */
+function standsAfter(el: Element, parent: Node, next: Node | null): boolean {
+  if (next) return next === el || next.contains(el) || (next.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0;
+  return !parent.contains(el) && (parent.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0;
+}
+
 /** Starts keeping focus for the document; returns the function that stops it. */
 export function keepFocus(): () => void {
-  // The last control outside any overlay that had focus, and the tabbable controls that stood after
-  // and before it then, nearest first: a removed control passes focus to the nearest one after it
-  // that is still there (past its own parts, which go with it), else to the nearest one before.
+  // The last control outside any overlay that had focus and, once it is removed, the spot where it
+  // stood, read from the removal itself: the list may have changed since it took focus (a task
+  // added by another process while its row's sheet was open). Focus goes to the nearest control
+  // after that spot (its own parts went with it), else to the nearest one before.
   let last: HTMLElement | null = null;
-  let after: HTMLElement[] = [];
-  let before: HTMLElement[] = [];
+  let spot: { parent: Node; next: Node | null } | null = null;
   let overlayOpen = false;
   let frame = 0;
 
@@ -33,10 +39,7 @@ export function keepFocus(): () => void {
     const target = event.target;
     if (!(target instanceof HTMLElement) || target.closest(OVER_PAGE)) return;
     last = target;
-    const all = tabbables();
-    const place = all.indexOf(target);
-    after = place < 0 ? [] : all.slice(place + 1);
-    before = place < 0 ? [] : all.slice(0, place).reverse();
+    spot = null;
   };
 
   const restore = () => {
@@ -45,9 +48,11 @@ export function keepFocus(): () => void {
       last.focus();
       return;
     }
-    const now = new Set(tabbables());
-    const next = after.find((el) => now.has(el)) ?? before.find((el) => now.has(el));
-    next?.focus();
+    if (!spot) return;
+    const { parent, next } = spot;
+    const now = tabbables();
+    const target = now.find((el) => standsAfter(el, parent, next)) ?? now.findLast((el) => !standsAfter(el, parent, next));
+    target?.focus();
   };
 
   const check = () => {
@@ -63,7 +68,21 @@ export function keepFocus(): () => void {
     overlayOpen = open;
   };
 
-  const observer = new MutationObserver(() => {
+  // The spot follows the removals after it: the node that stood after it, or the parent it was in,
+  // may go in the same change.
+  const follow = (records: MutationRecord[]) => {
+    for (const record of records) {
+      for (const node of record.removedNodes) {
+        const gone = spot ? node === spot.next || node.contains(spot.parent) : last !== null && node.contains(last);
+        if (gone) spot = { parent: record.target, next: record.nextSibling };
+      }
+    }
+    // Moved rather than removed: it is still there to take focus back.
+    if (last?.isConnected) spot = null;
+  };
+
+  const observer = new MutationObserver((records) => {
+    follow(records);
     if (!frame) frame = requestAnimationFrame(check);
   });
   observer.observe(document.body, { childList: true, subtree: true });
