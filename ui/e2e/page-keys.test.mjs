@@ -7,10 +7,12 @@ import { goTo, pageHarness, settled } from "./harness.mjs";
 import {
   ENTER_FIELDS,
   ESCAPE_CASES,
+  FOCUS_CASES,
   OVERLAYS,
   TABS_AFTER_ENTER,
   VIEW_ROUND,
   findControl,
+  focusedName,
   reachableOutside,
 } from "./pageKeys.mjs";
 
@@ -76,11 +78,66 @@ describe("Escape in the overlays", () => {
           assert.equal(await present(page, overlay), true, `${what}: press ${press} closed the ${overlay}`);
         }
         if (c.restores) assert.equal(await target.evaluate((el) => el.value), shown, `${what}: the stored value is not back`);
+        const typed = await target.evaluate((el) => el.value);
         await page.keyboard.press("Escape");
         await page.waitForFunction((sel) => document.querySelector(sel) === null, OVERLAYS[overlay], { timeout: 3000 }).catch(() => {
           throw new Error(`${what}: ${c.presses} presses left the ${overlay} open`);
         });
+        if (c.keeps) {
+          await openOverlay(page, overlay);
+          const kept = await control(page, overlay, c.control);
+          await page.waitForFunction(([el, text]) => el.value === text, [kept, typed], { timeout: 3000 }).catch(async () => {
+            throw new Error(`${what}: opened again it shows ${JSON.stringify(await kept.evaluate((el) => el.value))}, not the edit`);
+          });
+          await page.keyboard.press("Escape");
+          await page.waitForFunction((sel) => document.querySelector(sel) === null, OVERLAYS[overlay]);
+        }
       }
+      assert.deepEqual(failures, []);
+      await close();
+    });
+  }
+});
+
+/** The focus table's driver in Chromium: Playwright's pointer and keys. */
+function chromiumUser(page) {
+  const found = async (scope, name) => {
+    const el = (await page.evaluateHandle(findControl, [scope, name])).asElement();
+    assert.ok(el, `no control ${name} in ${scope}`);
+    return el;
+  };
+  return {
+    goTo: (view) => goTo(page, view),
+    click: async (scope, name) => (await found(scope, name)).click(),
+    focus: async (scope, name) => (await found(scope, name)).focus(),
+    clickOption: (label) => page.locator(".qlm-select-popup [role=option]", { hasText: label }).click(),
+    focusNth: (selector, i) => page.locator(selector).nth(i).focus(),
+    clickNth: (selector, i) => page.locator(selector).nth(i).click(),
+    press: async (...keys) => {
+      for (const key of keys) await page.keyboard.press(key);
+    },
+    opened: async (overlay) => {
+      await page.waitForFunction((sel) => document.querySelector(sel)?.hasAttribute("data-open"), OVERLAYS[overlay]);
+      await settled(page);
+    },
+    closed: (overlay) => page.waitForFunction((sel) => document.querySelector(sel) === null, OVERLAYS[overlay]),
+    until: (what, fn, arg) =>
+      page.waitForFunction(fn, arg, { timeout: 5000 }).catch(() => {
+        throw new Error(`timed out waiting for ${what}`);
+      }),
+    labels: (selector) => page.locator(selector).evaluateAll((els) => els.map((el) => el.getAttribute("aria-label"))),
+    focused: () => page.evaluate(focusedName),
+  };
+}
+
+describe("focus after an overlay closes", () => {
+  for (const c of FOCUS_CASES) {
+    test(c.name, async () => {
+      const { page, close, failures } = await open("?demo");
+      await page.locator(".today-list").waitFor();
+      const expected = await c.run(chromiumUser(page));
+      await page.waitForFunction((name) => document.activeElement?.getAttribute("aria-label") === name || document.activeElement?.textContent.trim() === name, expected, { timeout: 2500 }).catch(() => {});
+      assert.equal(await page.evaluate(focusedName), expected);
       assert.deepEqual(failures, []);
       await close();
     });

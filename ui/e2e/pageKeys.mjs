@@ -15,9 +15,10 @@ export const OVERLAYS = {
 /**
  * Escape from a control of an overlay. Each case focuses `control` (found by findControl), presses
  * `keys` in it first, if any, then Escape until the overlay has closed: `presses` is how many that
- * takes. With nothing edited or open, one; a field with an edit in progress takes the first to put
- * the stored value back (`restores`: it shows again what it showed before the keys), a list open
- * takes it to close.
+ * takes. With nothing edited or open, one; a single-line field with an edit in progress takes the
+ * first to put the stored value back (`restores`: it shows again what it showed before the keys), a
+ * list open takes it to close. A multi-line field closes at once and `keeps` the edit: opened again,
+ * it shows what it showed after the keys.
  */
 export const ESCAPE_CASES = [
   ...[
@@ -41,6 +42,8 @@ export const ESCAPE_CASES = [
   { overlay: "sheet", control: "Project", keys: ["x"], presses: 2, restores: true },
   { overlay: "sheet", control: "Due", keys: ["1"], presses: 2, restores: true },
   { overlay: "sheet", control: "Priority", keys: ["ArrowDown"], presses: 2 },
+  // Several lines: Escape closes the sheet over an edit and keeps it, as Close does.
+  { overlay: "sheet", control: "Notes", keys: ["x"], presses: 1, keeps: true },
   ...["What", "Mon", "Weekdays", "Remind me at", "Takes about", "Priority", "Project", "Cancel", "Close"].map((control) => ({
     overlay: "routine",
     control,
@@ -48,6 +51,131 @@ export const ESCAPE_CASES = [
   })),
   { overlay: "routine", control: "What", keys: ["x"], presses: 1 },
   ...["Tell Quillmark AI what to plan", "Plan my day", "Close"].map((control) => ({ overlay: "assistant", control, presses: 1 })),
+];
+
+/** The page itself, where the overlays' openers stand. */
+export const PAGE = ".ws";
+
+/**
+ * Where focus lands after an overlay closes: back on the control that opened it, or, when that is
+ * gone, on the row now in its place; never on a control elsewhere. Each case drives the page
+ * through `u`, which each suite gives its own way (pointer clicks and keys as its engine delivers
+ * them), and returns the name of the control that must then hold focus:
+ *   u.goTo(view)                    the sidebar's page
+ *   u.click(scope, name)            a control named `name` inside the element matching `scope`
+ *   u.focus(scope, name)            that control takes focus
+ *   u.clickOption(label)            an option of the list a select has open
+ *   u.focusNth(selector, i)         the i-th element matching `selector` takes focus
+ *   u.clickNth(selector, i)         a click on it
+ *   u.press(...keys)                keys as the browser names them; "Shift+Tab" holds Shift
+ *   u.opened(overlay), u.closed(overlay)   until the overlay stands open and still, or is gone
+ *   u.until(what, fn, arg)          until fn(arg), run in the page, holds
+ *   u.labels(selector)              the aria-labels of the elements matching `selector`
+ *   u.focused()                     the name of the control that holds focus
+ */
+const ROWS = ".today-list .task-row";
+const gone = ([selector, label]) => ![...document.querySelectorAll(selector)].some((el) => el.getAttribute("aria-label") === label);
+
+export const FOCUS_CASES = [
+  {
+    name: "Delete task reached by Shift+Tab from the sheet's start: the row now in its place",
+    async run(u) {
+      await u.goTo("Today");
+      const rows = await u.labels(ROWS);
+      await u.focusNth(ROWS, 1);
+      await u.press("Enter");
+      await u.opened("sheet");
+      // The sheet itself holds focus as it opens; Shift+Tab goes round to its last control.
+      await u.press("Shift+Tab");
+      if ((await u.focused()) !== "Delete task") throw new Error(`Shift+Tab reached ${await u.focused()}`);
+      await u.press("Enter");
+      await u.closed("sheet");
+      return rows[2];
+    },
+  },
+  {
+    name: "When set to This week (the task leaves Today), then Escape: the row now in its place",
+    async run(u) {
+      await u.goTo("Today");
+      const rows = await u.labels(ROWS);
+      await u.clickNth(ROWS, 1);
+      await u.opened("sheet");
+      await u.click(OVERLAYS.sheet, "When");
+      await u.clickOption("This week");
+      await u.until(`${rows[1]} to leave Today`, gone, [ROWS, rows[1]]);
+      await u.press("Escape");
+      await u.closed("sheet");
+      return rows[2];
+    },
+  },
+  ...["Escape", "Cancel"].map((close) => ({
+    name: `the assistant opened and closed, then New routine closed by ${close}: New routine`,
+    async run(u) {
+      await u.click(PAGE, "Ask AI");
+      await u.opened("assistant");
+      await u.press("Escape");
+      await u.closed("assistant");
+      await u.goTo("Routines");
+      await u.click(PAGE, "New routine");
+      await u.opened("routine");
+      if (close === "Cancel") await u.click(OVERLAYS.routine, "Cancel");
+      else await u.press("Escape");
+      await u.closed("routine");
+      return "New routine";
+    },
+  })),
+  ...[
+    { by: "pointer", close: "Cancel" },
+    { by: "keyboard", close: "Escape" },
+  ].map(({ by, close }) => ({
+    name: `a Priority chosen by ${by} in New routine, then ${close}: New routine, not a routine's Delete`,
+    async run(u) {
+      await u.goTo("Routines");
+      await u.click(PAGE, "New routine");
+      await u.opened("routine");
+      if (by === "pointer") {
+        await u.click(OVERLAYS.routine, "Priority");
+        await u.clickOption("High");
+      } else {
+        await u.focus(OVERLAYS.routine, "Priority");
+        await u.press("ArrowDown");
+        await u.until("the list of priorities", () => document.querySelector(".qlm-select-popup[data-open]") !== null);
+        await u.press("ArrowDown", "Enter");
+      }
+      await u.until("the priority chosen", () => document.querySelector(".qlm-select-popup[data-open]") === null);
+      if (close === "Cancel") await u.click(OVERLAYS.routine, "Cancel");
+      else await u.press("Escape");
+      await u.closed("routine");
+      return "New routine";
+    },
+  })),
+  {
+    name: "a Board card set to Waiting (it moves column), then Escape: the moved card",
+    async run(u) {
+      await u.goTo("Board");
+      const card = "section[aria-label=\"To do\"] .board-card";
+      const [title] = await u.labels(card);
+      await u.clickNth(card, 0);
+      await u.opened("sheet");
+      await u.click(OVERLAYS.sheet, "Waiting");
+      await u.until(`${title} in Waiting`, (name) => [...document.querySelectorAll("section[aria-label=Waiting] .board-card")].some((el) => el.getAttribute("aria-label") === name), title);
+      await u.press("Escape");
+      await u.closed("sheet");
+      return title;
+    },
+  },
+  {
+    name: "the assistant opens with focus in its prompt",
+    async run(u) {
+      await u.click(PAGE, "Ask AI");
+      await u.opened("assistant");
+      const prompt = await u.focused();
+      await u.press("Escape");
+      await u.closed("assistant");
+      if (prompt !== "Tell Quillmark AI what to plan") throw new Error(`the assistant opened with focus on ${prompt}`);
+      return "Ask AI";
+    },
+  },
 ];
 
 /** The fields where Enter saves; focus stays in them, and Tabs after it stay in the sheet. */
@@ -96,4 +224,11 @@ export function reachableOutside(overlaySelector) {
   if (had instanceof HTMLElement) had.focus();
   const exposed = outside.filter((el) => el.closest("[inert], [aria-hidden='true']") === null);
   return { focusable: focusable.map(name), exposed: exposed.map(name) };
+}
+
+/** In the page: the name of the control that holds focus (its aria-label, label or text), or "body". */
+export function focusedName() {
+  const el = document.activeElement;
+  if (!el || el === document.body) return "body";
+  return el.getAttribute("aria-label") || [...(el.labels ?? [])].map((label) => label.textContent.trim())[0] || el.textContent.trim();
 }

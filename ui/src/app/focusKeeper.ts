@@ -1,70 +1,83 @@
-// Keeps keyboard focus in a sensible place when what held it goes away: an overlay that closes
-// gives focus back to the control that opened it, and a control that is removed (a deleted row,
-// a note made a task) passes it to the control that now stands where it stood: the next row.
-import { overlaySelector, toastsSelector } from "../design";
+// Keeps keyboard focus where the user was when what held it goes away: an overlay that closes gives
+// focus back to the control the user was at before it opened, a control that was made anew
+// elsewhere (a card moved to another column) is found again by its focus key, and a control that
+// is gone (a deleted row, a note made a task) passes focus to the control now in its place.
+import { FOCUS_KEY, overlaySelector, setFocusReturn } from "../design";
 
 const TABBABLE = "button, [href], input, select, textarea, summary, [tabindex]";
-// What stands over the page: focus there is not the page's to keep.
-const OVER_PAGE = `${overlaySelector}, ${toastsSelector}`;
 
-function tabbables(): HTMLElement[] {
-  return [...document.querySelectorAll<HTMLElement>(TABBABLE)].filter(
-    (el) =>
-      el.tabIndex >= 0 &&
+/** Starts keeping focus for the page inside `root`; returns the function that stops it. */
+export function keepFocus(root: HTMLElement): () => void {
+  // Only the page's own controls count as where the user was: not an overlay, its focus guards or a
+  // list it opened, which all stand outside the page. Inert is only the page's when it is inside
+  // it: the hold an open overlay puts on the whole page is released as the overlay closes.
+  const usable = (el: HTMLElement) => {
+    const inert = el.closest("[inert]");
+    return (
+      el.isConnected &&
+      root.contains(el) &&
+      !(inert && inert !== root && root.contains(inert)) &&
       !(el as HTMLButtonElement).disabled &&
-      !el.closest(OVER_PAGE) &&
-      !el.closest("[inert]") &&
-      el.getClientRects().length > 0,
-  );
-}
+      // Not in a closed fold, not hidden: a control that cannot take focus is no place to go back to.
+      (el.checkVisibility?.() ?? el.getClientRects().length > 0)
+    );
+  };
+  const tabbables = () => [...root.querySelectorAll<HTMLElement>(TABBABLE)].filter((el) => el.tabIndex >= 0 && usable(el));
 
-/** Whether `el` stands after the spot before `next` in `parent` (at its end when `next` is null). */
-function standsAfter(el: Element, parent: Node, next: Node | null): boolean {
-  if (next) return next === el || next.contains(el) || (next.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0;
-  return !parent.contains(el) && (parent.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0;
-}
-
-/** Starts keeping focus for the document; returns the function that stops it. */
-export function keepFocus(): () => void {
-  // The last control outside any overlay that had focus and, once it is removed, the spot where it
-  // stood, read from the removal itself: the list may have changed since it took focus (a task
-  // added by another process while its row's sheet was open). Focus goes to the nearest control
-  // after that spot (its own parts went with it), else to the nearest one before.
+  // The last control of the page the user was at and its focus key, and, once it is removed, the
+  // spot where it stood, read from the removal itself: the list may have changed since it took
+  // focus (a task added by another process while its row's sheet was open).
   let last: HTMLElement | null = null;
+  let key: string | null = null;
   let spot: { parent: Node; next: Node | null } | null = null;
   let overlayOpen = false;
   let frame = 0;
 
-  const remember = (event: FocusEvent) => {
-    const target = event.target;
-    if (!(target instanceof HTMLElement) || target.closest(OVER_PAGE)) return;
-    last = target;
+  const takeLast = (el: HTMLElement) => {
+    last = el;
+    key = el.getAttribute(FOCUS_KEY);
     spot = null;
   };
 
-  const restore = () => {
-    if (!last) return;
-    if (last.isConnected && !last.closest("[inert]")) {
-      last.focus();
-      return;
-    }
-    if (!spot) return;
+  const remember = (event: FocusEvent) => {
+    if (event.target instanceof HTMLElement && root.contains(event.target)) takeLast(event.target);
+  };
+  // WebKit gives no focus to a button that is clicked: the press says where the user is.
+  const pressed = (event: PointerEvent) => {
+    const control = event.target instanceof Element ? event.target.closest<HTMLElement>(TABBABLE) : null;
+    if (control && root.contains(control)) takeLast(control);
+  };
+
+  /** Where focus goes back: the control itself, the same control made anew, or what stands in its place. */
+  const target = (): HTMLElement | null => {
+    if (!last) return null;
+    if (usable(last)) return last;
+    const same = key ? root.querySelector<HTMLElement>(`[${FOCUS_KEY}="${key}"]`) : null;
+    if (same && usable(same)) return same;
+    if (!spot) return null;
+    // The nearest control after the spot (its own parts went with it), else the nearest before;
+    // a control inside another one (a row's button) stands for that one (the row).
     const { parent, next } = spot;
     const now = tabbables();
-    const target = now.find((el) => standsAfter(el, parent, next)) ?? now.findLast((el) => !standsAfter(el, parent, next));
-    target?.focus();
+    const found = now.find((el) => standsAfter(el, parent, next)) ?? now.findLast((el) => !standsAfter(el, parent, next));
+    const outer = found?.parentElement?.closest<HTMLElement>(TABBABLE);
+    return outer && outer.tabIndex >= 0 && usable(outer) ? outer : (found ?? null);
+  };
+
+  const restore = () => {
+    const el = target();
+    if (el) {
+      el.focus();
+      takeLast(el);
+    }
   };
 
   const check = () => {
     frame = 0;
     const open = document.querySelector(overlaySelector) !== null;
-    const active = document.activeElement;
-    if (overlayOpen && !open) {
-      // An overlay has closed: back to what opened it, wherever the overlay put focus.
-      restore();
-    } else if (!open && (active === null || active === document.body) && last && !last.isConnected) {
-      restore();
-    }
+    const lost = document.activeElement === null || document.activeElement === document.body;
+    // An overlay has gone and focus did not come back to the page, or what held focus is gone.
+    if ((overlayOpen && !open && lost) || (!open && lost && last && !last.isConnected)) restore();
     overlayOpen = open;
   };
 
@@ -87,9 +100,19 @@ export function keepFocus(): () => void {
   });
   observer.observe(document.body, { childList: true, subtree: true });
   document.addEventListener("focusin", remember);
+  document.addEventListener("pointerdown", pressed, true);
+  const stopReturn = setFocusReturn(target);
   return () => {
     observer.disconnect();
     document.removeEventListener("focusin", remember);
+    document.removeEventListener("pointerdown", pressed, true);
+    stopReturn();
     if (frame) cancelAnimationFrame(frame);
   };
+}
+
+/** Whether `el` stands after the spot before `next` in `parent` (at its end when `next` is null). */
+function standsAfter(el: Element, parent: Node, next: Node | null): boolean {
+  if (next) return next === el || next.contains(el) || (next.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0;
+  return !parent.contains(el) && (parent.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0;
 }

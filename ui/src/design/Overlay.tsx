@@ -3,6 +3,8 @@ import { Drawer } from "@base-ui/react/drawer";
 import { useLayoutEffect, useState, type ReactElement, type ReactNode } from "react";
 import { joinClasses } from "./classes";
 import { CloseIcon } from "./icons";
+import { focusReturn } from "./focusReturn";
+import { overlaySelector } from "./overPage";
 import { usePageInert } from "./pageInert";
 import { usePageScrollLock } from "./pageScrollLock";
 
@@ -25,16 +27,15 @@ const present = (node: ReactNode) => node !== undefined && node !== null && node
 const MODAL = "trap-focus";
 
 // Whether the overlay is open, whether its opener or its own trigger opened it; the page is locked
-// and inert meanwhile (`popupRef` goes on the overlay's own element). On closing, focus goes back
-// to the control that had it when the overlay opened while that control is still there; when it is
-// gone (the sheet deleted its task), the library would give focus to a control that opened some
-// earlier overlay, so it gives none and the page's focus keeper moves focus to the control that
-// now stands in the opener's place.
+// and inert meanwhile (`popupRef` goes on the overlay's own element). On closing, focus goes where
+// the page says (see focusReturn): back to the control the user was at, or to the one now in its
+// place. An overlay opened from inside another one gives focus back to its opener there.
 function useOpenLock(open: boolean | undefined, onOpenChange: ((open: boolean) => void) | undefined) {
   const [ownOpen, setOwnOpen] = useState(false);
   const shown = open ?? ownOpen;
   const [wasShown, setWasShown] = useState(shown);
-  const [opener, setOpener] = useState<Element | null>(null);
+  // Also for an overlay that mounts open (the routine dialog): its opener is known at once.
+  const [opener, setOpener] = useState<Element | null>(() => (shown ? document.activeElement : null));
   const [popup, popupRef] = useState<HTMLElement | null>(null);
   if (shown !== wasShown) {
     setWasShown(shown);
@@ -47,7 +48,8 @@ function useOpenLock(open: boolean | undefined, onOpenChange: ((open: boolean) =
     setOwnOpen(next);
     onOpenChange?.(next);
   };
-  const finalFocus = () => opener === null || opener.isConnected;
+  const finalFocus = () =>
+    opener instanceof HTMLElement && opener.isConnected && opener.closest(overlaySelector) ? opener : focusReturn();
   return { changed, finalFocus, popupRef };
 }
 

@@ -16,3 +16,4 @@ export { Panel, type PanelProps } from "./Panel";
 export { INACTIVE_ATTRIBUTE, Pulse } from "./Pulse";
 export { onWallClock } from "./wallClock";
 export { overlaySelector, toastsSelector } from "./overPage";
+export { FOCUS_KEY, focusReturn, setFocusReturn } from "./focusReturn";

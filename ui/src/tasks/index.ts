@@ -3,7 +3,7 @@ export * from "./vocabulary";
 export { DueLabel, TaskMeta, type DueLabelProps, type TaskMetaProps } from "./TaskMeta";
 export { TaskCheck, type TaskCheckProps } from "./TaskCheck";
 export { TaskRow, type TaskRowProps } from "./TaskRow";
-export { innerAction, openerProps } from "./opener";
+export { innerAction, openerProps, taskFocusKey } from "./opener";
 export type { TaskActions } from "./taskActions";
 export { sameRow } from "./sameRow";
 export { TimerBar } from "./TimerBar";

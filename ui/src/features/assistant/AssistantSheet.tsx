@@ -116,6 +116,8 @@ export function AssistantSheet() {
           value={prompt}
           onChange={(event) => setPrompt(event.target.value)}
           onKeyDown={onKeyDown}
+          // The prompt is what the sheet is for: typing starts there, not on the sheet itself.
+          autoFocus
         />
         <div className="spread">
           <div className="chips">

@@ -1,6 +1,6 @@
 import { memo, type DragEvent } from "react";
 import { joinClasses } from "../../design";
-import { TaskCheck, TaskMeta, bucketLabel, openerProps, priorityInfo, sameRow, type TaskRowProps } from "../../tasks";
+import { TaskCheck, TaskMeta, bucketLabel, openerProps, priorityInfo, sameRow, taskFocusKey, type TaskRowProps } from "../../tasks";
 
 /** Puts the card's task id into the drag as text; only moving is permitted. */
 function startDrag(event: DragEvent<HTMLElement>, id: number) {
@@ -14,6 +14,7 @@ export const BoardCard = memo(function BoardCard({ task, now, actions, onOpen }:
   return (
     <div
       {...openerProps(() => onOpen(task))}
+      {...taskFocusKey(task)}
       draggable
       onDragStart={(event) => startDrag(event, task.id)}
       className={joinClasses(

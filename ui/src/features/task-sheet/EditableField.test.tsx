@@ -1,4 +1,5 @@
-// A single-line field's keys: Enter saves where the user is, Escape undoes an edit and nothing else.
+// A field's keys. In one line: Enter saves where the user is, Escape undoes an edit and nothing
+// else. In several lines: Escape saves the edit and goes on to close the sheet.
 import { fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
@@ -49,5 +50,31 @@ describe("EditableField's keys", () => {
     expect(outside.mock.calls.map(([key]) => key)).toEqual(passed);
     await user.tab();
     expect(onSave).not.toHaveBeenCalled();
+  });
+});
+
+describe("a multi-line EditableField's Escape", () => {
+  it.each([
+    ["after an edit, saves it and goes on to close the sheet", "\nCall back at 4", [["Ring the bank\nCall back at 4"]]],
+    ["with nothing edited, saves nothing and goes on", "", []],
+  ])("%s", async (_name, typed, saved) => {
+    // Not answered yet: the sheet goes before the save's answer comes.
+    const onSave = vi.fn(() => new Promise<void>(() => {}));
+    const outside = vi.fn();
+    render(
+      <div onKeyDown={(event) => outside(event.key)}>
+        <EditableField label="Notes" multiline value="Ring the bank" onSave={onSave} />
+      </div>,
+    );
+    const notes = screen.getByRole("textbox", { name: "Notes" });
+    const user = userEvent.setup();
+    await user.click(notes);
+    if (typed) await user.type(notes, typed);
+    await user.keyboard("{Escape}");
+    expect(onSave.mock.calls).toEqual(saved);
+    expect(outside).toHaveBeenCalledWith("Escape");
+    // The sheet's going takes focus from the field: the edit is not sent twice.
+    notes.blur();
+    expect(onSave.mock.calls).toEqual(saved);
   });
 });

@@ -13,8 +13,8 @@ export interface EditableFieldProps {
 }
 
 /**
- * A text that saves itself when the user leaves it, or on Enter in a single line, which keeps the
- * focus where it is. The working text follows the stored value whenever that changes; a save that
+ * A text that saves itself when the user leaves it, on Enter in a single line, which keeps the
+ * focus where it is, and on Escape in several lines, which closes the sheet over it. The working text follows the stored value whenever that changes; a save that
  * fails keeps what was typed until then.
  */
 export function EditableField({ label, value, onSave, multiline, placeholder, className, list }: EditableFieldProps) {
@@ -37,6 +37,11 @@ export function EditableField({ label, value, onSave, multiline, placeholder, cl
   };
 
   if (multiline) {
+    // Escape goes on to close the sheet, and the edit is kept as any other way of closing keeps
+    // it: the field is not left before the sheet goes, so it saves now.
+    const onTextKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+      if (event.key === "Escape") save();
+    };
     return (
       <TextArea
         label={label}
@@ -46,6 +51,7 @@ export function EditableField({ label, value, onSave, multiline, placeholder, cl
         value={text}
         onChange={(event) => setText(event.target.value)}
         onBlur={save}
+        onKeyDown={onTextKeyDown}
       />
     );
   }

@@ -1,0 +1,30 @@
+// Where focus goes when an overlay closes. The page knows where the user was before it opened (a
+// button pressed in WebKit takes no focus, so the element focused at opening is no guide) and what
+// now stands in that place when it is gone; an overlay used without such a page falls back to the
+// widget library's own choice.
+
+/**
+ * The attribute by which a control that was made anew (a task's card moved to another column) is
+ * known as the one the user was at: focus goes back to it as it would to the old one.
+ */
+export const FOCUS_KEY = "data-focus-key";
+
+type Resolver = () => HTMLElement | null;
+
+let pageResolver: Resolver | null = null;
+
+/** Lets the page say where focus goes back; returns the function that takes the say back. */
+export function setFocusReturn(resolver: Resolver): () => void {
+  pageResolver = resolver;
+  return () => {
+    if (pageResolver === resolver) pageResolver = null;
+  };
+}
+
+/**
+ * Where a closing overlay sends focus: the page's choice, false for nowhere (the page moves it
+ * once it knows), or true for the library's default when no page has a say.
+ */
+export function focusReturn(): HTMLElement | boolean {
+  return pageResolver ? (pageResolver() ?? false) : true;
+}
