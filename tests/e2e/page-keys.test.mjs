@@ -9,10 +9,12 @@ import { By, Key } from "selenium-webdriver";
 import {
   ENTER_FIELDS,
   ESCAPE_CASES,
+  FOCUS_CASES,
   OVERLAYS,
   TABS_AFTER_ENTER,
   VIEW_ROUND,
   findControl,
+  focusedName,
   reachableOutside,
 } from "../../ui/e2e/pageKeys.mjs";
 import { realInput, settle, startDesktop, waitFor } from "./harness.mjs";
@@ -124,8 +126,18 @@ describe("Escape in the overlays", () => {
           assert.equal(await present(overlay), true, `${what}: press ${n} closed the ${overlay}`);
         }
         if (c.restores) assert.equal(await target.getAttribute("value"), shown, `${what}: the stored value is not back`);
+        const typed = await desktop.driver.executeScript("return arguments[0].value", target);
         await press("Escape");
         await closed(overlay, `${c.presses} presses from ${what}`);
+        if (c.keeps) {
+          await openOverlay(overlay);
+          const now = async () => desktop.driver.executeScript("return arguments[0].value", await inPage(findControl, [OVERLAYS[overlay], c.control]));
+          await waitFor(`${what}: the edit shown again`, async () => (await now()) === typed, 3000).catch(async () =>
+            assert.fail(`${what}: opened again it shows ${JSON.stringify(await now())}, not the edit`),
+          );
+          await press("Escape");
+          await closed(overlay, `Escape after ${what} was shown again`);
+        }
       }
     });
   }
@@ -181,6 +193,63 @@ describe("the page under a closed overlay", () => {
       setTimeout(() => done(false), 1500);`);
     assert.deepEqual({ moved, at: await scrolled() }, { moved: false, at: before });
   });
+});
+
+/** The focus table's driver in the real window: WebDriver's clicks (a clicked button takes no focus in WebKit) and keys. */
+const windowUser = {
+  goTo,
+  async click(scope, name) {
+    const el = await inPage(findControl, [scope, name]);
+    assert.ok(el, `no control ${name} in ${scope}`);
+    await clickInView(el);
+  },
+  async focus(scope, name) {
+    const el = await inPage(findControl, [scope, name]);
+    assert.ok(el, `no control ${name} in ${scope}`);
+    await desktop.driver.executeScript("arguments[0].focus()", el);
+  },
+  async clickOption(label) {
+    const option = await waitFor(`the option ${label}`, () =>
+      desktop.driver.executeScript(
+        "return [...document.querySelectorAll('.qlm-select-popup[data-open] [role=option]')].find((o) => o.textContent.trim() === arguments[0])",
+        label,
+      ),
+    );
+    await settle(desktop.driver);
+    await option.click();
+  },
+  focusNth: (selector, i) => desktop.driver.executeScript("document.querySelectorAll(arguments[0])[arguments[1]].focus()", selector, i),
+  async clickNth(selector, i) {
+    await find(selector, By.css(selector));
+    await clickInView((await desktop.driver.findElements(By.css(selector)))[i]);
+  },
+  async press(...keys) {
+    for (const key of keys) {
+      if (key === "Shift+Tab") await desktop.driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
+      else await press(key);
+    }
+  },
+  async opened(overlay) {
+    await waitFor(`the open ${overlay}`, () =>
+      desktop.driver.executeScript("return document.querySelector(arguments[0])?.hasAttribute('data-open')", OVERLAYS[overlay]),
+    );
+    await settle(desktop.driver);
+  },
+  closed: (overlay) => closed(overlay, "the case"),
+  until: (what, fn, arg) => waitFor(what, () => inPage(fn, arg), 5000),
+  labels: (selector) => desktop.driver.executeScript("return [...document.querySelectorAll(arguments[0])].map((el) => el.getAttribute('aria-label'))", selector),
+  focused: () => inPage(focusedName),
+};
+
+describe("focus after an overlay closes", () => {
+  for (const c of FOCUS_CASES) {
+    test(c.name, async () => {
+      await settle(desktop.driver);
+      const expected = await c.run(windowUser);
+      await waitFor(`focus on ${expected}`, async () => (await inPage(focusedName)) === expected, 2500).catch(() => {});
+      assert.equal(await inPage(focusedName), expected);
+    });
+  }
 });
 
 describe("focus in and around the overlays", () => {
