@@ -1,11 +1,13 @@
 // The window while the plan keeps it waiting: while another process holds the write lock, commands
 // that need no plan answer at once and the plan's commands answer in the order they were sent once
-// the lock is free; a long listing reaches the page whole.
+// the lock is free; titles typed into the quick add meanwhile each become a task of their own; a
+// long listing reaches the page whole.
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import path from "node:path";
 import { after, before, test } from "node:test";
-import { startDesktop, waitFor } from "./harness.mjs";
+import { By } from "selenium-webdriver";
+import { realInput, startDesktop, waitFor } from "./harness.mjs";
 
 const HOLD_MS = 5000;
 
@@ -112,6 +114,43 @@ test("while another process holds the write lock, the window answers what needs 
   const titles = listed.value.map((task) => task.title);
   assert.ok(titles.includes("Written by another process"), titles.join(", "));
   assert.ok(titles.includes("Made while locked"), titles.join(", "));
+});
+
+test("titles typed and entered while the adds wait for the lock become one task each; the field keeps what follows", async () => {
+  const { driver } = desktop;
+  const field = await driver.findElement(By.css('input[aria-label="New task"]'));
+  const box = await field.getRect();
+  realInput(desktop, "click", Math.round(box.x + box.width / 2), Math.round(box.y + box.height / 2));
+  await waitFor("focus in the field", () => driver.executeScript("return document.activeElement === arguments[0]", field));
+  const before = Number(desktop.sql("SELECT COALESCE(MAX(id), 0) FROM tasks"));
+  const lock = await holdWriteLock("Written while the window waits");
+  // From the keyboard, as a user types on: the first add waits for the lock from its Enter on.
+  realInput(desktop, "type", "Draw the plan");
+  realInput(desktop, "key", "Return");
+  realInput(desktop, "type", "Call Ada");
+  realInput(desktop, "key", "Return");
+  realInput(desktop, "type", "Order");
+  await lock.release();
+
+  const since = `SELECT json_group_array(title) FROM (SELECT title FROM tasks WHERE id > ${before} ORDER BY id)`;
+  const stored = await waitFor(
+    "the other process's task and both adds",
+    () => {
+      const titles = JSON.parse(desktop.sql(since));
+      return titles.length === 3 && titles;
+    },
+    15000,
+  );
+  // The page has the adds' answers once it lists what they stored.
+  await waitFor("the added tasks on Today", () =>
+    driver.executeScript(
+      `const shown = [...document.querySelectorAll(".today-list .task-title")].map((t) => t.textContent);
+       return arguments[0].every((t) => shown.includes(t));`,
+      stored.slice(1),
+    ),
+  );
+  assert.deepEqual(stored, ["Written while the window waits", "Draw the plan", "Call Ada"]);
+  assert.equal(await driver.executeScript("return arguments[0].value", field), "Order");
 });
 
 test("a listing far longer than one hand-over to the page arrives whole", async () => {

@@ -1,9 +1,12 @@
 /* Sends input through the X server as a user's mouse and keyboard do. WebDriver hands its keys to
  * the web view itself, past any popup the engine has opened over the page (the date field's
  * calendar), which a key from the keyboard reaches first.
- * Usage: x_input click <x> <y> | x_input key <keysym> [<keysym> ...] */
+ * Usage: x_input click <x> <y> | x_input key <keysym> [<keysym> ...] | x_input type <text>
+ * `type` takes printable ASCII and holds Shift for the characters that need it. */
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -16,10 +19,52 @@ static void settle(Display* display) {
     usleep(STEP_US);
 }
 
+static void press(Display* display, KeyCode code, Bool down) {
+    XTestFakeKeyEvent(display, code, down, CurrentTime);
+    settle(display);
+}
+
+static int key_of(Display* display, KeySym keysym, const char* name, KeyCode* code) {
+    *code = XKeysymToKeycode(display, keysym);
+    if (*code == 0) fprintf(stderr, "x_input: no key for %s\n", name);
+    return *code != 0;
+}
+
+static int keys(Display* display, char** names, int count) {
+    for (int i = 0; i < count; ++i) {
+        KeyCode code;
+        if (!key_of(display, XStringToKeysym(names[i]), names[i], &code)) return 1;
+        press(display, code, True);
+        press(display, code, False);
+    }
+    return 0;
+}
+
+static int type(Display* display, const char* text) {
+    KeyCode shift;
+    if (!key_of(display, XK_Shift_L, "Shift_L", &shift)) return 1;
+    for (const char* c = text; *c != '\0'; ++c) {
+        // A printable ASCII character's keysym is its code.
+        const KeySym keysym = (unsigned char)*c;
+        const char name[2] = {*c, '\0'};
+        KeyCode code;
+        if (keysym < 0x20 || keysym > 0x7e || !key_of(display, keysym, name, &code)) return 1;
+        // The character is the key's second when the key alone gives another.
+        const Bool shifted = XkbKeycodeToKeysym(display, code, 0, 0) != keysym;
+        if (shifted) press(display, shift, True);
+        press(display, code, True);
+        press(display, code, False);
+        if (shifted) press(display, shift, False);
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
-    if (argc < 3 || (strcmp(argv[1], "click") == 0 && argc != 4)) {
-        fprintf(stderr, "usage: %s click <x> <y> | %s key <keysym> [<keysym> ...]\n", argv[0],
-                argv[0]);
+    if (argc < 3 || (strcmp(argv[1], "click") == 0 && argc != 4) ||
+        (strcmp(argv[1], "type") == 0 && argc != 3)) {
+        fprintf(stderr,
+                "usage: %s click <x> <y> | %s key <keysym> [<keysym> ...] | %s type <text>\n",
+                argv[0], argv[0], argv[0]);
         return 2;
     }
     Display* display = XOpenDisplay(NULL);
@@ -27,6 +72,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "x_input: cannot open the display\n");
         return 1;
     }
+    int status = 0;
     if (strcmp(argv[1], "click") == 0) {
         XTestFakeMotionEvent(display, -1, atoi(argv[2]), atoi(argv[3]), CurrentTime);
         settle(display);
@@ -34,19 +80,11 @@ int main(int argc, char** argv) {
         settle(display);
         XTestFakeButtonEvent(display, 1, False, CurrentTime);
         settle(display);
+    } else if (strcmp(argv[1], "type") == 0) {
+        status = type(display, argv[2]);
     } else {
-        for (int i = 2; i < argc; ++i) {
-            const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(argv[i]));
-            if (code == 0) {
-                fprintf(stderr, "x_input: no key for %s\n", argv[i]);
-                return 1;
-            }
-            XTestFakeKeyEvent(display, code, True, CurrentTime);
-            settle(display);
-            XTestFakeKeyEvent(display, code, False, CurrentTime);
-            settle(display);
-        }
+        status = keys(display, argv + 2, argc - 2);
     }
     XCloseDisplay(display);
-    return 0;
+    return status;
 }

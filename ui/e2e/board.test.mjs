@@ -2,6 +2,7 @@
 // empty demo plan, and, through the recording bridge, what a drop sends.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
+import { ADD_WHILE_WAITING, addWhileWaiting } from "./addWhileWaiting.mjs";
 import { LOOKS, goTo, pageHarness, shot, taskRecord } from "./harness.mjs";
 
 const { open } = pageHarness();
@@ -175,6 +176,11 @@ describe("filtering", () => {
     assert.deepEqual(await watered.locator(".board-card-foot > *").allInnerTexts(), ["Today"]);
     await close();
   });
+});
+
+describe("adding on the Board inside the desktop window", () => {
+  const boardAdd = { go: goBoard, field: "Add a task", titles: (page) => column(page, "To do").locator(".task-title") };
+  for (const c of ADD_WHILE_WAITING) test(c.name, () => addWhileWaiting(open, boardAdd, c));
 });
 
 describe("dragging cards", () => {

@@ -2,6 +2,7 @@
 // demo plan, and, through the recording bridge, the paths of the desktop window.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
+import { ADD_WHILE_WAITING, addWhileWaiting } from "./addWhileWaiting.mjs";
 import { LOOKS, WEDNESDAY_10, pageHarness, shot, spills, taskRecord } from "./harness.mjs";
 
 const { open } = pageHarness();
@@ -236,6 +237,9 @@ describe("quick add inside the desktop window", () => {
     assert.equal(bridge.calls("plan_create_task").length, 1);
     await close();
   });
+
+  const quickAdd = { go: (page) => list(page).waitFor(), field: "New task", titles: (page) => list(page).locator(".task-title") };
+  for (const c of ADD_WHILE_WAITING) test(c.name, () => addWhileWaiting(open, quickAdd, c));
 });
 
 describe("the empty sample plan", () => {

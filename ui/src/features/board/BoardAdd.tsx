@@ -7,7 +7,7 @@ export interface BoardAddProps {
   project: string | undefined;
 }
 
-/** Adds a task to the bucket and project the filters show. The text stays when adding fails. */
+/** Adds a task to the bucket and project the filters show. A title whose add fails comes back. */
 export function BoardAdd({ bucket, project }: BoardAddProps) {
   const { text, setText, submit } = useAddTask(bucket, project);
 

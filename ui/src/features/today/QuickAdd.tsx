@@ -8,7 +8,7 @@ export interface QuickAddProps {
   placeholder: string;
 }
 
-/** One line that adds a task to a bucket. The text stays when adding fails, so nothing typed is lost. */
+/** One line that adds a task to a bucket. It takes the next title while an add waits; a failed one comes back. */
 export function QuickAdd({ bucket, placeholder }: QuickAddProps) {
   const { text, setText, blank, submit } = useAddTask(bucket);
 
