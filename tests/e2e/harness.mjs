@@ -333,8 +333,9 @@ export function screenColours(desktop) {
 }
 
 // Input from the X server, as from a user's mouse and keyboard: ["click", x, y] at a point of the
-// screen (the window stands at its top left), or ["key", keysym, ...] such as "Escape". WebDriver's
-// own keys go to the web view past any popup the engine has opened; these reach the popup first.
+// screen (the window stands at its top left), or ["key", keysym, ...] such as "Escape", each key
+// alone or a chord joined by "+" ("Shift_L+space"). WebDriver's own keys go to the web view past
+// any popup the engine has opened; these reach the popup first.
 export function realInput(desktop, ...args) {
   execFileSync(process.env.QUILLMARK_X_INPUT, args.map(String), { env: desktop.env });
 }

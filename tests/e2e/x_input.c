@@ -1,7 +1,9 @@
 /* Sends input through the X server as a user's mouse and keyboard do. WebDriver hands its keys to
  * the web view itself, past any popup the engine has opened over the page (the date field's
  * calendar), which a key from the keyboard reaches first.
- * Usage: x_input click <x> <y> | x_input key <keysym> [<keysym> ...] */
+ * Usage: x_input click <x> <y> | x_input key <keysym> [<keysym> ...]
+ * A key given as keysyms joined by "+" (Alt_L+Down) is a chord: pressed in order, released in
+ * reverse. */
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <stdio.h>
@@ -36,15 +38,32 @@ int main(int argc, char** argv) {
         settle(display);
     } else {
         for (int i = 2; i < argc; ++i) {
-            const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(argv[i]));
-            if (code == 0) {
-                fprintf(stderr, "x_input: no key for %s\n", argv[i]);
+            KeyCode chord[8];
+            int held = 0;
+            for (char* name = strtok(argv[i], "+"); name != NULL; name = strtok(NULL, "+")) {
+                const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(name));
+                if (code == 0) {
+                    fprintf(stderr, "x_input: no key for %s\n", name);
+                    return 1;
+                }
+                if (held == (int)(sizeof chord / sizeof chord[0])) {
+                    fprintf(stderr, "x_input: too many keys in one chord\n");
+                    return 1;
+                }
+                chord[held++] = code;
+            }
+            if (held == 0) {
+                fprintf(stderr, "x_input: no key in \"%s\"\n", argv[i]);
                 return 1;
             }
-            XTestFakeKeyEvent(display, code, True, CurrentTime);
-            settle(display);
-            XTestFakeKeyEvent(display, code, False, CurrentTime);
-            settle(display);
+            for (int k = 0; k < held; ++k) {
+                XTestFakeKeyEvent(display, chord[k], True, CurrentTime);
+                settle(display);
+            }
+            for (int k = held - 1; k >= 0; --k) {
+                XTestFakeKeyEvent(display, chord[k], False, CurrentTime);
+                settle(display);
+            }
         }
     }
     XCloseDisplay(display);
