@@ -17,6 +17,7 @@ import {
   focusedName,
   reachableOutside,
 } from "../../ui/e2e/pageKeys.mjs";
+import { DATE_FIELDS, SPACE_MODIFIERS } from "../../ui/e2e/pageKeys.mjs";
 import { realInput, settle, startDesktop, waitFor } from "./harness.mjs";
 
 let desktop;
@@ -313,4 +314,40 @@ describe("focus in and around the overlays", () => {
     const noteOfFocus = () => driver.executeScript("return document.activeElement.closest('.notes li')?.querySelector('p').textContent ?? null");
     await waitFor(`focus on the note ${notes[1]}`, async () => (await noteOfFocus()) === notes[1] && (await focused()) === "Make it a task for today", 2500);
   });
+});
+
+describe("Space in the date and time fields", () => {
+  // WebKitGTK's calendar opened on Space in a date field, with Shift, Ctrl or Alt too, its keys
+  // starting at a corner of its grid and not at the day it showed; Space also scrolled the sheet
+  // under it. An open calendar takes the presses that follow, so the page hearing each one, up to
+  // the Escape that closes the overlay, shows that none opened.
+  for (const { overlay, control } of DATE_FIELDS) {
+    test(`${control} in the ${overlay}: no calendar opens and nothing moves, by the keyboard's own keys`, async () => {
+      const { driver } = desktop;
+      await openOverlay(overlay);
+      const field = await inPage(findControl, [OVERLAYS[overlay], control]);
+      await driver.executeScript("arguments[0].focus()", field);
+      const state = () =>
+        driver.executeScript("return { scrolled: document.querySelector(arguments[0]).scrollTop, value: arguments[1].value }", OVERLAYS[overlay], field);
+      const before = await state();
+      await driver.executeScript(`window.__heard = [];
+        if (!window.__hearing) {
+          window.__hearing = true;
+          for (const type of ["keydown", "keyup"])
+            addEventListener(type, (e) => window.__heard.push(type + " " + (e.key === " " ? "Space" : e.key)), true);
+        }`);
+      const heard = (entry) => driver.executeScript("return window.__heard.filter((k) => k === arguments[0]).length", entry);
+      const spaces = ["space", ...SPACE_MODIFIERS.map((modifier) => `${modifier}_L+space`)];
+      realInput(desktop, "key", ...spaces);
+      // Each release reaches the page unless a calendar took it: the assertions tell which.
+      await waitFor("the releases of Space", async () => (await heard("keyup Space")) === spaces.length, 3000).catch(() => {});
+      assert.deepEqual(await state(), before, `Space in ${control}`);
+      realInput(desktop, "key", "Escape");
+      // The release of Escape reaches the page whether or not a calendar took its press.
+      await waitFor("the release of Escape", async () => (await heard("keyup Escape")) === 1, 3000);
+      const pressed = (await driver.executeScript("return window.__heard")).filter((k) => /^keydown (Space|Escape)$/.test(k));
+      assert.deepEqual(pressed, [...spaces.map(() => "keydown Space"), "keydown Escape"]);
+      await closed(overlay, "Escape after the Spaces");
+    });
+  }
 });

@@ -7,7 +7,7 @@ import os from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import { By, Key } from "selenium-webdriver";
-import { startDesktop, waitFor } from "./harness.mjs";
+import { settle, startDesktop, waitFor } from "./harness.mjs";
 
 let desktop;
 let database;
@@ -140,4 +140,51 @@ test("the page behind the open sheet stays put under the wheel, the scroll keys 
   await driver.actions().scroll(500, 300, 0, 600).perform();
   await frames();
   assert.deepEqual(await driver.executeScript("return window.__cancelled"), [false]);
+});
+
+// The sheet stands at the window's edge, inside the page's scroll bar: a bar that came while it was
+// open (its timer started, the "Working on" card grew a Today that had just fitted) moved the
+// sheet and its close button by the bar's width.
+test("the open sheet and its close button keep their place when the page behind grows past the window", async () => {
+  const { driver } = desktop;
+  const rows = () => driver.executeScript("return document.querySelectorAll('.today-list .task-row').length");
+  const add = (count) => {
+    const values = Array.from({ length: count }, (_, i) => `('Fit ${i + 1}', 'today', strftime('%s','now'), strftime('%s','now'))`);
+    sql(`INSERT INTO tasks (title, bucket, created_at, updated_at) VALUES ${values.join(", ")}`);
+  };
+  sql("PRAGMA foreign_keys = ON; DELETE FROM tasks");
+  add(2);
+  await waitFor("the two rows alone on Today", async () => (await rows()) === 2, 10000);
+  // As many more rows as the window has room for, measured from the two.
+  const room = await driver.executeScript(
+    `const [a, b] = [...document.querySelectorAll('.today-list .task-row')].map((r) => r.getBoundingClientRect().top);
+     const bottom = document.querySelector('.ws-content').getBoundingClientRect().bottom;
+     return Math.floor((document.scrollingElement.clientHeight - bottom) / (b - a));`,
+  );
+  if (room > 0) add(room);
+  await waitFor("Today filled", async () => (await rows()) === 2 + room, 10000);
+  const bar = () => driver.executeScript("return innerWidth - document.documentElement.clientWidth");
+  assert.equal(await bar(), 0, "Today does not fit the window");
+
+  const row = await driver.findElement(By.css(".today-list .task-row"));
+  await row.click();
+  const sheet = await waitFor("the sheet", async () => (await driver.findElements(By.css(".task-sheet[data-open]")))[0]);
+  await settle(driver);
+  const place = () =>
+    driver.executeScript(
+      "const x = (e) => e.getBoundingClientRect().x; return { sheet: x(arguments[0]), close: x(arguments[0].querySelector('.qlm-overlay-close')) };",
+      sheet,
+    );
+  const before = await place();
+  await sheet.findElement(By.xpath(".//*[@role='group'][@aria-label='Status']//button[normalize-space()='In progress']")).click();
+  await waitFor("the page behind past the window", () =>
+    driver.executeScript("return document.querySelector('.focus-card') !== null && document.scrollingElement.scrollHeight > innerHeight"),
+  );
+  await driver.executeAsyncScript("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(done));");
+  assert.deepEqual(await place(), before);
+
+  // Once the sheet has gone, the page shows the scroll bar it now needs.
+  await driver.actions().sendKeys(Key.ESCAPE).perform();
+  await waitFor("the sheet gone", async () => (await driver.findElements(By.css(".task-sheet"))).length === 0, 5000);
+  await waitFor("the page's scroll bar", async () => (await bar()) > 0, 5000);
 });

@@ -2,7 +2,8 @@
  * the web view itself, past any popup the engine has opened over the page (the date field's
  * calendar), which a key from the keyboard reaches first.
  * Usage: x_input click <x> <y> | x_input key <keysym> [<keysym> ...] | x_input type <text>
- * `type` takes printable ASCII and holds Shift for the characters that need it. */
+ * A key given as keysyms joined by "+" (Alt_L+Down) is a chord: pressed in order, released in
+ * reverse. `type` takes printable ASCII and holds Shift for the characters that need it. */
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -32,10 +33,22 @@ static int key_of(Display* display, KeySym keysym, const char* name, KeyCode* co
 
 static int keys(Display* display, char** names, int count) {
     for (int i = 0; i < count; ++i) {
-        KeyCode code;
-        if (!key_of(display, XStringToKeysym(names[i]), names[i], &code)) return 1;
-        press(display, code, True);
-        press(display, code, False);
+        KeyCode chord[8];
+        int held = 0;
+        for (char* name = strtok(names[i], "+"); name != NULL; name = strtok(NULL, "+")) {
+            if (held == (int)(sizeof chord / sizeof chord[0])) {
+                fprintf(stderr, "x_input: too many keys in one chord\n");
+                return 1;
+            }
+            if (!key_of(display, XStringToKeysym(name), name, &chord[held])) return 1;
+            ++held;
+        }
+        if (held == 0) {
+            fprintf(stderr, "x_input: no key in \"%s\"\n", names[i]);
+            return 1;
+        }
+        for (int k = 0; k < held; ++k) press(display, chord[k], True);
+        for (int k = held - 1; k >= 0; --k) press(display, chord[k], False);
     }
     return 0;
 }

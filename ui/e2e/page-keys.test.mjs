@@ -15,6 +15,7 @@ import {
   focusedName,
   reachableOutside,
 } from "./pageKeys.mjs";
+import { DATE_FIELDS, SPACE_MODIFIERS } from "./pageKeys.mjs";
 
 const { open } = pageHarness();
 
@@ -214,6 +215,29 @@ describe("focus in and around the overlays", () => {
       notes[1],
       { timeout: 2500 },
     );
+    await close();
+  });
+});
+
+describe("Space in the date and time fields", () => {
+  test("opens no picker and leaves the sheet and the dialog where they stood", async () => {
+    const { page, close, failures } = await open("?demo");
+    await page.locator(".today-list").waitFor();
+    for (const { overlay, control: name } of DATE_FIELDS) {
+      await openOverlay(page, overlay);
+      const field = await control(page, overlay, name);
+      await field.evaluate((el) => el.focus());
+      const state = () =>
+        field.evaluate((el, sel) => ({ scrolled: document.querySelector(sel).scrollTop, value: el.value, open: el.matches(":open") }), OVERLAYS[overlay]);
+      const before = await state();
+      for (const key of ["Space", ...SPACE_MODIFIERS.map((modifier) => `${modifier}+Space`)]) {
+        await page.keyboard.press(key);
+        assert.deepEqual(await state(), { ...before, open: false }, `${key} in ${name}`);
+      }
+      await page.keyboard.press("Escape");
+      await page.waitForFunction((sel) => document.querySelector(sel) === null, OVERLAYS[overlay]);
+    }
+    assert.deepEqual(failures, []);
     await close();
   });
 });

@@ -178,6 +178,22 @@ export const FOCUS_CASES = [
   },
 ];
 
+
+/**
+ * The date and time fields, each in the overlay it stands in. Space in one, alone or with any of
+ * SPACE_MODIFIERS, opens no picker and leaves the overlay where it stood: in WebKitGTK each of them
+ * opened the date fields' calendar, whose keys start off the day it shows, and Space alone scrolled
+ * the sheet; Chromium opens its pickers on Space, the time's too. The parts are typed instead.
+ */
+export const DATE_FIELDS = [
+  { overlay: "sheet", control: "Due" },
+  { overlay: "sheet", control: "Remind me" },
+  { overlay: "routine", control: "Remind me at" },
+];
+
+/** The modifiers Space is pressed with in the date fields, after Space alone. */
+export const SPACE_MODIFIERS = ["Shift", "Control", "Alt"];
+
 /** The fields where Enter saves; focus stays in them, and Tabs after it stay in the sheet. */
 export const ENTER_FIELDS = ["Title", "Project"];
 

@@ -53,6 +53,13 @@ export function CommitField({ type, value, onCommit, onBlur, onKeyDown, ...field
 
   const keyDown = (event: KeyboardEvent<HTMLInputElement>) => {
     onKeyDown?.(event);
+    if (event.key === " ") {
+      // Space, with any modifier or none, opens WebKitGTK's calendar, whose keys start at a corner of
+      // its grid and not at the day it shows selected, so a day picked by keys was not the one seen;
+      // it also scrolled the sheet. The parts are typed instead; a click still opens the calendar.
+      event.preventDefault();
+      return;
+    }
     keyed.current = true;
     if (event.key === "Enter") {
       commit(event.currentTarget);

@@ -1,10 +1,11 @@
 import { useEffect } from "react";
 
-// Keeps the page behind an open overlay from scrolling by wheel, touch or keys, without touching
-// its styles: the overlay library's own lock measures and rewrites the root's overflow, which lays
-// out and repaints the whole page at every open and close, and slides a drawn scroll bar away.
-// Scrolling that an element of its own takes (the sheet's body, a list) still happens; what would
-// reach the document is cancelled.
+// Keeps the page behind an open overlay from scrolling by wheel, touch or keys, without the overlay
+// library's own lock: that one measures the page and rewrites the root's overflow and padding,
+// which lays out and repaints the whole page at every open and close, and slides a drawn scroll
+// bar away. Scrolling that an element of its own takes (the sheet's body, a list) still happens;
+// what would reach the document is cancelled. Of the root's overflow, only whether it shows a
+// scroll bar is held, as the hold found it (see holdScrollBar).
 
 type Step = { x: number; y: number };
 
@@ -81,6 +82,17 @@ function onScroll() {
 
 let holders = 0;
 
+// Whether the page shows a scroll bar is kept as it was when the hold began, by one attribute
+// written at lock and at unlock (the base style sheet gives it the root's overflow): the page can
+// grow or shrink behind an open overlay (a timer started in the sheet adds a card), and a bar that
+// came or went would move what stands at the window's edge.
+const BAR_HELD = "data-scroll-bar-held";
+
+function holdScrollBar() {
+  const root = document.documentElement;
+  root.setAttribute(BAR_HELD, window.innerWidth > root.clientWidth ? "shown" : "none");
+}
+
 // Listened to on the way down: the sheet stops some keys (Home, End, the arrows) from going further
 // up than itself, and the engine would still scroll the page by them.
 const LISTEN = { capture: true, passive: false };
@@ -88,6 +100,7 @@ const LISTEN = { capture: true, passive: false };
 function lock() {
   if (holders++ > 0) return;
   held = { x: window.scrollX, y: window.scrollY };
+  holdScrollBar();
   window.addEventListener("scroll", onScroll, { passive: true });
   window.addEventListener("wheel", onWheel, LISTEN);
   window.addEventListener("touchmove", onTouchMove, LISTEN);
@@ -100,6 +113,7 @@ function unlock() {
   window.removeEventListener("wheel", onWheel, LISTEN);
   window.removeEventListener("touchmove", onTouchMove, LISTEN);
   window.removeEventListener("keydown", onKeyDown, LISTEN);
+  document.documentElement.removeAttribute(BAR_HELD);
 }
 
 /** Holds the page still while `active`; overlays that open over one another share one lock. */
