@@ -24,22 +24,24 @@ bootstrap:
 ui: bootstrap
 	@if [ -f ui/package.json ]; then node ui/scripts/fresh-build.mjs; fi
 
+# Both builds are optimised with line tables for debug information: a backtrace still names
+# functions and lines, and a build costs a third less than with full debug information.
+BUILD_FLAGS = -O2 -g1 -DNDEBUG
+OPTIMISED = -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(BUILD_FLAGS)" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(BUILD_FLAGS)"
+
 # The release build: the hooks are switched off whatever the folder was configured with before, and
 # only the executable is built (the suites are built in TEST_BUILD).
 build: ui
-	@cmake -S . -B $(BUILD) -G Ninja -DQUILLMARK_TEST_HOOKS=OFF -DBUILD_TESTING=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DQUILLMARK_TEST_HOOKS=OFF -DBUILD_TESTING=OFF $(OPTIMISED) \
+		$(CMAKE_FLAGS) >/dev/null
 	@$(NICE) cmake --build $(BUILD) -j $(JOBS) --target quillmark
 
 native: build
 
-# The test build: everything, hooks on. The packaging suite inspects the release build in BUILD.
-# Its debug information is line tables only: a failing suite's backtrace still names functions and
-# lines, and the build costs a quarter less than with full debug information.
-TEST_BUILD_FLAGS = -O2 -g1 -DNDEBUG
+# The test build: the suites and the executable, hooks on (the benchmarks only for `make bench`).
+# The packaging suite inspects the release build in BUILD.
 test-build: ui
-	@cmake -S . -B $(TEST_BUILD) -G Ninja -DQUILLMARK_TEST_HOOKS=ON \
-		-DCMAKE_C_FLAGS_RELWITHDEBINFO="$(TEST_BUILD_FLAGS)" \
-		-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(TEST_BUILD_FLAGS)" \
+	@cmake -S . -B $(TEST_BUILD) -G Ninja -DQUILLMARK_TEST_HOOKS=ON $(OPTIMISED) \
 		-DQUILLMARK_RELEASE_DIR=$(abspath $(BUILD)) $(CMAKE_FLAGS) >/dev/null
 	@$(NICE) cmake --build $(TEST_BUILD) -j $(JOBS)
 
@@ -64,6 +66,7 @@ test-ui:
 
 # Benchmarks use the test build: the desktop one reads the start-up marks only it has.
 bench: test-build
+	@cmake --build $(TEST_BUILD) -j $(JOBS) --target benchmarks
 	@if [ -f bench/run.sh ]; then bash bench/run.sh $(TEST_BUILD); else echo "No benchmarks yet."; fi
 
 # The test build once more with AddressSanitizer and UndefinedBehaviorSanitizer, in its own folder,

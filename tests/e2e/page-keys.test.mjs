@@ -23,6 +23,13 @@ import { realInput, settle, startDesktop, waitFor } from "./harness.mjs";
 let desktop;
 const sql = (statement) => desktop.sql(statement);
 
+// Escape from every control is the longest part: tests/e2e/CMakeLists.txt runs the suite as two
+// windows side by side, QUILLMARK_PAGE_KEYS_PART=escape for that part and =rest for the others
+// (a part with no option runs in both); unset, one window runs all of it.
+const PART = process.env.QUILLMARK_PAGE_KEYS_PART;
+const ESCAPE_PART = { skip: PART === "rest" };
+const REST = { skip: PART === "escape" };
+
 before(async () => {
   desktop = await startDesktop({ sessionTimeoutMs: 120000 });
   await desktop.pageReady();
@@ -55,8 +62,15 @@ const inPage = (fn, arg) => desktop.driver.executeScript(`return (${fn})(argumen
 const find = (what, locator) => waitFor(what, async () => (await desktop.driver.findElements(locator))[0], 10000);
 const open = () => desktop.driver.executeScript("return document.querySelector('.qlm-dialog, .qlm-sheet') !== null");
 const present = (overlay) => desktop.driver.executeScript("return document.querySelector(arguments[0]) !== null", OVERLAYS[overlay]);
+// Whether focus is in the overlay. A Tab past its last control lands on the library's focus guard,
+// which hands focus round to the first one at the next frame: focus that left would not come back.
 const inside = (overlay) =>
-  desktop.driver.executeScript("return document.querySelector(arguments[0]).contains(document.activeElement)", OVERLAYS[overlay]);
+  waitFor(
+    `focus in the ${overlay}`,
+    () => desktop.driver.executeScript("return document.querySelector(arguments[0]).contains(document.activeElement)", OVERLAYS[overlay]),
+    1000,
+    20,
+  ).then(() => true, () => false);
 const scrolled = () => desktop.driver.executeScript("return document.scrollingElement.scrollTop");
 const goTo = async (label) => (await find(`the ${label} page button`, By.xpath(`//nav//button[span[normalize-space()='${label}']]`))).click();
 /** What holds focus: its accessible name, else its text. */
@@ -93,7 +107,7 @@ async function closed(overlay, what) {
   await waitFor(`${what} to close the ${overlay}`, async () => !(await present(overlay)), 3000);
 }
 
-describe("views", () => {
+describe("views", REST, () => {
   test("each view chosen after the one before was scrolled down opens at its top", async () => {
     const { driver } = desktop;
     await goTo("Today");
@@ -110,7 +124,7 @@ describe("views", () => {
   });
 });
 
-describe("Escape in the overlays", () => {
+describe("Escape in the overlays", ESCAPE_PART, () => {
   for (const overlay of Object.keys(OVERLAYS)) {
     test(`from each control of the ${overlay}: one press, or one more after an edit or an open list`, async () => {
       for (const c of ESCAPE_CASES.filter((c) => c.overlay === overlay)) {
@@ -144,7 +158,7 @@ describe("Escape in the overlays", () => {
   }
 });
 
-describe("the Due field's calendar", () => {
+describe("the Due field's calendar", REST, () => {
   // With the keys WebDriver sends, which go to the web view past the calendar, Escape reached the
   // page and closed the sheet with the calendar still open; the keyboard's reach the calendar first.
   test("Escape from the keyboard closes the calendar the field opened, and only the next one the sheet", async () => {
@@ -178,7 +192,7 @@ describe("the Due field's calendar", () => {
   });
 });
 
-describe("the page under a closed overlay", () => {
+describe("the page under a closed overlay", REST, () => {
   // WebKit scrolled the page to the caret that a closed overlay's field left where the overlay
   // stood, the end of the page, half a second after it had closed.
   test("Escape from the routine dialog's text field leaves the page where it stood", async () => {
@@ -242,7 +256,7 @@ const windowUser = {
   focused: () => inPage(focusedName),
 };
 
-describe("focus after an overlay closes", () => {
+describe("focus after an overlay closes", REST, () => {
   for (const c of FOCUS_CASES) {
     test(c.name, async () => {
       await settle(desktop.driver);
@@ -253,7 +267,7 @@ describe("focus after an overlay closes", () => {
   }
 });
 
-describe("focus in and around the overlays", () => {
+describe("focus in and around the overlays", REST, () => {
   test("Enter in Title and Project saves and keeps focus in the field; the Tabs after it stay in the sheet", async () => {
     const id = sql("SELECT id FROM tasks WHERE title = 'Row 01'");
     for (const name of ENTER_FIELDS) {
@@ -316,7 +330,7 @@ describe("focus in and around the overlays", () => {
   });
 });
 
-describe("Space in the date and time fields", () => {
+describe("Space in the date and time fields", REST, () => {
   // WebKitGTK's calendar opened on Space in a date field, with Shift, Ctrl or Alt too, its keys
   // starting at a corner of its grid and not at the day it showed; Space also scrolled the sheet
   // under it. An open calendar takes the presses that follow, so the page hearing each one, up to

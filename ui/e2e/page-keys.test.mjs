@@ -21,7 +21,12 @@ const { open } = pageHarness();
 
 const scrolled = (page) => page.evaluate(() => document.scrollingElement.scrollTop);
 const present = (page, overlay) => page.evaluate((sel) => document.querySelector(sel) !== null, OVERLAYS[overlay]);
-const inside = (page, overlay) => page.evaluate((sel) => document.querySelector(sel).contains(document.activeElement), OVERLAYS[overlay]);
+// Whether focus is in the overlay. A Tab past its last control lands on the library's focus guard,
+// which hands focus round to the first one at the next frame: focus that left would not come back.
+const inside = (page, overlay) =>
+  page
+    .waitForFunction((sel) => document.querySelector(sel).contains(document.activeElement), OVERLAYS[overlay], { timeout: 1000 })
+    .then(() => true, () => false);
 const control = (page, overlay, name) => page.evaluateHandle(findControl, [OVERLAYS[overlay], name]);
 
 /** Opens an overlay the way a user does, and waits until it stands still. */

@@ -178,7 +178,6 @@ export const FOCUS_CASES = [
   },
 ];
 
-
 /**
  * The date and time fields, each in the overlay it stands in. Space in one, alone or with any of
  * SPACE_MODIFIERS, opens no picker and leaves the overlay where it stood: in WebKitGTK each of them
