@@ -106,8 +106,8 @@ export function Shell() {
   const imported = useRef(false);
   const refresh = actions.refresh;
 
-  const frame = useRef<HTMLDivElement>(null);
-  useEffect(() => (frame.current ? keepFocus(frame.current) : undefined), []);
+  const shell = useRef<HTMLDivElement>(null);
+  useEffect(() => (shell.current ? keepFocus(shell.current) : undefined), []);
 
   useEffect(() => {
     // The ref survives the development double mount, so the import starts once per page load.
@@ -137,7 +137,7 @@ export function Shell() {
   const title = pageRow(page).label;
 
   return (
-    <div ref={frame} className={joinClasses("ws", collapsed && "collapsed", menuOpen && "menu-open")}>
+    <div ref={shell} className={joinClasses("ws", collapsed && "collapsed", menuOpen && "menu-open")}>
       {/* A drawer out of sight takes no focus; an open one leaves none to the page behind it. */}
       <aside className="ws-side" ref={side} inert={narrow && !menuOpen}>
         <div className="ws-side-top">
