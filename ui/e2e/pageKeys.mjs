@@ -85,9 +85,10 @@ export const FOCUS_CASES = [
       await u.focusNth(ROWS, 1);
       await u.press("Enter");
       await u.opened("sheet");
-      // The sheet itself holds focus as it opens; Shift+Tab goes round to its last control.
+      // The sheet itself holds focus as it opens; Shift+Tab goes round to its last control, through
+      // the library's focus guard, which hands focus on at the next frame.
       await u.press("Shift+Tab");
-      if ((await u.focused()) !== "Delete task") throw new Error(`Shift+Tab reached ${await u.focused()}`);
+      await u.until("Shift+Tab to reach Delete task", () => document.activeElement?.textContent.trim() === "Delete task");
       await u.press("Enter");
       await u.closed("sheet");
       return rows[2];

@@ -45,7 +45,7 @@ export function keepFocus(root: HTMLElement): () => void {
   // WebKit gives no focus to a button that is clicked: the press says where the user is.
   const pressed = (event: PointerEvent) => {
     const control = event.target instanceof Element ? event.target.closest<HTMLElement>(TABBABLE) : null;
-    if (control && root.contains(control)) takeLast(control);
+    if (control && control.tabIndex >= 0 && root.contains(control)) takeLast(control);
   };
 
   /** Where focus goes back: the control itself, the same control made anew, or what stands in its place. */
