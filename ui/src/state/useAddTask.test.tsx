@@ -82,3 +82,19 @@ describe("adding while earlier adds wait", () => {
     expect(input).toHaveValue(field);
   });
 });
+
+describe("the Add button", () => {
+  it("leaves focus in the field, so the next title typed goes there", async () => {
+    render(
+      <AppProvider>
+        <AddField />
+      </AppProvider>,
+    );
+    const input = screen.getByRole("textbox", { name: "Title" });
+    await userEvent.type(input, "Draw");
+    await userEvent.click(screen.getByRole("button", { name: "Add" }));
+    expect(input).toHaveFocus();
+    await userEvent.keyboard("Call");
+    expect(input).toHaveValue("Call");
+  });
+});

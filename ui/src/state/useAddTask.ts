@@ -27,6 +27,10 @@ export function useAddTask(bucket: Bucket, project?: string) {
     if (title.trim() === "") return;
     returned.current = "";
     setText("");
+    // Sent by the Add button, which disables itself as the field empties and so drops focus: the
+    // next title is typed into the field, not lost on the page.
+    const field = event.currentTarget instanceof HTMLFormElement ? event.currentTarget.querySelector("input") : null;
+    if (field && document.activeElement !== field) field.focus();
     if (await actions.add(title, bucket, project)) return;
     const back = putBack(latest.current, returned.current, title);
     returned.current = back.front;
