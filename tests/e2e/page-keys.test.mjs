@@ -7,17 +7,18 @@ import { after, afterEach, before, describe, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 import { By, Key } from "selenium-webdriver";
 import {
+  DATE_FIELDS,
   ENTER_FIELDS,
   ESCAPE_CASES,
   FOCUS_CASES,
   OVERLAYS,
+  SPACE_MODIFIERS,
   TABS_AFTER_ENTER,
   VIEW_ROUND,
   findControl,
   focusedName,
   reachableOutside,
 } from "../../ui/e2e/pageKeys.mjs";
-import { DATE_FIELDS, SPACE_MODIFIERS } from "../../ui/e2e/pageKeys.mjs";
 import { realInput, settle, startDesktop, waitFor } from "./harness.mjs";
 
 let desktop;
@@ -113,6 +114,9 @@ describe("views", REST, () => {
     await goTo("Today");
     let from = "Today";
     for (const view of VIEW_ROUND) {
+      // A view lists what it reads a moment after its heading shows: scrolled before that, a view
+      // still too short to scroll would fail the check below for no fault of the page.
+      await waitFor(`${from} to fill`, () => driver.executeScript("return document.scrollingElement.scrollHeight > innerHeight"), 3000).catch(() => {});
       await driver.executeScript("document.scrollingElement.scrollTo(0, 600)");
       const before = await scrolled();
       assert.ok(before > 0, `${from} did not scroll`);

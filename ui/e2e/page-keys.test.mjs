@@ -5,17 +5,18 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { goTo, pageHarness, settled } from "./harness.mjs";
 import {
+  DATE_FIELDS,
   ENTER_FIELDS,
   ESCAPE_CASES,
   FOCUS_CASES,
   OVERLAYS,
+  SPACE_MODIFIERS,
   TABS_AFTER_ENTER,
   VIEW_ROUND,
   findControl,
   focusedName,
   reachableOutside,
 } from "./pageKeys.mjs";
-import { DATE_FIELDS, SPACE_MODIFIERS } from "./pageKeys.mjs";
 
 const { open } = pageHarness();
 
@@ -51,6 +52,9 @@ describe("views open at their top", () => {
       await page.locator(".today-list").waitFor();
       let from = "Today";
       for (const view of VIEW_ROUND) {
+        // A view lists what it reads a moment after its heading shows: scrolled before that, a view
+        // still too short to scroll would fail the check below for no fault of the page.
+        await page.waitForFunction(() => document.scrollingElement.scrollHeight > innerHeight, undefined, { timeout: 3000 }).catch(() => {});
         await page.evaluate(() => document.scrollingElement.scrollTo(0, 600));
         const before = await scrolled(page);
         assert.ok(before > 0, `${from} did not scroll`);
@@ -142,7 +146,7 @@ describe("focus after an overlay closes", () => {
       const { page, close, failures } = await open("?demo");
       await page.locator(".today-list").waitFor();
       const expected = await c.run(chromiumUser(page));
-      await page.waitForFunction((name) => document.activeElement?.getAttribute("aria-label") === name || document.activeElement?.textContent.trim() === name, expected, { timeout: 2500 }).catch(() => {});
+      await page.waitForFunction(`(${focusedName})() === ${JSON.stringify(expected)}`, undefined, { timeout: 2500 }).catch(() => {});
       assert.equal(await page.evaluate(focusedName), expected);
       assert.deepEqual(failures, []);
       await close();

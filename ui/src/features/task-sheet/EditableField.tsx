@@ -14,8 +14,9 @@ export interface EditableFieldProps {
 
 /**
  * A text that saves itself when the user leaves it, on Enter in a single line, which keeps the
- * focus where it is, and on Escape in several lines, which closes the sheet over it. The working text follows the stored value whenever that changes; a save that
- * fails keeps what was typed until then.
+ * focus where it is, and on Escape in several lines, which closes the sheet over it. The working
+ * text follows the stored value whenever that changes; a save that fails keeps what was typed until
+ * then.
  */
 export function EditableField({ label, value, onSave, multiline, placeholder, className, list }: EditableFieldProps) {
   const [text, setText] = useState(value);
