@@ -94,6 +94,16 @@ export async function until(what, check, timeoutMs = 5000) {
 }
 
 /**
+ * Whether focus is inside the first element matching `selector`. A Tab past an overlay's last
+ * control lands on the library's focus guard, which hands focus round to the first one at the next
+ * frame, so this waits up to a second: focus that really left would not come back.
+ */
+export const holdsFocus = (page, selector) =>
+  page
+    .waitForFunction((sel) => document.querySelector(sel)?.contains(document.activeElement), selector, { timeout: 1000 })
+    .then(() => true, () => false);
+
+/**
  * Goes to a page through the sidebar once the shell shows; in a narrow window it opens the drawer
  * first and waits until the drawer has slid out again.
  */

@@ -3,7 +3,7 @@
 // and where focus goes when what held it is gone. The cases are the real window's (pageKeys.mjs).
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { goTo, pageHarness, settled } from "./harness.mjs";
+import { goTo, holdsFocus, pageHarness, settled } from "./harness.mjs";
 import {
   DATE_FIELDS,
   ENTER_FIELDS,
@@ -22,12 +22,7 @@ const { open } = pageHarness();
 
 const scrolled = (page) => page.evaluate(() => document.scrollingElement.scrollTop);
 const present = (page, overlay) => page.evaluate((sel) => document.querySelector(sel) !== null, OVERLAYS[overlay]);
-// Whether focus is in the overlay. A Tab past its last control lands on the library's focus guard,
-// which hands focus round to the first one at the next frame: focus that left would not come back.
-const inside = (page, overlay) =>
-  page
-    .waitForFunction((sel) => document.querySelector(sel).contains(document.activeElement), OVERLAYS[overlay], { timeout: 1000 })
-    .then(() => true, () => false);
+const inside = (page, overlay) => holdsFocus(page, OVERLAYS[overlay]);
 const control = (page, overlay, name) => page.evaluateHandle(findControl, [OVERLAYS[overlay], name]);
 
 /** Opens an overlay the way a user does, and waits until it stands still. */

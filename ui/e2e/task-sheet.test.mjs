@@ -2,7 +2,7 @@
 // recording bridge, on a task whose every change the test sees go out.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { WEDNESDAY_10, contrastCheck, pageHarness, settled, shot, spills, taskRecord, until } from "./harness.mjs";
+import { WEDNESDAY_10, contrastCheck, holdsFocus, pageHarness, settled, shot, spills, taskRecord, until } from "./harness.mjs";
 
 const { open } = pageHarness();
 
@@ -601,7 +601,7 @@ describe("the page behind the open sheet", () => {
     assert.equal(await page.evaluate(() => document.documentElement.clientWidth), width, "the page's width moved");
     for (let i = 0; i < 30; i++) {
       await page.keyboard.press("Tab");
-      assert.ok(await sheet(page).evaluate((el) => el.contains(document.activeElement)), `focus left the sheet after ${i + 1} Tabs`);
+      assert.ok(await holdsFocus(page, ".task-sheet"), `focus left the sheet after ${i + 1} Tabs`);
     }
     assert.equal(await page.locator(".ws").evaluate((el) => el.closest("[data-base-ui-inert], [aria-hidden='true'], [inert]") !== null), true);
 
