@@ -150,7 +150,11 @@ test("titles typed and entered while the adds wait for the lock become one task 
     ),
   );
   assert.deepEqual(stored, ["Written while the window waits", "Draw the plan", "Call Ada"]);
-  assert.equal(await driver.executeScript("return arguments[0].value", field), "Order");
+  // The keys go through the X server to the web process, which may still be taking the last of them
+  // on a busy machine; a key that was lost would not come.
+  const shown = () => driver.executeScript("return arguments[0].value", field);
+  await waitFor('"Order" in the field', async () => (await shown()) === "Order", 5000).catch(() => {});
+  assert.equal(await shown(), "Order");
 });
 
 test("a listing far longer than one hand-over to the page arrives whole", async () => {
