@@ -1,44 +1,22 @@
-// The page by keyboard in Debian's Chromium, on the sample plan: views open at their top, Escape
-// from every control of the overlays, Enter that keeps focus, nothing behind an overlay in reach,
-// and where focus goes when what held it is gone. The cases are the real window's (pageKeys.mjs).
+// The page by keyboard in Debian's Chromium, on the sample plan: views open at their top, Enter
+// that keeps focus, nothing behind an overlay in reach, and where focus goes when what held it is
+// gone. The cases are the real window's (pageKeys.mjs); Escape in the overlays is in
+// page-escape.test.mjs, focus after an overlay closes in page-focus.test.mjs.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { goTo, holdsFocus, pageHarness, settled } from "./harness.mjs";
+import { goTo, pageHarness } from "./harness.mjs";
+import { control, inside, openOverlay, scrolled } from "./overlays.mjs";
 import {
   DATE_FIELDS,
   ENTER_FIELDS,
-  ESCAPE_CASES,
-  FOCUS_CASES,
   OVERLAYS,
   SPACE_MODIFIERS,
   TABS_AFTER_ENTER,
   VIEW_ROUND,
-  findControl,
-  focusedName,
   reachableOutside,
 } from "./pageKeys.mjs";
 
 const { open } = pageHarness();
-
-const scrolled = (page) => page.evaluate(() => document.scrollingElement.scrollTop);
-const present = (page, overlay) => page.evaluate((sel) => document.querySelector(sel) !== null, OVERLAYS[overlay]);
-const inside = (page, overlay) => holdsFocus(page, OVERLAYS[overlay]);
-const control = (page, overlay, name) => page.evaluateHandle(findControl, [OVERLAYS[overlay], name]);
-
-/** Opens an overlay the way a user does, and waits until it stands still. */
-async function openOverlay(page, overlay) {
-  if (overlay === "sheet") {
-    await goTo(page, "Today");
-    await page.locator(".today-list .task-row").first().click();
-  } else if (overlay === "routine") {
-    await goTo(page, "Routines");
-    await page.getByRole("button", { name: "New routine" }).click();
-  } else {
-    await page.getByRole("button", { name: "Ask AI" }).click();
-  }
-  await page.waitForFunction((sel) => document.querySelector(sel)?.hasAttribute("data-open"), OVERLAYS[overlay]);
-  await settled(page);
-}
 
 describe("views open at their top", () => {
   for (const width of [1200, 860]) {
@@ -58,91 +36,6 @@ describe("views open at their top", () => {
         assert.equal(await scrolled(page), 0, `${view} opened at ${before} px after ${from}`);
         from = view;
       }
-      assert.deepEqual(failures, []);
-      await close();
-    });
-  }
-});
-
-describe("Escape in the overlays", () => {
-  for (const overlay of Object.keys(OVERLAYS)) {
-    test(`from each control of the ${overlay}: one press, or one more after an edit or an open list`, async () => {
-      const { page, close, failures } = await open("?demo");
-      await page.locator(".today-list").waitFor();
-      for (const c of ESCAPE_CASES.filter((c) => c.overlay === overlay)) {
-        const what = `${c.control}${c.keys ? ` after ${c.keys.join(" ")}` : ""}`;
-        await openOverlay(page, overlay);
-        const target = await control(page, overlay, c.control);
-        assert.ok(await target.evaluate((el) => el !== null), `no control ${c.control}`);
-        await target.evaluate((el) => el.focus());
-        const shown = await target.evaluate((el) => el.value);
-        for (const key of c.keys ?? []) await page.keyboard.press(key);
-        for (let press = 1; press < c.presses; press += 1) {
-          await page.keyboard.press("Escape");
-          await settled(page);
-          assert.equal(await present(page, overlay), true, `${what}: press ${press} closed the ${overlay}`);
-        }
-        if (c.restores) assert.equal(await target.evaluate((el) => el.value), shown, `${what}: the stored value is not back`);
-        const typed = await target.evaluate((el) => el.value);
-        await page.keyboard.press("Escape");
-        await page.waitForFunction((sel) => document.querySelector(sel) === null, OVERLAYS[overlay], { timeout: 3000 }).catch(() => {
-          throw new Error(`${what}: ${c.presses} presses left the ${overlay} open`);
-        });
-        if (c.keeps) {
-          await openOverlay(page, overlay);
-          const kept = await control(page, overlay, c.control);
-          await page.waitForFunction(([el, text]) => el.value === text, [kept, typed], { timeout: 3000 }).catch(async () => {
-            throw new Error(`${what}: opened again it shows ${JSON.stringify(await kept.evaluate((el) => el.value))}, not the edit`);
-          });
-          await page.keyboard.press("Escape");
-          await page.waitForFunction((sel) => document.querySelector(sel) === null, OVERLAYS[overlay]);
-        }
-      }
-      assert.deepEqual(failures, []);
-      await close();
-    });
-  }
-});
-
-/** The focus table's driver in Chromium: Playwright's pointer and keys. */
-function chromiumUser(page) {
-  const found = async (scope, name) => {
-    const el = (await page.evaluateHandle(findControl, [scope, name])).asElement();
-    assert.ok(el, `no control ${name} in ${scope}`);
-    return el;
-  };
-  return {
-    goTo: (view) => goTo(page, view),
-    click: async (scope, name) => (await found(scope, name)).click(),
-    focus: async (scope, name) => (await found(scope, name)).focus(),
-    clickOption: (label) => page.locator(".qlm-select-popup [role=option]", { hasText: label }).click(),
-    focusNth: (selector, i) => page.locator(selector).nth(i).focus(),
-    clickNth: (selector, i) => page.locator(selector).nth(i).click(),
-    press: async (...keys) => {
-      for (const key of keys) await page.keyboard.press(key);
-    },
-    opened: async (overlay) => {
-      await page.waitForFunction((sel) => document.querySelector(sel)?.hasAttribute("data-open"), OVERLAYS[overlay]);
-      await settled(page);
-    },
-    closed: (overlay) => page.waitForFunction((sel) => document.querySelector(sel) === null, OVERLAYS[overlay]),
-    until: (what, fn, arg) =>
-      page.waitForFunction(fn, arg, { timeout: 5000 }).catch(() => {
-        throw new Error(`timed out waiting for ${what}`);
-      }),
-    labels: (selector) => page.locator(selector).evaluateAll((els) => els.map((el) => el.getAttribute("aria-label"))),
-    focused: () => page.evaluate(focusedName),
-  };
-}
-
-describe("focus after an overlay closes", () => {
-  for (const c of FOCUS_CASES) {
-    test(c.name, async () => {
-      const { page, close, failures } = await open("?demo");
-      await page.locator(".today-list").waitFor();
-      const expected = await c.run(chromiumUser(page));
-      await page.waitForFunction(`(${focusedName})() === ${JSON.stringify(expected)}`, undefined, { timeout: 2500 }).catch(() => {});
-      assert.equal(await page.evaluate(focusedName), expected);
       assert.deepEqual(failures, []);
       await close();
     });

@@ -1,5 +1,6 @@
-// The page by keyboard, as one table for both engines: the browser suite (e2e/page-keys.test.mjs,
-// Chromium) and the real window's (tests/e2e/page-keys.test.mjs, WebKitGTK) run the same cases.
+// The page by keyboard, as one table for both engines: the browser suites (e2e/page-keys.test.mjs,
+// e2e/page-escape.test.mjs and e2e/page-focus.test.mjs, Chromium) and the real window's
+// (tests/e2e/page-keys.test.mjs, WebKitGTK) run the same cases.
 // Keys are named as the browser names them ("Escape", "ArrowDown"); each suite presses them its way.
 
 /** The sidebar's pages in the order the tests go through them, each after the one before was scrolled. */
