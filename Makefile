@@ -9,60 +9,87 @@ CMAKE_FLAGS ?=
 # A command the builds' compilers run under; `make test` lowers their priority (see test).
 NICE ?=
 
-.PHONY: all bootstrap ui native build test-build run test native-suites test-native test-ui \
-	test-sanitize bench \
+.PHONY: all bootstrap bootstrap-system bootstrap-npm ui native build test-build release-layers \
+	test-layers run test test-builds test-native test-ui test-ui-unit test-ui-e2e test-sanitize bench \
 	fuzz install clean format lint
 
 all: build
 
-bootstrap:
-	@bash scripts/bootstrap.sh
+# The Debian packages, then the npm workspaces (which may need the Node.js the first step installs).
+bootstrap: bootstrap-npm
+
+bootstrap-system:
+	@bash scripts/bootstrap.sh system
+
+bootstrap-npm: bootstrap-system
+	@bash scripts/bootstrap.sh npm
 
 # The page is built first: the executable embeds its production build. It is built again only when
 # one of its sources is newer than the build, so an unchanged page is neither rebuilt nor embedded
 # and linked anew.
-ui: bootstrap
+ui: bootstrap-npm
 	@if [ -f ui/package.json ]; then node ui/scripts/fresh-build.mjs; fi
 
 # Both builds are optimised with line tables for debug information: a backtrace still names
 # functions and lines, and a build costs a third less than with full debug information.
 BUILD_FLAGS = -O2 -g1 -DNDEBUG
 OPTIMISED = -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(BUILD_FLAGS)" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(BUILD_FLAGS)"
+# The release build: the hooks are switched off whatever the folder was configured with before.
+CONFIGURE_RELEASE = cmake -S . -B $(BUILD) -G Ninja -DQUILLMARK_TEST_HOOKS=OFF -DBUILD_TESTING=OFF \
+	$(OPTIMISED) $(CMAKE_FLAGS) >/dev/null
+# The test build: the suites and the executable, hooks on (the benchmarks only for `make bench`).
+# The packaging suite inspects the release build in BUILD.
+CONFIGURE_TEST = cmake -S . -B $(TEST_BUILD) -G Ninja -DQUILLMARK_TEST_HOOKS=ON $(OPTIMISED) \
+	-DQUILLMARK_RELEASE_DIR=$(abspath $(BUILD)) $(CMAKE_FLAGS) >/dev/null
 
-# The release build: the hooks are switched off whatever the folder was configured with before, and
-# only the executable is built (the suites are built in TEST_BUILD).
-build: ui
-	@cmake -S . -B $(BUILD) -G Ninja -DQUILLMARK_TEST_HOOKS=OFF -DBUILD_TESTING=OFF $(OPTIMISED) \
-		$(CMAKE_FLAGS) >/dev/null
+# The layers' libraries hold nothing of the page, so they compile while the npm packages install
+# and the page is built. Configured before the page exists, a build embeds the stand-in page until
+# it is configured again below.
+release-layers: bootstrap-system
+	@$(CONFIGURE_RELEASE)
+	@$(NICE) cmake --build $(BUILD) -j $(JOBS) --target layer_libraries
+
+test-layers: bootstrap-system
+	@$(CONFIGURE_TEST)
+	@$(NICE) cmake --build $(TEST_BUILD) -j $(JOBS) --target layer_libraries
+
+# The release build: only the executable (the suites are built in TEST_BUILD).
+build: ui release-layers
+	@$(CONFIGURE_RELEASE)
 	@$(NICE) cmake --build $(BUILD) -j $(JOBS) --target quillmark
 
 native: build
 
-# The test build: the suites and the executable, hooks on (the benchmarks only for `make bench`).
-# The packaging suite inspects the release build in BUILD.
-test-build: ui
-	@cmake -S . -B $(TEST_BUILD) -G Ninja -DQUILLMARK_TEST_HOOKS=ON $(OPTIMISED) \
-		-DQUILLMARK_RELEASE_DIR=$(abspath $(BUILD)) $(CMAKE_FLAGS) >/dev/null
+test-build: ui test-layers
+	@$(CONFIGURE_TEST)
 	@$(NICE) cmake --build $(TEST_BUILD) -j $(JOBS)
 
 run: build
 	@exec $(BUILD)/quillmark
 
-# Once the page is built, its suites, which need nothing native, run beside the native chain: the
-# release and the test builds side by side, then the native suites. The compilers run at a lower
-# priority, so the browser suites, which mostly wait on the browser, keep their pace while the
-# builds take every core left over. Each one's output is printed whole once it has finished.
-test: ui
-	@NICE="nice -n 10" $(MAKE) --no-print-directory -j 3 --output-sync=target test-ui native-suites
-
-native-suites: build test-build
+# Three stages, each of which keeps every core busy on its own: side by side they only slowed one
+# another (the browser suites' waits stretch under load) and took longer than one after the other.
+# First the page and its unit suites beside both builds, whose compilers run at a lower priority, so
+# the page's build and suites keep their pace while the compilers take every core left over; each
+# one's output is printed whole once it has finished. Then the native suites, then the browser suites.
+test: bootstrap-system
+	@NICE="nice -n 10" $(MAKE) --no-print-directory -j 4 --output-sync=target test-ui-unit test-builds
 	@$(MAKE) --no-print-directory test-native
+	@$(MAKE) --no-print-directory test-ui-e2e
+
+test-builds: build test-build
 
 test-native:
 	@ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS) --timeout 600
 
-test-ui:
-	@if [ -f ui/package.json ]; then cd ui && npm test; fi
+# The page's suites: lint, the build's shape and the unit suites, then the browser suites.
+test-ui: test-ui-unit test-ui-e2e
+
+test-ui-unit: ui
+	@if [ -f ui/package.json ]; then cd ui && npm run test:page; fi
+
+test-ui-e2e: ui
+	@if [ -f ui/package.json ]; then cd ui && npm run test:e2e --if-present; fi
 
 # Benchmarks use the test build: the desktop one reads the start-up marks only it has.
 bench: test-build
