@@ -1,6 +1,7 @@
 // Escape from every control of the overlays in Debian's Chromium, on the sample plan: one press
 // closes, or one more after an edit or an open list; an edit of Notes is kept. The cases are the
-// real window's (pageKeys.mjs); the other keyboard cases are in page-keys.test.mjs.
+// real window's (pageKeys.mjs); focus after closing is in page-focus.test.mjs, the other keyboard
+// cases in page-keys.test.mjs.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { pageHarness, settled } from "./harness.mjs";
