@@ -17,3 +17,4 @@ export { INACTIVE_ATTRIBUTE, Pulse } from "./Pulse";
 export { onWallClock } from "./wallClock";
 export { overlaySelector, toastsSelector } from "./overPage";
 export { FOCUS_KEY, focusReturn, setFocusReturn } from "./focusReturn";
+export { createDraftStore, useDraft, type DraftStore } from "./drafts";
