@@ -9,7 +9,7 @@ CMAKE_FLAGS ?=
 # A command the builds' compilers run under; `make test` lowers their priority (see test).
 NICE ?=
 
-.PHONY: all bootstrap bootstrap-system bootstrap-npm ui native build test-build release-layers \
+.PHONY: all bootstrap bootstrap-system bootstrap-npm ui native build test-build release-hook-free release-layers \
 	test-layers run test test-builds test-native test-ui test-ui-unit test-ui-e2e test-sanitize bench \
 	fuzz install clean format lint
 
@@ -38,18 +38,25 @@ OPTIMISED = -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(BUILD_FLAGS)" -DCMAKE_CXX_FLAGS_RE
 CONFIGURE_RELEASE = cmake -S . -B $(BUILD) -G Ninja -DQUILLMARK_TEST_HOOKS=OFF -DBUILD_TESTING=OFF \
 	$(OPTIMISED) $(CMAKE_FLAGS) >/dev/null
 # The test build: the suites and the executable, hooks on (the benchmarks only for `make bench`).
-# The packaging suite inspects the release build in BUILD.
+# The packaging suite inspects the release build in BUILD. The libraries without hooks are the same
+# archives in both builds, so the test build links the release build's instead of compiling them again
+# (QUILLMARK_LAYERS_FROM; test-layers builds the release build's libraries first).
 CONFIGURE_TEST = cmake -S . -B $(TEST_BUILD) -G Ninja -DQUILLMARK_TEST_HOOKS=ON $(OPTIMISED) \
-	-DQUILLMARK_RELEASE_DIR=$(abspath $(BUILD)) $(CMAKE_FLAGS) >/dev/null
+	-DQUILLMARK_RELEASE_DIR=$(abspath $(BUILD)) -DQUILLMARK_LAYERS_FROM=$(abspath $(BUILD)) \
+	$(CMAKE_FLAGS) >/dev/null
 
 # The layers' libraries hold nothing of the page, so they compile while the npm packages install
 # and the page is built. Configured before the page exists, a build embeds the stand-in page until
 # it is configured again below.
-release-layers: bootstrap-system
+# The test build links the release build's libraries without hooks, so those come first.
+release-hook-free: bootstrap-system
 	@$(CONFIGURE_RELEASE)
+	@$(NICE) cmake --build $(BUILD) -j $(JOBS) --target hook_free_libraries
+
+release-layers: release-hook-free
 	@$(NICE) cmake --build $(BUILD) -j $(JOBS) --target layer_libraries
 
-test-layers: bootstrap-system
+test-layers: release-hook-free
 	@$(CONFIGURE_TEST)
 	@$(NICE) cmake --build $(TEST_BUILD) -j $(JOBS) --target layer_libraries
 
