@@ -30,14 +30,15 @@ beforeEach(() => {
 });
 
 describe("the sheet's own state", { timeout: 20_000 }, () => {
-  it.each<[string, Task, string, string, unknown[]]>([
-    // name, the task shown next, its title in the field, the update line, what was saved
+  it.each<[string, Task, string, string, unknown[], boolean]>([
+    // name, the task shown next, its title in the field, the update line, what was saved, a note
     [
       "another task starts afresh, and the title typed for the first is saved as its fields go",
       taskRecord(2, { title: "Book the venue" }),
       "Book the venue",
       "",
       [[1, { title: "Call the bank twice" }]],
+      false,
     ],
     [
       "a title stored elsewhere leaves the one typed, and the field says so",
@@ -45,8 +46,17 @@ describe("the sheet's own state", { timeout: 20_000 }, () => {
       "Call the bank twice",
       "Asked",
       [],
+      true,
     ],
-  ])("%s", async (_name, next, title, update, saved) => {
+    [
+      "notes changed elsewhere and a timer started leave the title typed alone, with no note",
+      taskRecord(1, { title: "Call the bank", notes: "Bring the card", status: "in_progress", timer_started_at: 1_772_614_800 }),
+      "Call the bank twice",
+      "Asked",
+      [],
+      false,
+    ],
+  ])("%s", async (_name, next, title, update, saved, note) => {
     const { rerender } = render(sheet(taskRecord(1, { title: "Call the bank" })));
     const user = userEvent.setup();
     await user.type(screen.getByRole("textbox", { name: "Add an update" }), "Asked");
@@ -59,6 +69,6 @@ describe("the sheet's own state", { timeout: 20_000 }, () => {
     expect(screen.getByRole("textbox", { name: "Title" })).toHaveValue(title);
     expect(screen.getByRole("textbox", { name: "Add an update" })).toHaveValue(update);
     expect(vi.mocked(actions.update).mock.calls).toEqual(saved);
-    if (next.id === 1) expect(screen.getByText(/^Changed elsewhere to “Call the bank today”/)).toBeVisible();
+    expect(screen.queryByText(/^Changed elsewhere to “Call the bank today”/) !== null).toBe(note);
   });
 });
