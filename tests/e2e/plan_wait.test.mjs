@@ -1,13 +1,14 @@
 // The window while the plan keeps it waiting: while another process holds the write lock, commands
 // that need no plan answer at once and the plan's commands answer in the order they were sent once
-// the lock is free; titles typed into the quick add meanwhile each become a task of their own; a
-// long listing reaches the page whole.
+// the lock is free; titles typed into the quick add meanwhile each become a task of their own; notes
+// whose save fails past the window's wait stay, marked, and are stored once the lock is free; a long
+// listing reaches the page whole.
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import { By } from "selenium-webdriver";
-import { realInput, startDesktop, waitFor } from "./harness.mjs";
+import { realInput, settle, startDesktop, toastDescription, waitFor } from "./harness.mjs";
 
 const HOLD_MS = 5000;
 
@@ -155,6 +156,47 @@ test("titles typed and entered while the adds wait for the lock become one task 
   const shown = () => driver.executeScript("return arguments[0].value", field);
   await waitFor('"Order" in the field', async () => (await shown()) === "Order", 5000).catch(() => {});
   assert.equal(await shown(), "Order");
+});
+
+test("notes whose save fails past the window's wait are there, marked, on reopening, and stored once the lock is free", async () => {
+  const { driver } = desktop;
+  const id = desktop.sql(
+    "INSERT INTO tasks (title, bucket, created_at, updated_at) VALUES ('Renew the lease', 'today', strftime('%s','now'), strftime('%s','now')) RETURNING id",
+  );
+  const openSheet = async () => {
+    const row = await waitFor("the task on Today", async () => (await driver.findElements(By.css('.today-list .task-row[aria-label="Renew the lease"]')))[0], 10000);
+    await row.click();
+    await waitFor("the sheet", async () => (await driver.findElements(By.css(".task-sheet[data-open]"))).length === 1);
+    await settle(driver);
+    return driver.findElement(By.css(".task-sheet textarea"));
+  };
+  const clickIn = async (element) => {
+    const box = await element.getRect();
+    realInput(desktop, "click", Math.round(box.x + box.width / 2), Math.round(box.y + box.height / 2));
+    await waitFor("focus in the field", () => driver.executeScript("return document.activeElement === arguments[0]", element));
+  };
+  const sheetGone = () => waitFor("the sheet gone", async () => (await driver.findElements(By.css(".task-sheet"))).length === 0, 5000);
+
+  await clickIn(await openSheet());
+  const lock = await holdWriteLock("Written while the notes wait");
+  try {
+    realInput(desktop, "type", "Ask the agent about the deposit");
+    // Escape in the notes saves them and closes the sheet; the save waits out the window's 10 s.
+    realInput(desktop, "key", "Escape");
+    await sheetGone();
+    assert.equal(await toastDescription(driver, "Couldn't save the change", 20000), "database is locked");
+    const notes = await openSheet();
+    assert.equal(await notes.getAttribute("value"), "Ask the agent about the deposit");
+    const field = await driver.executeScript("return arguments[0].closest('.qlm-field').textContent", notes);
+    assert.ok(field.includes("Not saved. It saves again when you leave the field."), field);
+    assert.equal(desktop.sql(`SELECT notes FROM tasks WHERE id = ${id}`), "");
+  } finally {
+    await lock.release();
+  }
+  // Closed again once the lock is free: the notes go out as the sheet goes.
+  realInput(desktop, "key", "Escape");
+  await sheetGone();
+  await waitFor("the notes in the database", () => desktop.sql(`SELECT notes FROM tasks WHERE id = ${id}`) === "Ask the agent about the deposit", 15000);
 });
 
 test("a listing far longer than one hand-over to the page arrives whole", async () => {

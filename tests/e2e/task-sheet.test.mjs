@@ -1,13 +1,16 @@
 // The task sheet in the real window: a task opened from Today, changed in the sheet, and the
-// changes and an attached file found in the database file.
+// changes and an attached file found in the database file; a title typed while an outside assistant
+// changes it through `quillmark --mcp`.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
+import { Client } from "@modelcontextprotocol/sdk/client/index.js";
+import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
 import { By, Key } from "selenium-webdriver";
-import { settle, startDesktop, waitFor } from "./harness.mjs";
+import { BIN, realInput, settle, startDesktop, waitFor } from "./harness.mjs";
 
 let desktop;
 let database;
@@ -187,4 +190,52 @@ test("the open sheet and its close button keep their place when the page behind 
   await driver.actions().sendKeys(Key.ESCAPE).perform();
   await waitFor("the sheet gone", async () => (await driver.findElements(By.css(".task-sheet"))).length === 0, 5000);
   await waitFor("the page's scroll bar", async () => (await bar()) > 0, 5000);
+});
+
+// Another process changes the very title being typed: the typing stays, keys typed after the change
+// go on from it, a note under the field says what the other process stored, and Enter stores the
+// user's title. The official client drives the protocol server on the window's database file.
+test("a title typed while `quillmark --mcp` changes it keeps the typing, says so, and stores the user's title", async () => {
+  const { driver } = desktop;
+  sql("PRAGMA foreign_keys = ON; DELETE FROM tasks");
+  const id = Number(
+    sql("INSERT INTO tasks (title, bucket, created_at, updated_at) VALUES ('Book the hall', 'today', strftime('%s','now'), strftime('%s','now')) RETURNING id"),
+  );
+  const assistant = new Client({ name: "quillmark-e2e", version: "1.0.0" });
+  await assistant.connect(
+    new StdioClientTransport({
+      command: BIN,
+      args: ["--mcp"],
+      env: { HOME: desktop.home, XDG_DATA_HOME: desktop.env.XDG_DATA_HOME, TZ: "UTC" },
+      stderr: "ignore",
+    }),
+  );
+  try {
+    const row = await waitFor("the task on Today", async () => (await driver.findElements(By.css('.today-list .task-row[aria-label="Book the hall"]')))[0], 10000);
+    await row.click();
+    const sheet = await waitFor("the sheet", async () => (await driver.findElements(By.css(".task-sheet[data-open]")))[0]);
+    await settle(driver);
+    const title = await sheet.findElement(By.css(".task-title-input input"));
+    const box = await title.getRect();
+    realInput(desktop, "click", Math.round(box.x + box.width - 8), Math.round(box.y + box.height / 2));
+    await waitFor("focus in the title", () => driver.executeScript("return document.activeElement === arguments[0]", title));
+    realInput(desktop, "key", "End");
+    realInput(desktop, "type", " for the party");
+    await waitFor("the typing", async () => (await title.getAttribute("value")) === "Book the hall for the party", 5000);
+
+    const changed = await assistant.callTool({ name: "update_task", arguments: { id, title: "Changed elsewhere" } });
+    assert.notEqual(changed.isError, true, JSON.stringify(changed.content));
+    const field = () => driver.executeScript("return arguments[0].closest('.qlm-field').textContent", title);
+    await waitFor("the note under the title", async () => (await field()).includes("Changed elsewhere to “Changed elsewhere”."), 10000);
+    realInput(desktop, "type", " 2");
+    await waitFor("the typing on", async () => (await title.getAttribute("value")) === "Book the hall for the party 2", 5000);
+    assert.equal(sql(`SELECT title FROM tasks WHERE id = ${id}`), "Changed elsewhere");
+
+    realInput(desktop, "key", "Return");
+    await waitFor("the user's title in the database", () => sql(`SELECT title FROM tasks WHERE id = ${id}`) === "Book the hall for the party 2", 10000);
+    await waitFor("the note gone", async () => !(await field()).includes("Changed elsewhere"), 5000);
+    assert.equal(await title.getAttribute("value"), "Book the hall for the party 2");
+  } finally {
+    await assistant.close();
+  }
 });

@@ -2,7 +2,7 @@
 // empty demo plan, and, through the recording bridge, what a switch and the dialog send.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { LOOKS, contrastCheck, goTo, pageHarness, settled, shot, spills } from "./harness.mjs";
+import { LOOKS, contrastCheck, goTo, pageHarness, settled, shot, spills, until } from "./harness.mjs";
 
 const { open } = pageHarness();
 
@@ -217,6 +217,39 @@ describe("routines inside the desktop window", () => {
     await what.press("Enter");
     assert.equal(bridge.calls("plan_save_routine").length, 1);
     assert.equal(await dialog(page).isVisible(), true);
+    await close();
+  });
+
+  test("Enter again while the save waits sends nothing more; a Project typed meanwhile is saved too before the dialog closes", async () => {
+    // Each save waits until the test answers it, with the routine as stored under id 4.
+    const held = [];
+    const { page, close, bridge, failures } = await open("", {
+      bridge: {
+        plan_list_routines: () => [],
+        plan_save_routine: ({ routine }) => new Promise((stored) => held.push(() => stored({ ...routine, id: 4, last_run_on: null }))),
+      },
+    });
+    await goTo(page, "Routines");
+    await page.getByRole("button", { name: "New routine" }).first().click();
+    const what = dialog(page).getByRole("textbox", { name: "What" });
+    await what.fill("Stretch");
+    await what.press("Enter");
+    await until("the save", () => held.length === 1);
+    await what.press("Enter");
+    const project = dialog(page).getByRole("combobox", { name: "Project" });
+    await project.fill("Home");
+    await project.press("Enter");
+    held.shift()();
+    await until("the second save", () => held.length === 1);
+    assert.equal(await dialog(page).isVisible(), true);
+    held.shift()();
+    await dialog(page).waitFor({ state: "detached" });
+    const sent = bridge.calls("plan_save_routine").map(({ routine }) => [routine.id, routine.title, routine.project]);
+    assert.deepEqual(sent, [
+      [null, "Stretch", ""],
+      [4, "Stretch", "Home"],
+    ]);
+    assert.deepEqual(failures, []);
     await close();
   });
 

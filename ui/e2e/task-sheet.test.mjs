@@ -4,7 +4,7 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { WEDNESDAY_10, holdsFocus, pageHarness, taskRecord, until } from "./harness.mjs";
-import { T0, patches, sheet, sheetOpen, sheetOpener, state, toast, toastTexts } from "./taskSheet.mjs";
+import { T0, patches, sheet, sheetOpen, sheetOpener, state, toast, toastTexts, valueFieldCase } from "./taskSheet.mjs";
 
 const { open } = pageHarness();
 const openOnTask = sheetOpener(open);
@@ -79,6 +79,45 @@ describe("text fields", () => {
     assert.deepEqual(patches(bridge), [{ project: "Office" }, { notes: "First line\nsecond line" }]);
     await close();
   });
+});
+
+// Title, Project and Notes through saves that wait, fail, and meet a change made elsewhere; Due and
+// Remind me go the same way in typed-dates.test.mjs.
+// A single line is committed with Enter and typed on where it stands.
+const line = { typeOn: (page) => page.keyboard.type("Y"), commit: (page, input) => input.press("Enter") };
+const textFields = [
+  {
+    ...line,
+    label: "Title",
+    values: ["Call the bank about the loan", "Call the bank about the renewal X", "Call the bank about the renewal XY", "Call the bank at nine", "Call the bank typed2", "Call the bank on Friday"],
+    closeBy: "Close",
+    retry: "close",
+  },
+  { ...line, label: "Project", values: ["Office", "Billing X", "Billing XY", "Hillside", "Home typed2", "Garden"], closeBy: "scrim", retry: "listing" },
+  {
+    label: "Notes",
+    values: ["Ring first\nthen mail", "Ask for the form", "Ask for the form, signed", "Bring the card", "Mine typed2", "Call back at 4"],
+    theirs: ["Changed elsewhere\nin two lines", "Changed elsewhere…"],
+    // Left and come back to: Enter in Notes is a new line.
+    typeOn: (page, input) => input.focus().then(() => input.press("Control+End")).then(() => page.keyboard.type(", signed")),
+    commit: (page, input) => input.press("Tab"),
+    closeBy: "Escape",
+    retry: "close",
+  },
+];
+
+describe("value fields while their saves wait, fail and meet changes made elsewhere", () => {
+  for (const field of textFields) {
+    test(`${field.label}: sent once, typing kept over answers and changes elsewhere, a failed save kept through closing`, () =>
+      valueFieldCase(openOnTask, {
+        theirs: ["Changed elsewhere", "Changed elsewhere"],
+        ...field,
+        key: field.label.toLowerCase(),
+        values: field.values.map((text) => [text, text]),
+        write: (page, input, [text]) => input.fill(text),
+        leave: (page, input) => input.press("Tab"),
+      }));
+  }
 });
 
 describe("status, grid and reminder", () => {

@@ -1,6 +1,7 @@
 // The task sheet in the browser suites: a task on Today that the test keeps as the native side
 // would, and what the checks read of the sheet.
-import { WEDNESDAY_10, taskRecord } from "./harness.mjs";
+import assert from "node:assert/strict";
+import { WEDNESDAY_10, taskRecord, until } from "./harness.mjs";
 
 export const T0 = WEDNESDAY_10.getTime() / 1000;
 export const HOUR = 3600;
@@ -51,4 +52,159 @@ export function sheetOpener(open) {
     await sheet(opened.page).waitFor();
     return opened;
   };
+}
+
+/**
+ * Answers the sheet's saves of its task only when the test says: each one waits until `store()`
+ * stores it as the native side would, or `fail()` refuses it as a write lock held too
+ * long does. Its `answer` is the task's plan_update_task.
+ */
+export function heldSaves() {
+  const held = [];
+  return {
+    answer: ({ patch }) => {
+      const save = deferred();
+      held.push(save);
+      return save.promise.then(() => {
+        state.task = { ...state.task, ...patch };
+        return state.task;
+      });
+    },
+    store: () => held.shift().resolve(),
+    fail: () => held.shift().reject("database is locked"),
+  };
+}
+
+const NOT_SAVED = "Not saved. It saves again when you leave the field.";
+
+/**
+ * A value field of the sheet through its saves waiting, failing and meeting a change made elsewhere,
+ * one step after the other on one page. `field`:
+ * - label, key: the field and the key of the patch it saves;
+ * - values: six entries [what the field shows, what the patch sends, the keys that type it]; the
+ *   third is the second typed on;
+ * - theirs: [the value another process stores meanwhile, the note's words for it];
+ * - write(page, input, entry): types an entry over what the field holds, and leaves it uncommitted;
+ * - typeOn(page, input): types on after a commit, which makes the second entry the third;
+ * - commit(page, input): Enter, or leaving for Notes; leave(page, input): moves focus out of it;
+ * - closeBy: "Close", "scrim" or "Escape" (pressed on a status pill); retry: the next chance of a
+ *   save that failed again as the sheet closed, "close" (reopened and closed again) or "listing"
+ *   (a listing after the plan moved, with the sheet closed).
+ */
+export async function valueFieldCase(openOnTask, field) {
+  const saves = heldSaves();
+  const { page, bridge, close, failures } = await openOnTask({}, { plan_update_task: saves.answer });
+  const input = () => sheet(page).getByLabel(field.label, { exact: true });
+  const fieldText = () => input().evaluate((el) => el.closest(".qlm-field").textContent);
+  const says = (text) => page.waitForFunction(
+    ([label, words]) => [...document.querySelectorAll(".task-sheet .qlm-field")].some((f) => f.firstChild.textContent === label && f.textContent.includes(words)),
+    [field.label, text],
+  );
+  const shows = async (entry, what) => {
+    const element = await input().elementHandle();
+    await page.waitForFunction(([el, value]) => el.value === value, [element, entry[0]], { timeout: 2000 }).catch(() => {});
+    assert.equal(await input().inputValue(), entry[0], what);
+  };
+  // Calls sent that wait for their answer: a second send of a text on its way would be one more.
+  const waiting = () => page.evaluate(() => window.__recordingBridgeOpen);
+  const saved = (count) => until(`save ${count}`, () => bridge.calls("plan_update_task").length === count);
+  const closeSheet = async () => {
+    if (field.closeBy === "Close") await sheet(page).getByRole("button", { name: "Close" }).click();
+    else if (field.closeBy === "scrim") await page.mouse.click(60, 400);
+    else {
+      await sheet(page).getByRole("group", { name: "Status" }).getByRole("button").first().focus();
+      await page.keyboard.press("Escape");
+    }
+    await sheet(page).waitFor({ state: "detached" });
+  };
+  const reopen = async () => {
+    await page.getByRole("button", { name: state.task.title, exact: true }).click();
+    await sheet(page).waitFor();
+  };
+  const [v1, v2, v3, v4, v5, v6] = field.values;
+
+  // Committed twice while its save waits: sent once.
+  await field.write(page, input(), v1);
+  await field.commit(page, input());
+  await saved(1);
+  await field.leave(page, input());
+  await input().focus();
+  await field.leave(page, input());
+  assert.equal(await waiting(), 1, "committed again while on its way, sent again");
+  saves.store();
+  await bridge.answered();
+  await shows(v1, "the stored value");
+
+  // Typed on while the save waits: its answer leaves the typing, which the next commit sends.
+  await field.write(page, input(), v2);
+  await field.commit(page, input());
+  await saved(2);
+  await field.typeOn(page, input());
+  saves.store();
+  await bridge.answered();
+  await shows(v3, "the typing after the save went out");
+  await field.leave(page, input());
+  await saved(3);
+  saves.store();
+
+  // A failed save: kept and marked, with the toast; the next commit sends it again.
+  await field.write(page, input(), v4);
+  await field.commit(page, input());
+  await saved(4);
+  saves.fail();
+  await says(NOT_SAVED);
+  assert.deepEqual((await toastTexts(page)).slice(0, 2), ["Couldn't save the change", "database is locked"]);
+  await shows(v4, "the text whose save failed");
+  await input().focus();
+  await field.commit(page, input());
+  await saved(5);
+  saves.store();
+  await bridge.answered();
+  assert.equal((await fieldText()).includes(NOT_SAVED), false, "still marked once stored");
+
+  // Changed elsewhere while typed in: the typing stays, a note says so, and leaving stores it.
+  await field.write(page, input(), v5);
+  state.task = { ...state.task, [field.key]: field.theirs[0] };
+  await bridge.emit("plan-updated");
+  await says(`Changed elsewhere to “${field.theirs[1]}”. Yours is kept`);
+  await shows(v5, "the typing under the change elsewhere");
+  await field.leave(page, input());
+  await saved(6);
+  saves.store();
+  await bridge.answered();
+  assert.equal((await fieldText()).includes("Changed elsewhere"), false, "the note stayed once stored");
+
+  // Failed, then the sheet closed: closing sends it again; failing again, it is there on
+  // reopening, marked, and goes out at the next chance.
+  await field.write(page, input(), v6);
+  await field.leave(page, input());
+  await saved(7);
+  saves.fail();
+  await says(NOT_SAVED);
+  await closeSheet();
+  await saved(8);
+  saves.fail();
+  await bridge.answered();
+  await reopen();
+  await shows(v6, "the failed text on reopening");
+  await says(NOT_SAVED);
+  await closeSheet();
+  await saved(9);
+  if (field.retry === "listing") {
+    saves.fail();
+    await bridge.answered();
+    await bridge.emit("plan-updated");
+    await saved(10);
+  }
+  saves.store();
+  await bridge.answered();
+  await reopen();
+  await shows(v6, "the stored value");
+  assert.equal((await fieldText()).includes(NOT_SAVED), false, "still marked once stored");
+
+  const sent = bridge.calls("plan_update_task").map(({ patch }) => patch[field.key]);
+  const expected = [v1, v2, v3, v4, v4, v5, v6, v6, v6, ...(field.retry === "listing" ? [v6] : [])];
+  assert.deepEqual(sent, expected.map(([, patch]) => patch));
+  assert.deepEqual(failures, []);
+  await close();
 }

@@ -3,6 +3,7 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { WEDNESDAY_10, pageHarness, taskRecord, until } from "./harness.mjs";
+import { sheetOpener, valueFieldCase } from "./taskSheet.mjs";
 
 const { open } = pageHarness();
 
@@ -19,9 +20,12 @@ async function typeSteps(page, steps) {
   }
 }
 
-/** Tabs out of the field: Tab first walks the parts after the focused one and the picker button. */
+/**
+ * Tabs out of the field: Tab first walks the parts after the focused one and the picker button, at
+ * most seven from a date and time's first part.
+ */
 async function leave(page, input) {
-  for (let i = 0; i < 6 && (await input.evaluate((el) => el === document.activeElement)); i += 1) await page.keyboard.press("Tab");
+  for (let i = 0; i < 8 && (await input.evaluate((el) => el === document.activeElement)); i += 1) await page.keyboard.press("Tab");
   assert.equal(await input.evaluate((el) => el === document.activeElement), false);
 }
 
@@ -95,6 +99,66 @@ describe("dates typed in the task sheet", () => {
     assert.deepEqual(patches(bridge), [{ due_at: null }]);
     await close();
   });
+});
+
+// Due and Remind me through saves that wait, fail and meet a change made elsewhere, as the text
+// fields go in task-sheet.test.mjs. Typed by keys: a value set at once is a pick, saved at once.
+// Every day is in Berlin's winter time, UTC+1: a due day is 16:00 UTC.
+const dueAt = (day) => Date.UTC(...day.split("-").map((n, i) => Number(n) - (i === 1 ? 1 : 0)), 16) / 1000;
+const remindAt = (at) => new Date(`${at}:00+01:00`).getTime() / 1000;
+const dateFields = [
+  {
+    label: "Due",
+    key: "due_at",
+    values: [
+      ["2026-03-14", "03142026"],
+      ["2026-03-20", "03202026"],
+      ["2027-03-20"],
+      ["2026-03-10", "03102026"],
+      ["2026-03-11", "03112026"],
+      ["2026-03-12", "03122026"],
+    ].map(([day, keys]) => [day, dueAt(day), [keys]]),
+    theirs: [dueAt("2026-03-25"), "Mar 25, 2026"],
+    closeBy: "Escape",
+    retry: "listing",
+  },
+  {
+    label: "Remind me",
+    key: "remind_at",
+    values: [
+      ["2026-03-06T14:30", "03062026", "0230P"],
+      ["2026-03-07T08:15", "03072026", "0815A"],
+      ["2026-03-07T20:15"],
+      ["2026-03-09T09:00", "03092026", "0900A"],
+      ["2026-03-10T10:00", "03102026", "1000A"],
+      ["2026-03-11T11:00", "03112026", "1100A"],
+    ].map(([at, day, time]) => [at, remindAt(at), [day, "{ArrowRight}", time]]),
+    theirs: [remindAt("2026-03-16T08:00"), "Mar 16, 2026, 8:00 AM"],
+    closeBy: "scrim",
+    retry: "close",
+  },
+];
+
+describe("dates while their saves wait, fail and meet changes made elsewhere", () => {
+  const openOnTask = sheetOpener(open);
+  for (const field of dateFields) {
+    test(`${field.label}: sent once, typing kept over answers and changes elsewhere, a failed save kept through closing`, () =>
+      valueFieldCase(openOnTask, {
+        ...field,
+        write: async (page, input, [, , keys]) => {
+          await input.evaluate((el) => el.blur());
+          await input.focus();
+          await typeSteps(page, keys);
+        },
+        // The last part typed stays focused: its value moves up one.
+        typeOn: (page) => page.keyboard.press("ArrowUp"),
+        commit: (page) => page.keyboard.press("Enter"),
+        leave: async (page, input) => {
+          await input.focus();
+          await leave(page, input);
+        },
+      }));
+  }
 });
 
 // Typed over an empty time and over a set one; Enter commits the field and saves the routine, Save

@@ -96,7 +96,7 @@ function StatusLine() {
 }
 
 export function Shell() {
-  const { actions, projects, openId, closeTask, openedTask } = useApp();
+  const { actions, projects, openId, closeTask, openedTask, fieldDrafts } = useApp();
   const { mode, setMode } = useTheme();
   const [page, setPage] = useState<PageKey>("today");
   const [collapsed, setCollapsed] = useState(false);
@@ -189,7 +189,13 @@ export function Shell() {
           <PageView page={page} />
         </main>
       </div>
-      <TaskSheet task={sheetTask(actions.tasks, openId, openedTask)} actions={actions} projects={projects} onClose={closeTask} />
+      <TaskSheet
+        task={sheetTask(actions.tasks, openId, openedTask)}
+        actions={actions}
+        drafts={fieldDrafts}
+        projects={projects}
+        onClose={closeTask}
+      />
       <Sheet side="right" title={appInfo.aiName} className="ask-sheet" open={askOpen} onOpenChange={setAskOpen}>
         <AssistantSheet />
       </Sheet>

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, test } from "vitest";
-import { committedInput } from "./committedInput";
+import { committedInput, readableInput, type CommitInputType } from "./committedInput";
 
 describe("committedInput", () => {
   test.each([
@@ -21,4 +21,14 @@ describe("committedInput", () => {
   ] as const)("%s %j (badInput %s) commits %j", (type, value, badInput, expected) => {
     expect(committedInput(type, value, badInput)).toBe(expected);
   });
+});
+
+test("readableInput puts a value in words for a sentence; the empty text stays empty", () => {
+  const words = (type: CommitInputType, value: string) => readableInput(type, value).replace(/\u202f/g, " ");
+  expect([words("date", "2026-03-14"), words("time", "14:30"), words("datetime-local", "2026-03-06T08:05"), words("date", "")]).toEqual([
+    "Mar 14, 2026",
+    "2:30 PM",
+    "Mar 6, 2026, 8:05 AM",
+    "",
+  ]);
 });

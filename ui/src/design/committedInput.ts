@@ -1,3 +1,5 @@
+import { formatDate } from "../dates";
+
 /** The kinds of input whose value the browser assembles from parts the user types one by one. */
 export type CommitInputType = "date" | "time" | "datetime-local";
 
@@ -24,4 +26,14 @@ export const incompleteInput: Record<CommitInputType, string> = {
 export function committedInput(type: CommitInputType, value: string, badInput: boolean): string | undefined {
   if (value === "") return badInput ? undefined : "";
   return COMPLETE[type].test(value) ? value : undefined;
+}
+
+/** A value as the input writes it, in words for a sentence ("Mar 14, 2026, 2:30 PM"); the empty text stays empty. */
+export function readableInput(type: CommitInputType, value: string): string {
+  const [y, mo, d, h, mi] = (type === "time" ? `2000-01-01T${value}` : value).split(/[-T:]/).map(Number);
+  const at = new Date(y, mo - 1, d, h || 0, mi || 0);
+  if (value === "" || Number.isNaN(at.getTime())) return value;
+  if (type === "date") return formatDate(at, { dateStyle: "medium" });
+  if (type === "time") return formatDate(at, { timeStyle: "short" });
+  return formatDate(at, { dateStyle: "medium", timeStyle: "short" });
 }

@@ -11,6 +11,8 @@ export interface DraftStore<T> {
   /** Changes the key's draft from its current one (undefined when there is none). */
   update(key: string, change: (draft: T | undefined) => T | undefined): void;
   subscribe(key: string, listener: () => void): () => void;
+  /** Whether anything listens to the key now, such as a field that shows its draft. */
+  watched(key: string): boolean;
   /** The keys that hold a draft now. */
   keys(): string[];
 }
@@ -39,6 +41,7 @@ export function createDraftStore<T>(): DraftStore<T> {
         if (set.size === 0) listeners.delete(key);
       };
     },
+    watched: (key) => listeners.has(key),
     keys: () => [...drafts.keys()],
   };
   return store;

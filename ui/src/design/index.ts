@@ -18,3 +18,5 @@ export { onWallClock } from "./wallClock";
 export { overlaySelector, toastsSelector } from "./overPage";
 export { FOCUS_KEY, focusReturn, setFocusReturn } from "./focusReturn";
 export { createDraftStore, useDraft, type DraftStore } from "./drafts";
+export { changedElsewhere, NOT_SAVED, revertValue, saveUnshown, type SaveValue, type ValueDraft, type ValueDrafts } from "./valueDraft";
+export { useValueField, type ValueField, type ValueFieldOptions } from "./useValueField";

@@ -1,8 +1,10 @@
 // The page's one store of the plan's tasks and of the task open in the sheet.
 import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
 import { planCommands, withFailureToast } from "../commands";
+import { createDraftStore, type ValueDraft, type ValueDrafts } from "../design";
 import { toast } from "../design/toast";
 import type { TaskActions } from "../tasks/taskActions";
+import { dropTaskDrafts, saveDraftsOfClosedFields } from "./fieldDrafts";
 import { takeFirstListing } from "./firstListing";
 import type { Bucket, ImportSummary, Task, TaskPatch } from "../types";
 
@@ -13,16 +15,20 @@ export const appInfo = {
   supportUrl: "https://brindlex.example/contact",
 } as const;
 
-export function useTasks(): TaskActions {
+/** The task list and its actions; `drafts` holds what was typed into the tasks' fields and not stored yet. */
+export function useTasks(drafts: ValueDrafts): TaskActions {
   const [tasks, setTasks] = useState<Task[] | undefined>(undefined);
 
   const refresh = useCallback(
     () =>
       takeFirstListing(planCommands.list).then(
-        (list) => setTasks(list),
+        (list) => {
+          setTasks(list);
+          saveDraftsOfClosedFields(drafts, list);
+        },
         () => setTasks([]),
       ),
-    [],
+    [drafts],
   );
 
   const put = useCallback((task: Task) => {
@@ -80,9 +86,10 @@ export function useTasks(): TaskActions {
     await withFailureToast("Couldn't delete the task", async () => {
       await planCommands.remove(task.id);
       setTasks((list) => list?.filter((t) => t.id !== task.id));
+      dropTaskDrafts(drafts, task.id);
       toast.add({ title: "Task deleted", description: task.title });
     });
-  }, []);
+  }, [drafts]);
 
   return useMemo(
     () => ({ tasks, refresh, add, update, toggleTimer, complete, remove, put }),
@@ -110,12 +117,15 @@ export interface AppValue {
   openId: number | undefined;
   closeTask: () => void;
   openedTask: Task | undefined;
+  /** What was typed into the tasks' fields and not stored yet, by `fieldDraftKey`. */
+  fieldDrafts: ValueDrafts;
 }
 
 const AppContext = createContext<AppValue | undefined>(undefined);
 
 export function AppProvider({ children }: { children: ReactNode }) {
-  const actions = useTasks();
+  const [fieldDrafts] = useState(() => createDraftStore<ValueDraft>());
+  const actions = useTasks(fieldDrafts);
   const { refresh, tasks } = actions;
   const [openId, setOpenId] = useState<number | undefined>(undefined);
   const [openedTask, setOpenedTask] = useState<Task | undefined>(undefined);
@@ -147,8 +157,8 @@ export function AppProvider({ children }: { children: ReactNode }) {
   const projects = useMemo(() => projectsOf(tasks), [tasks]);
 
   const value = useMemo<AppValue>(
-    () => ({ ready: tasks !== undefined, actions, projects, openTask, openId, closeTask, openedTask }),
-    [tasks, actions, projects, openTask, openId, closeTask, openedTask],
+    () => ({ ready: tasks !== undefined, actions, projects, openTask, openId, closeTask, openedTask, fieldDrafts }),
+    [tasks, actions, projects, openTask, openId, closeTask, openedTask, fieldDrafts],
   );
   return <AppContext.Provider value={value}>{children}</AppContext.Provider>;
 }

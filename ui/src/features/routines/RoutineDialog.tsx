@@ -1,7 +1,7 @@
-import { useEffect, useState, type KeyboardEvent } from "react";
+import { useRef, useState, type KeyboardEvent } from "react";
 import { Button, CommitField, Dialog, Field, Select } from "../../design";
 import { formatMinutes, fromEstimateInput, priorityOptions, weekdayNames } from "../../tasks";
-import type { Priority, RoutineInput } from "../../types";
+import type { Priority, Routine, RoutineInput } from "../../types";
 import {
   dayOrder,
   dayPresets,
@@ -10,6 +10,7 @@ import {
   isValidRoutine,
   presetDays,
   routineEstimateOptions,
+  sameRoutine,
   toTimeInput,
   toggleDay,
 } from "./routineModel";
@@ -18,43 +19,62 @@ export interface RoutineDialogProps {
   routine: RoutineInput;
   projects: string[];
   onClose: () => void;
-  /** Saves the working copy; resolves with whether that succeeded. */
-  onSave: (routine: RoutineInput) => Promise<boolean>;
+  /** Saves a routine; resolves with the saved one, or undefined when that failed. */
+  onSave: (routine: RoutineInput) => Promise<Routine | undefined>;
 }
 
 const priorities = priorityOptions.map(({ value, label }) => ({ value, label }));
 const estimates = routineEstimateOptions.map(({ value, label }) => ({ value, label }));
 
-/** Adds or edits a routine on a working copy; nothing is sent until it is saved. */
+/**
+ * Adds or edits a routine on a working copy; nothing is sent until it is saved, and it closes with
+ * all of it saved, also what was entered while a save was on its way.
+ */
 export function RoutineDialog({ routine, projects, onClose, onSave }: RoutineDialogProps) {
   const [draft, setDraft] = useState<RoutineInput>(routine);
-  const [saving, setSaving] = useState(false);
-  const change = (fields: Partial<RoutineInput>) => setDraft((current) => ({ ...current, ...fields }));
+  // The working copy as it stands, also between renders: a field that commits on Enter has put its
+  // value in before the key reaches the form, and a save that settles sees what came meanwhile.
+  const working = useRef(routine);
+  const change = (fields: Partial<RoutineInput>) => {
+    working.current = { ...working.current, ...fields };
+    setDraft(working.current);
+  };
   const valid = isValidRoutine(draft);
   const editing = draft.id != null;
 
+  // One save at a time, from Enter and the button alike. The id the first save gave a new routine
+  // goes with every later one, which then changes that routine instead of adding another.
+  const sending = useRef(false);
+  const savedId = useRef(routine.id);
+  const [saving, setSaving] = useState(false);
   const save = async () => {
+    if (sending.current || !isValidRoutine(working.current)) return;
+    sending.current = true;
     setSaving(true);
     try {
-      await onSave(draft);
+      for (;;) {
+        const sent = { ...working.current, id: savedId.current };
+        const saved = await onSave(sent);
+        if (!saved) return;
+        savedId.current = saved.id;
+        if (sameRoutine(working.current, sent)) {
+          onClose();
+          return;
+        }
+        if (!isValidRoutine(working.current)) return;
+      }
     } finally {
+      sending.current = false;
       setSaving(false);
     }
   };
 
-  // Enter in any field submits, also with several fields and the buttons outside the form. The save
-  // waits for the render after the key, so that a field that commits on Enter is in the draft.
-  const [submitRequested, setSubmitRequested] = useState(false);
+  // Enter in any field submits, also with several fields and the buttons outside the form.
   const submitOnEnter = (event: KeyboardEvent<HTMLFormElement>) => {
     if (event.key !== "Enter" || !(event.target instanceof HTMLInputElement)) return;
     event.preventDefault();
-    setSubmitRequested(true);
+    void save();
   };
-  useEffect(() => {
-    if (!submitRequested) return;
-    setSubmitRequested(false);
-    if (isValidRoutine(draft)) void onSave(draft);
-  }, [submitRequested, draft, onSave]);
 
   const footer = (
     <>
@@ -100,7 +120,7 @@ export function RoutineDialog({ routine, projects, onClose, onSave }: RoutineDia
               type="button"
               className="tone-accent"
               aria-pressed={draft.days.includes(day)}
-              onClick={() => setDraft((current) => ({ ...current, days: toggleDay(current.days, day) }))}
+              onClick={() => change({ days: toggleDay(working.current.days, day) })}
             >
               {weekdayNames[day]}
             </button>
@@ -112,7 +132,10 @@ export function RoutineDialog({ routine, projects, onClose, onSave }: RoutineDia
             type="time"
             description="Leave empty for no reminder."
             value={toTimeInput(draft.remind_minute)}
-            onCommit={(value) => change({ remind_minute: fromTimeInput(value) })}
+            onSave={(value) => {
+              change({ remind_minute: fromTimeInput(value) });
+              return Promise.resolve(value);
+            }}
           />
           <Select
             label="Takes about"

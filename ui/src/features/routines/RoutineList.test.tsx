@@ -97,4 +97,25 @@ describe("saving from the dialog", { timeout: 20_000 }, () => {
     expect(plan.routines).toHaveBeenCalledTimes(1);
     expect(onChanged).not.toHaveBeenCalled();
   });
+
+  it("sends once while its save waits, then again with what was entered meanwhile, and closes with all of it", async () => {
+    await mount([]);
+    await userEvent.click(await screen.findByRole("button", { name: "Add a routine" }));
+    let answer = (_routine: Routine) => {};
+    plan.saveRoutine
+      .mockImplementationOnce(() => new Promise((done) => (answer = done)))
+      .mockImplementation((routine) => Promise.resolve({ ...listed, ...routine }));
+    await userEvent.type(screen.getByRole("textbox", { name: "What" }), "Stretch{Enter}{Enter}");
+    await userEvent.click(screen.getByRole("button", { name: "Add routine" }));
+    expect(plan.saveRoutine).toHaveBeenCalledTimes(1);
+    await userEvent.type(screen.getByRole("combobox", { name: "Project" }), "Home");
+    answer({ ...listed, id: 8, title: "Stretch", project: "" });
+
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    // The second save changes the routine the first one added.
+    expect(plan.saveRoutine.mock.calls.map(([sent]) => [sent.id, sent.title, sent.project])).toEqual([
+      [null, "Stretch", ""],
+      [8, "Stretch", "Home"],
+    ]);
+  });
 });

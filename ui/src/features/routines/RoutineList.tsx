@@ -76,12 +76,12 @@ export function RoutineList({ projects, onChanged }: RoutineListProps) {
   const [editing, setEditing] = useState<RoutineInput | undefined>(undefined);
   const load = () => planCommands.routines().then(setRoutines, () => undefined);
 
-  const save = async (routine: RoutineInput): Promise<boolean> => {
-    const saved = await withFailureToast("Couldn't save the routine", () => planCommands.saveRoutine(routine).then(() => true));
-    if (!saved) return false;
+  const save = async (routine: RoutineInput): Promise<Routine | undefined> => {
+    const saved = await withFailureToast("Couldn't save the routine", () => planCommands.saveRoutine(routine));
+    if (!saved) return undefined;
     void load();
     void onChanged();
-    return true;
+    return saved;
   };
 
   const remove = async (routine: Routine) => {
@@ -140,11 +140,7 @@ export function RoutineList({ projects, onChanged }: RoutineListProps) {
           routine={editing}
           projects={projects}
           onClose={() => setEditing(undefined)}
-          onSave={async (routine) => {
-            const saved = await save(routine);
-            if (saved) setEditing(undefined);
-            return saved;
-          }}
+          onSave={save}
         />
       )}
     </div>

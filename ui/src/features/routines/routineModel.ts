@@ -17,6 +17,11 @@ export function newRoutine(): RoutineInput {
   };
 }
 
+/** Whether two working copies send the same routine, whatever id each carries. */
+export function sameRoutine(a: RoutineInput, b: RoutineInput): boolean {
+  return JSON.stringify({ ...a, id: null }) === JSON.stringify({ ...b, id: null });
+}
+
 /** The day buttons, Monday first. */
 export const dayOrder = [1, 2, 3, 4, 5, 6, 0] as const;
 

@@ -3,14 +3,17 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
+import { createDraftStore, type SaveValue, type ValueDraft } from "../../design";
 import { EditableField } from "./EditableField";
 
-function field(onSave = vi.fn()) {
+const stored = (text: string) => Promise.resolve<string | undefined>(text);
+
+function field(onSave = vi.fn<SaveValue>(stored)) {
   // The key events that get past the field, as the sheet around it sees them.
   const outside = vi.fn();
   render(
     <div onKeyDown={(event) => outside(event.key)}>
-      <EditableField label="Title" value="Call the bank" onSave={onSave} />
+      <EditableField label="Title" value="Call the bank" onSave={onSave} drafts={createDraftStore<ValueDraft>()} draftKey="1:title" />
       <button type="button">Next</button>
     </div>,
   );
@@ -20,7 +23,7 @@ function field(onSave = vi.fn()) {
 describe("EditableField's keys", () => {
   it("Enter saves and keeps focus; leaving before the answer sends the text once", async () => {
     let answer = () => {};
-    const { input, onSave } = field(vi.fn(() => new Promise<void>((done) => (answer = done))));
+    const { input, onSave } = field(vi.fn<SaveValue>(() => new Promise((done) => (answer = () => done(undefined)))));
     const user = userEvent.setup();
     await user.type(input, " today{Enter}");
     expect(onSave.mock.calls).toEqual([["Call the bank today"]]);
@@ -59,11 +62,11 @@ describe("a multi-line EditableField's Escape", () => {
     ["with nothing edited, saves nothing and goes on", "", []],
   ])("%s", async (_name, typed, saved) => {
     // Not answered yet: the sheet goes before the save's answer comes.
-    const onSave = vi.fn(() => new Promise<void>(() => {}));
+    const onSave = vi.fn<SaveValue>(() => new Promise(() => {}));
     const outside = vi.fn();
     render(
       <div onKeyDown={(event) => outside(event.key)}>
-        <EditableField label="Notes" multiline value="Ring the bank" onSave={onSave} />
+        <EditableField label="Notes" multiline value="Ring the bank" onSave={onSave} drafts={createDraftStore<ValueDraft>()} draftKey="1:notes" />
       </div>,
     );
     const notes = screen.getByRole("textbox", { name: "Notes" });
@@ -76,5 +79,38 @@ describe("a multi-line EditableField's Escape", () => {
     // The sheet's going takes focus from the field: the edit is not sent twice.
     notes.blur();
     expect(onSave.mock.calls).toEqual(saved);
+  });
+});
+
+describe("what an EditableField says under its text", () => {
+  it.each([
+    ["a title changed elsewhere while typed in", false, "Call Ada", "Changed elsewhere to “Call Ada”. Yours is kept and saves when you leave the field; Escape takes theirs."],
+    ["notes changed elsewhere: Escape there saves, so it offers nothing", true, "Ring at 4\nthen mail", "Changed elsewhere to “Ring at 4…”. Yours is kept and saves when you leave the field."],
+    ["a field emptied elsewhere", false, "", "Cleared elsewhere. Yours is kept and saves when you leave the field; Escape takes theirs."],
+  ])("%s", async (_name, multiline, theirs, note) => {
+    const drafts = createDraftStore<ValueDraft>();
+    const shown = (value: string) => (
+      <EditableField label="Text" multiline={multiline} value={value} onSave={stored} drafts={drafts} draftKey="1:text" />
+    );
+    const { rerender } = render(shown("Call the bank"));
+    const input = screen.getByRole("textbox", { name: "Text" });
+    await userEvent.type(input, " twice");
+    rerender(shown(theirs));
+    expect(input).toHaveValue("Call the bank twice");
+    expect(input).toHaveAccessibleDescription(note);
+  });
+
+  it("a failed save: the text stays, with a line in the danger tone, until a later save stores it", async () => {
+    const onSave = vi.fn<SaveValue>().mockResolvedValueOnce(undefined).mockImplementation(stored);
+    field(onSave);
+    const input = screen.getByRole("textbox", { name: "Title" });
+    const user = userEvent.setup();
+    await user.type(input, " today{Enter}");
+    const line = await screen.findByText("Not saved. It saves again when you leave the field.");
+    expect(line).toHaveClass("qlm-field-error");
+    expect(input).toHaveValue("Call the bank today");
+    await user.tab();
+    await vi.waitFor(() => expect(screen.queryByText(/Not saved/)).toBeNull());
+    expect(onSave.mock.calls).toEqual([["Call the bank today"], ["Call the bank today"]]);
   });
 });

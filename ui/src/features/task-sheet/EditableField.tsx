@@ -1,10 +1,14 @@
-import { useRef, useState, type KeyboardEvent } from "react";
-import { Field, TextArea } from "../../design";
+import type { KeyboardEvent } from "react";
+import { changedElsewhere, Field, NOT_SAVED, TextArea, useValueField, type SaveValue, type ValueDrafts } from "../../design";
 
 export interface EditableFieldProps {
   label: string;
   value: string;
-  onSave: (text: string) => unknown;
+  /** Saves the text as typed; resolves with the stored text, or undefined when that failed. */
+  onSave: SaveValue;
+  /** Where the text waits until it is stored, under `draftKey`: a sheet closed and opened again finds it. */
+  drafts: ValueDrafts;
+  draftKey: string;
   multiline?: boolean;
   placeholder?: string;
   className?: string;
@@ -14,71 +18,41 @@ export interface EditableFieldProps {
 
 /**
  * A text that saves itself when the user leaves it, on Enter in a single line, which keeps the
- * focus where it is, and on Escape in several lines, which closes the sheet over it. The working
- * text follows the stored value whenever that changes; a save that fails keeps what was typed until
- * then.
+ * focus where it is, and on Escape in several lines, which closes the sheet over it. What the user
+ * typed stays until it is stored, whatever answers or changes made elsewhere arrive meanwhile.
  */
-export function EditableField({ label, value, onSave, multiline, placeholder, className, list }: EditableFieldProps) {
-  const [text, setText] = useState(value);
-  const [stored, setStored] = useState(value);
-  if (stored !== value) {
-    setStored(value);
-    setText(value);
-  }
-
-  // The text on its way: leaving the field right after Enter does not send it twice.
-  const sending = useRef<string | null>(null);
+export function EditableField({ label, value, onSave, drafts, draftKey, multiline, placeholder, className, list }: EditableFieldProps) {
   // Sent exactly as typed: the native side trims and checks.
-  const save = () => {
-    if (text === value || text === sending.current) return;
-    sending.current = text;
-    void Promise.resolve(onSave(text)).finally(() => {
-      sending.current = null;
-    });
+  const edit = useValueField({ value, save: onSave, drafts, draftKey });
+  const common = {
+    label,
+    className,
+    placeholder,
+    value: edit.text,
+    // In several lines Escape saves: only a single line offers to take theirs with it.
+    description: edit.theirs === undefined ? undefined : changedElsewhere(edit.theirs, !multiline),
+    error: edit.failed ? NOT_SAVED : undefined,
+    onBlur: edit.commit,
   };
 
   if (multiline) {
     // Escape goes on to close the sheet, and the edit is kept as any other way of closing keeps
     // it: the field is not left before the sheet goes, so it saves now.
     const onTextKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
-      if (event.key === "Escape") save();
+      if (event.key === "Escape") edit.commit();
     };
-    return (
-      <TextArea
-        label={label}
-        className={className}
-        placeholder={placeholder}
-        rows={4}
-        value={text}
-        onChange={(event) => setText(event.target.value)}
-        onBlur={save}
-        onKeyDown={onTextKeyDown}
-      />
-    );
+    return <TextArea {...common} rows={4} onChange={(event) => edit.change(event.target.value)} onKeyDown={onTextKeyDown} />;
   }
 
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
     if (event.key === "Enter") {
       event.preventDefault();
-      save();
-    } else if (event.key === "Escape" && text !== value) {
+      edit.commit();
+    } else if (event.key === "Escape" && edit.revert()) {
       // Puts the stored text back, and only that: with nothing to undo, Escape closes the sheet.
       event.stopPropagation();
-      setText(value);
     }
   };
 
-  return (
-    <Field
-      label={label}
-      className={className}
-      placeholder={placeholder}
-      list={list}
-      autoComplete="off"
-      value={text}
-      onValueChange={setText}
-      onBlur={save}
-      onKeyDown={onKeyDown}
-    />
-  );
+  return <Field {...common} list={list} autoComplete="off" onValueChange={edit.change} onKeyDown={onKeyDown} />;
 }

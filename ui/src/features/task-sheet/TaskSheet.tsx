@@ -1,17 +1,20 @@
 // The one place where every field of a task is seen and changed. Each edit goes out at once as a
-// one-key patch, and the sheet shows what the native side answered.
+// one-key patch, and the sheet shows what the native side answered; what the user types into a
+// value field stays theirs until it is stored.
 import { useState } from "react";
 import { Trash2 } from "lucide-react";
-import { Button, CommitField, Select, Sheet } from "../../design";
-import type { TaskActions } from "../../state";
+import { Button, CommitField, Select, Sheet, type ValueDrafts } from "../../design";
+import { fieldDraftKey, type DraftField, type TaskActions } from "../../state";
 import { formatWhen } from "../../dates";
 import {
   bucketOptions,
   fromDateInput,
+  fromDateTimeInput,
   fromEstimateInput,
   priorityOptions,
   statusOptions,
   toDateInput,
+  toDateTimeInput,
   toEstimateInput,
 } from "../../tasks";
 import type { Bucket, Priority, Task, TaskPatch } from "../../types";
@@ -26,16 +29,23 @@ export interface TaskSheetProps {
   /** The task to show; nothing closes the sheet. */
   task: Task | undefined;
   actions: TaskActions;
+  /** What was typed into the tasks' fields and not stored yet. */
+  drafts: ValueDrafts;
   projects: readonly string[];
   onClose: () => void;
 }
 
 const PROJECTS_LIST = "plan-projects";
 
-function SheetContent({ task, actions, projects, onClose }: TaskSheetProps & { task: Task }) {
+function SheetContent({ task, actions, drafts, projects, onClose }: TaskSheetProps & { task: Task }) {
   const save = (patch: TaskPatch) => void actions.update(task.id, patch);
-  // A text field waits for its save's answer, so that it sends each text once.
-  const saveText = (patch: TaskPatch) => actions.update(task.id, patch);
+  // A value field's text goes out as `patch` makes it, and `stored` reads the stored one back in
+  // the field's own words from the answer.
+  const valueField = (field: DraftField, patch: (text: string) => TaskPatch, stored: (saved: Task) => string) => ({
+    drafts,
+    draftKey: fieldDraftKey(task.id, field),
+    onSave: (text: string) => actions.update(task.id, patch(text)).then((saved) => saved && stored(saved)),
+  });
   const remove = () => {
     onClose();
     void actions.remove(task);
@@ -47,7 +57,7 @@ function SheetContent({ task, actions, projects, onClose }: TaskSheetProps & { t
         label="Title"
         className="task-title-input"
         value={task.title}
-        onSave={(title) => saveText({ title })}
+        {...valueField("title", (title) => ({ title }), (saved) => saved.title)}
       />
       <div className="status-pills" role="group" aria-label="Status">
         {statusOptions.map((option) => (
@@ -80,7 +90,7 @@ function SheetContent({ task, actions, projects, onClose }: TaskSheetProps & { t
           label="Due"
           type="date"
           value={toDateInput(task.due_at)}
-          onCommit={(day) => save({ due_at: fromDateInput(day) ?? null })}
+          {...valueField("due_at", (day) => ({ due_at: fromDateInput(day) ?? null }), (saved) => toDateInput(saved.due_at))}
         />
         <Select
           label="Estimate"
@@ -89,13 +99,17 @@ function SheetContent({ task, actions, projects, onClose }: TaskSheetProps & { t
           onValueChange={(value) => save({ estimate_minutes: fromEstimateInput(value) })}
         />
       </div>
-      <ReminderField task={task} actions={actions} />
+      <ReminderField
+        task={task}
+        actions={actions}
+        field={valueField("remind_at", (at) => ({ remind_at: fromDateTimeInput(at) ?? null }), (saved) => toDateTimeInput(saved.remind_at))}
+      />
       <EditableField
         label="Project"
         placeholder="Client, area or project"
         list={PROJECTS_LIST}
         value={task.project}
-        onSave={(project) => saveText({ project })}
+        {...valueField("project", (project) => ({ project }), (saved) => saved.project)}
       />
       <datalist id={PROJECTS_LIST}>
         {projects.map((project) => (
@@ -107,7 +121,7 @@ function SheetContent({ task, actions, projects, onClose }: TaskSheetProps & { t
         multiline
         placeholder="Details, links, next steps"
         value={task.notes}
-        onSave={(notes) => saveText({ notes })}
+        {...valueField("notes", (notes) => ({ notes }), (saved) => saved.notes)}
       />
       <TaskFiles task={task} actions={actions} />
       <TaskUpdates task={task} actions={actions} />
@@ -122,7 +136,7 @@ function SheetContent({ task, actions, projects, onClose }: TaskSheetProps & { t
 }
 
 /** Slides in from the right while a task is open; it keeps the last task in view while it slides out. */
-export function TaskSheet({ task, actions, projects, onClose }: TaskSheetProps) {
+export function TaskSheet({ task, actions, drafts, projects, onClose }: TaskSheetProps) {
   const [shown, setShown] = useState(task);
   if (task && task !== shown) setShown(task);
 
@@ -137,7 +151,7 @@ export function TaskSheet({ task, actions, projects, onClose }: TaskSheetProps) 
       }}
     >
       {/* Keyed by the task, so that opening another one starts every working text afresh. */}
-      {shown && <SheetContent key={shown.id} task={shown} actions={actions} projects={projects} onClose={onClose} />}
+      {shown && <SheetContent key={shown.id} task={shown} actions={actions} drafts={drafts} projects={projects} onClose={onClose} />}
     </Sheet>
   );
 }

@@ -1,0 +1,39 @@
+// Which of the tasks' unsaved field texts a listing sends again, and which a deleted task takes along.
+import { describe, expect, it, vi } from "vitest";
+import { createDraftStore, type SaveValue, type ValueDraft } from "../design";
+import { taskRecord } from "../../test/taskRecord.mjs";
+import { dropTaskDrafts, fieldDraftKey, saveDraftsOfClosedFields } from "./fieldDrafts";
+
+function drafts() {
+  const store = createDraftStore<ValueDraft>();
+  const saves = new Map<string, ReturnType<typeof vi.fn<SaveValue>>>();
+  for (const key of [fieldDraftKey(1, "notes"), fieldDraftKey(1, "title"), fieldDraftKey(12, "notes"), fieldDraftKey(2, "due_at")]) {
+    const save = vi.fn<SaveValue>(() => new Promise(() => {}));
+    saves.set(key, save);
+    store.set(key, { text: `typed for ${key}`, base: "", failed: true, again: false, save });
+  }
+  return { store, saves };
+}
+
+describe("the tasks' field drafts", () => {
+  it("a listing sends those of listed tasks whose field is not shown, once, and leaves the rest", () => {
+    const { store, saves } = drafts();
+    // The sheet of task 1 shows its title.
+    store.subscribe(fieldDraftKey(1, "title"), () => {});
+    const listed = [taskRecord(1), taskRecord(2)];
+    saveDraftsOfClosedFields(store, listed);
+    saveDraftsOfClosedFields(store, listed);
+    const sent = [...saves].filter(([, save]) => save.mock.calls.length > 0).map(([key, save]) => [key, save.mock.calls]);
+    expect(sent).toEqual([
+      ["1:notes", [["typed for 1:notes"]]],
+      ["2:due_at", [["typed for 2:due_at"]]],
+    ]);
+    expect(store.keys()).toHaveLength(4);
+  });
+
+  it("a deleted task takes its drafts along, and no other task's", () => {
+    const { store } = drafts();
+    dropTaskDrafts(store, 1);
+    expect(store.keys()).toEqual(["12:notes", "2:due_at"]);
+  });
+});
