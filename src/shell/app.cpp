@@ -462,6 +462,9 @@ void build_window(Core& core) {
     gtk_container_add(GTK_CONTAINER(core.window), GTK_WIDGET(core.view));
     g_signal_connect(core.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     gtk_widget_show_all(core.window);
+    // The page holds the window's keyboard focus from the start, whatever the toolkit chose as the
+    // window was shown: the first keys typed and the first Tab go to the page, with no click first.
+    gtk_widget_grab_focus(GTK_WIDGET(core.view));
     gtk_window_present(GTK_WINDOW(core.window));
 }
 

@@ -5,7 +5,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
-import { startDesktop, waitFor } from "./harness.mjs";
+import { realInput, startDesktop, waitFor } from "./harness.mjs";
 
 let desktop;
 before(async () => {
@@ -16,6 +16,25 @@ before(async () => {
   await desktop.pageReady();
 });
 after(async () => desktop && (await desktop.stop()));
+
+// First, before anything has clicked in the window.
+describe("keyboard focus at start", () => {
+  test("the window gives the page focus as it opens: keys typed reach it, and the first Tab its first control", async () => {
+    const { driver } = desktop;
+    await driver.executeScript(`window.__typed = []; addEventListener("keydown", (e) => window.__typed.push(e.key), true);`);
+    const firstControl = () =>
+      driver.executeScript(`return [...document.querySelectorAll("a[href], button, input, select, textarea, summary, [tabindex]")]
+        .find((el) => el.tabIndex >= 0 && !el.disabled && el.checkVisibility()) === document.activeElement`);
+    assert.equal(await firstControl(), false);
+    // From the keyboard, through the X server: WebDriver's own keys go to the web view whatever
+    // holds the window's focus.
+    realInput(desktop, "type", "qm");
+    realInput(desktop, "key", "Tab");
+    await waitFor("the keys to reach the page", async () => (await driver.executeScript("return window.__typed.length")) >= 3, 3000).catch(() => {});
+    assert.deepEqual(await driver.executeScript("return window.__typed"), ["q", "m", "Tab"]);
+    assert.equal(await firstControl(), true);
+  });
+});
 
 describe("page and origin", () => {
   test("the window shows the embedded page from the app origin", async () => {

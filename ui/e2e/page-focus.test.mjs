@@ -31,9 +31,12 @@ function chromiumUser(page) {
     },
     closed: (overlay) => page.waitForFunction((sel) => document.querySelector(sel) === null, OVERLAYS[overlay]),
     until: (what, fn, arg) =>
-      page.waitForFunction(fn, arg, { timeout: 5000 }).catch(() => {
-        throw new Error(`timed out waiting for ${what}`);
-      }),
+      page.waitForFunction(fn, arg, { timeout: 5000 }).then(
+        (held) => held.jsonValue(),
+        () => {
+          throw new Error(`timed out waiting for ${what}`);
+        },
+      ),
     labels: (selector) => page.locator(selector).evaluateAll((els) => els.map((el) => el.getAttribute("aria-label"))),
     focused: () => page.evaluate(focusedName),
   };

@@ -59,9 +59,10 @@ export const PAGE = ".ws";
 
 /**
  * Where focus lands after an overlay closes: back on the control that opened it, or, when that is
- * gone, on the row now in its place; never on a control elsewhere. Each case drives the page
- * through `u`, which each suite gives its own way (pointer clicks and keys as its engine delivers
- * them), and returns the name of the control that must then hold focus:
+ * gone, on the row now where it stood as the overlay opened, in the window; never on a control
+ * elsewhere. Each case drives the page through `u`, which each suite gives its own way (pointer
+ * clicks and keys as its engine delivers them), and returns the name of the control that must then
+ * hold focus:
  *   u.goTo(view)                    the sidebar's page
  *   u.click(scope, name)            a control named `name` inside the element matching `scope`
  *   u.focus(scope, name)            that control takes focus
@@ -70,12 +71,44 @@ export const PAGE = ".ws";
  *   u.clickNth(selector, i)         a click on it
  *   u.press(...keys)                keys as the browser names them; "Shift+Tab" holds Shift
  *   u.opened(overlay), u.closed(overlay)   until the overlay stands open and still, or is gone
- *   u.until(what, fn, arg)          until fn(arg), run in the page, holds
+ *   u.until(what, fn, arg)          until fn(arg), run in the page, holds; gives what it gave
  *   u.labels(selector)              the aria-labels of the elements matching `selector`
  *   u.focused()                     the name of the control that holds focus
  */
 const ROWS = ".today-list .task-row";
 const gone = ([selector, label]) => ![...document.querySelectorAll(selector)].some((el) => el.getAttribute("aria-label") === label);
+/** Whether the element matching `selector` named `label` now stands after the one at index `from`. */
+const movedDown = ([selector, label, from]) => [...document.querySelectorAll(selector)].findIndex((el) => el.getAttribute("aria-label") === label) > from;
+/** The last row matching `selector` that stands whole in the window, short of the last row. */
+const lowestWholeRow = (selector) =>
+  [...document.querySelectorAll(selector)]
+    .slice(0, -1)
+    .findLast((el) => el.getBoundingClientRect().bottom <= innerHeight)
+    ?.getAttribute("aria-label");
+/** Whether the element matching `selector` named `label` stands below the window, out of sight. */
+const belowWindow = ([selector, label]) =>
+  [...document.querySelectorAll(selector)].find((el) => el.getAttribute("aria-label") === label)?.getBoundingClientRect().top >= innerHeight;
+/**
+ * Whether focus is on the control named `label`, standing whole in the window below the page's
+ * sticky bar: to the pixel, as the page scrolls by whole ones and a row's edge can fall between.
+ */
+const focusInWindow = (label) => {
+  const el = document.activeElement;
+  const box = el.getBoundingClientRect();
+  const top = document.querySelector(".bar")?.getBoundingClientRect().bottom ?? 0;
+  return el.getAttribute("aria-label") === label && box.top > top - 1 && box.bottom < innerHeight + 1;
+};
+
+/** Opens the sheet of Today's row at `index`, by "keyboard" or "pointer". */
+async function openRow(u, index, by) {
+  if (by === "keyboard") {
+    await u.focusNth(ROWS, index);
+    await u.press("Enter");
+  } else {
+    await u.clickNth(ROWS, index);
+  }
+  await u.opened("sheet");
+}
 
 export const FOCUS_CASES = [
   {
@@ -83,9 +116,7 @@ export const FOCUS_CASES = [
     async run(u) {
       await u.goTo("Today");
       const rows = await u.labels(ROWS);
-      await u.focusNth(ROWS, 1);
-      await u.press("Enter");
-      await u.opened("sheet");
+      await openRow(u, 1, "keyboard");
       // The sheet itself holds focus as it opens; Shift+Tab goes round to its last control, through
       // the library's focus guard, which hands focus on at the next frame.
       await u.press("Shift+Tab");
@@ -95,19 +126,42 @@ export const FOCUS_CASES = [
       return rows[2];
     },
   },
-  {
-    name: "When set to This week (the task leaves Today), then Escape: the row now in its place",
+  ...[false, true].map((lowered) => ({
+    name: `${lowered ? "Priority set to Low (the row moves down the list), then " : ""}When set to This week (the task leaves Today), then Escape: the row now where it was opened`,
     async run(u) {
       await u.goTo("Today");
       const rows = await u.labels(ROWS);
-      await u.clickNth(ROWS, 1);
-      await u.opened("sheet");
+      await openRow(u, 1, "pointer");
+      if (lowered) {
+        await u.click(OVERLAYS.sheet, "Priority");
+        await u.clickOption("Low");
+        await u.until(`${rows[1]} to move down the list`, movedDown, [ROWS, rows[1], 1]);
+      }
       await u.click(OVERLAYS.sheet, "When");
       await u.clickOption("This week");
       await u.until(`${rows[1]} to leave Today`, gone, [ROWS, rows[1]]);
       await u.press("Escape");
       await u.closed("sheet");
       return rows[2];
+    },
+  })),
+  {
+    name: "Start on the lowest row whole in the window (the task leaves the list for a card above it), then Escape: the row now in its place, scrolled into the window",
+    async run(u) {
+      await u.goTo("Today");
+      const rows = await u.labels(ROWS);
+      const opened = rows.indexOf(await u.until("a row whole in the window", lowestWholeRow, ROWS));
+      const next = rows[opened + 1];
+      await openRow(u, opened, "keyboard");
+      await u.click(OVERLAYS.sheet, "Start");
+      await u.until(`${rows[opened]} to leave the list`, gone, [ROWS, rows[opened]]);
+      // The card has pushed the rows below it down: the one now in the opened row's place is out
+      // of the window.
+      await u.until(`${next} pushed below the window`, belowWindow, [ROWS, next]);
+      await u.press("Escape");
+      await u.closed("sheet");
+      await u.until(`focus on ${next}, whole in the window`, focusInWindow, next);
+      return next;
     },
   },
   ...["Escape", "Cancel"].map((close) => ({

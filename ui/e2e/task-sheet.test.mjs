@@ -3,7 +3,7 @@
 // and reminder, and the page behind it; files, updates and its looks are in task-sheet-files.test.mjs.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { WEDNESDAY_10, holdsFocus, pageHarness, taskRecord, until } from "./harness.mjs";
+import { WEDNESDAY_10, holdsFocus, pageHarness, settled, taskRecord, until } from "./harness.mjs";
 import { T0, patches, sheet, sheetOpen, sheetOpener, state, toast, toastTexts, valueFieldCase } from "./taskSheet.mjs";
 
 const { open } = pageHarness();
@@ -312,6 +312,44 @@ describe("the page behind the open sheet", () => {
     await page.mouse.move(100, 200);
     await page.mouse.wheel(0, 600);
     await page.waitForFunction(() => document.scrollingElement.scrollTop > 40);
+    await close();
+  });
+});
+
+describe("failures over the open sheet", () => {
+  test("their toasts reach assistive technology and the keyboard: alerts, neither hidden nor inert, also one standing as the sheet opened; F6 and Tab reach Dismiss", async () => {
+    const { page, close, failures } = await open("", {
+      bridge: {
+        plan_list_tasks: () => [taskRecord(1, { title: "Call the bank" })],
+        plan_toggle_timer: () => Promise.reject("database is locked"),
+        plan_update_task: () => Promise.reject("database is locked"),
+      },
+    });
+    // One failure before the sheet opens, one while it is open.
+    await page.getByRole("button", { name: "Start timer" }).click();
+    await toast(page).waitFor();
+    await page.getByRole("button", { name: "Call the bank", exact: true }).click();
+    await page.waitForFunction(() => document.querySelector(".task-sheet")?.hasAttribute("data-open"));
+    await settled(page);
+    await sheet(page).getByRole("group", { name: "Status" }).getByRole("button", { name: "Waiting" }).click();
+    await toast(page).nth(1).waitFor();
+    const hidden = (els) => els.map((el) => el.closest("[aria-hidden='true'], [inert]") !== null);
+    assert.deepEqual(await toast(page).evaluateAll(hidden), [false, false]);
+    assert.deepEqual(await toast(page).locator("button[aria-label=Dismiss]").evaluateAll(hidden), [false, false]);
+    // Told at once, each by the toast itself: an alert named by its title, with Dismiss inside.
+    for (const title of ["Couldn't change the timer", "Couldn't save the change"]) {
+      assert.equal(await page.getByRole("alert", { name: title }).getByRole("button", { name: "Dismiss" }).count(), 1, title);
+    }
+    // F6 takes focus to the toasts, past the sheet's hold; Tab goes to the first toast, then to its
+    // Dismiss, which Enter presses.
+    await page.keyboard.press("F6");
+    await page.keyboard.press("Tab");
+    await page.keyboard.press("Tab");
+    assert.equal(await page.evaluate(() => document.activeElement.matches(".qlm-toast button[aria-label=Dismiss]")), true);
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => document.querySelectorAll(".qlm-toast").length === 1);
+    assert.equal(await sheetOpen(page), true);
+    assert.deepEqual(failures, []);
     await close();
   });
 });

@@ -1,8 +1,9 @@
 // Keeps keyboard focus where the user was when what held it goes away: an overlay that closes gives
 // focus back to the control the user was at before it opened, a control that was made anew
 // elsewhere (a card moved to another column) is found again by its focus key, and a control that
-// is gone (a deleted row, a note made a task) passes focus to the control now in its place.
-import { FOCUS_KEY, overlaySelector, setFocusReturn } from "../design";
+// is gone (a deleted row, a note made a task) passes focus to the control now in its place: for an
+// overlay, the place it stood when the overlay opened, where the user last saw it.
+import { FOCUS_KEY, overlaySelector, scrollToFocus, setFocusReturn } from "../design";
 
 const TABBABLE = "button, [href], input, select, textarea, summary, [tabindex]";
 
@@ -29,7 +30,11 @@ export function keepFocus(root: HTMLElement): () => void {
   // focus (a task added by another process while its row's sheet was open).
   let last: HTMLElement | null = null;
   let key: string | null = null;
-  let spot: { parent: Node; next: Node | null } | null = null;
+  let spot: Spot | null = null;
+  // Where the last control stood when an overlay opened over the page. What is done in the overlay
+  // can move it before it goes (a row re-sorted by its new priority, then sent to another week):
+  // focus then goes to what now stands where the user opened it, not where it went.
+  let opened: Place | null = null;
   let overlayOpen = false;
   let frame = 0;
 
@@ -37,6 +42,7 @@ export function keepFocus(root: HTMLElement): () => void {
     last = el;
     key = el.getAttribute(FOCUS_KEY);
     spot = null;
+    opened = null;
   };
 
   const remember = (event: FocusEvent) => {
@@ -54,10 +60,11 @@ export function keepFocus(root: HTMLElement): () => void {
     if (usable(last)) return last;
     const same = key ? root.querySelector<HTMLElement>(`[${FOCUS_KEY}="${key}"]`) : null;
     if (same && usable(same)) return same;
-    if (!spot) return null;
+    const at = (opened && spotOf(opened, root)) ?? spot;
+    if (!at) return null;
     // The nearest control after the spot (its own parts went with it), else the nearest before;
     // a control inside another one (a row's button) stands for that one (the row).
-    const { parent, next } = spot;
+    const { parent, next } = at;
     const now = tabbables();
     const found = now.find((el) => standsAfter(el, parent, next)) ?? now.findLast((el) => !standsAfter(el, parent, next));
     const outer = found?.parentElement?.closest<HTMLElement>(TABBABLE);
@@ -67,7 +74,8 @@ export function keepFocus(root: HTMLElement): () => void {
   const restore = () => {
     const el = target();
     if (el) {
-      el.focus();
+      el.focus({ preventScroll: true });
+      scrollToFocus(el);
       takeLast(el);
     }
   };
@@ -76,8 +84,10 @@ export function keepFocus(root: HTMLElement): () => void {
     frame = 0;
     const open = document.querySelector(overlaySelector) !== null;
     const lost = document.activeElement === null || document.activeElement === document.body;
+    if (open && !overlayOpen) opened = last?.isConnected ? placeOf(last, root) : null;
     // An overlay has gone and focus did not come back to the page, or what held focus is gone.
     if ((overlayOpen && !open && lost) || (!open && lost && last && !last.isConnected)) restore();
+    if (!open) opened = null;
     overlayOpen = open;
   };
 
@@ -109,6 +119,29 @@ export function keepFocus(root: HTMLElement): () => void {
     stopReturn();
     if (frame) cancelAnimationFrame(frame);
   };
+}
+
+/** A point in the page: before `next` in `parent`, or at the end of `parent` when `next` is null. */
+type Spot = { parent: Node; next: Node | null };
+
+/** Where an element stands: its index among its parent's elements, then its parent's, up to the root. */
+type Place = { parent: Element; index: number }[];
+
+function placeOf(el: Element, root: Element): Place {
+  const place: Place = [];
+  for (let node = el; node !== root && node.parentElement; node = node.parentElement) {
+    place.push({ parent: node.parentElement, index: Array.prototype.indexOf.call(node.parentElement.children, node) });
+  }
+  return place;
+}
+
+/**
+ * The spot a place names now: the element at its index in the innermost of its parents still in
+ * the page (the end of that parent when it has fewer elements now).
+ */
+function spotOf(place: Place, root: Element): Spot | null {
+  const kept = place.find(({ parent }) => parent.isConnected && root.contains(parent));
+  return kept ? { parent: kept.parent, next: kept.parent.children[kept.index] ?? null } : null;
 }
 
 /** Whether `el` stands after the spot before `next` in `parent` (at its end when `next` is null). */

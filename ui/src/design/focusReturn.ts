@@ -22,9 +22,21 @@ export function setFocusReturn(resolver: Resolver): () => void {
 }
 
 /**
+ * Brings the control that focus goes back to into view, as little as it takes and not at all when
+ * it is in view already: the list behind an overlay can have moved it out of the window meanwhile.
+ */
+export function scrollToFocus(el: HTMLElement) {
+  el.scrollIntoView({ block: "nearest", inline: "nearest" });
+}
+
+/**
  * Where a closing overlay sends focus: the page's choice, false for nowhere (the page moves it
- * once it knows), or true for the library's default when no page has a say.
+ * once it knows), or true for the library's default when no page has a say. The library gives
+ * focus without scrolling, so the page's choice is brought into view here first.
  */
 export function focusReturn(): HTMLElement | boolean {
-  return pageResolver ? (pageResolver() ?? false) : true;
+  if (!pageResolver) return true;
+  const el = pageResolver();
+  if (el) scrollToFocus(el);
+  return el ?? false;
 }

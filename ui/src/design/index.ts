@@ -16,7 +16,7 @@ export { Panel, type PanelProps } from "./Panel";
 export { INACTIVE_ATTRIBUTE, Pulse } from "./Pulse";
 export { onWallClock } from "./wallClock";
 export { overlaySelector, toastsSelector } from "./overPage";
-export { FOCUS_KEY, focusReturn, setFocusReturn } from "./focusReturn";
+export { FOCUS_KEY, focusReturn, scrollToFocus, setFocusReturn } from "./focusReturn";
 export { createDraftStore, useDraft, type DraftStore } from "./drafts";
 export { changedElsewhere, NOT_SAVED, revertValue, saveUnshown, type SaveValue, type ValueDraft, type ValueDrafts } from "./valueDraft";
 export { useValueField, type ValueField, type ValueFieldOptions } from "./useValueField";

@@ -40,8 +40,6 @@ export const toast = {
       title,
       description,
       type: tone,
-      // Danger toasts are announced at once to assistive technology.
-      priority: tone === "danger" ? "high" : "low",
       ...(timeout === undefined ? {} : { timeout }),
       ...(action ? { actionProps: { children: action.label, onClick: action.onClick } } : {}),
     };
@@ -56,16 +54,32 @@ export const toast = {
   },
 };
 
+// Every toast is told to assistive technology by itself, from inside the toasts' live region, which
+// an overlay's hold leaves alone (the widget library's keeps live regions out, the page's keeps the
+// toasts out). The library's own way with an urgent toast hid it, with its Dismiss button that still
+// took focus, and announced a copy from outside the region, which an overlay opened meanwhile hid
+// too. A danger toast is an alert of its own, told at once; the rest are told as the region takes
+// them. Dismiss shows on every toast, so it is never hidden (the library hides it until the toasts
+// are hovered or focused).
+const ALERT = { role: "alert", "aria-modal": undefined } as const;
+
 function ToastList() {
   const { toasts } = Toast.useToastManager();
   return toasts.map((entry) => (
-    <Toast.Root key={entry.id} toast={entry} className="qlm-toast" data-tone={entry.type} swipeDirection="right">
+    <Toast.Root
+      key={entry.id}
+      toast={entry}
+      className="qlm-toast"
+      data-tone={entry.type}
+      swipeDirection="right"
+      {...(entry.type === "danger" ? ALERT : {})}
+    >
       <Toast.Content className="qlm-toast-content">
         <Toast.Title className="qlm-toast-title" />
         <Toast.Description className="qlm-toast-description" />
         {entry.actionProps && <Toast.Action className="qlm-toast-action" />}
       </Toast.Content>
-      <Toast.Close className="qlm-overlay-close" aria-label="Dismiss">
+      <Toast.Close className="qlm-overlay-close" aria-label="Dismiss" aria-hidden={false}>
         <CloseIcon />
       </Toast.Close>
     </Toast.Root>

@@ -60,12 +60,16 @@ describe("toast queue", () => {
   });
 
   it.each([
-    ["danger", "alertdialog"],
+    ["danger", "alert"],
     ["warning", "dialog"],
     ["neutral", "dialog"],
-  ] as const)("a %s toast has the priority that makes it a %s", (tone, role) => {
+  ] as const)("a %s toast has the role %s and is told as itself: neither it nor its Dismiss hidden, no copy elsewhere", (tone, role) => {
     add({ title: `t-${tone}`, tone });
-    expect(shown()[0]).toHaveAttribute("role", role);
+    const [added] = shown();
+    expect(added).toHaveAttribute("role", role);
+    expect(added.closest("[aria-hidden=true]")).toBeNull();
+    expect(added.querySelector(".qlm-overlay-close")).not.toHaveAttribute("aria-hidden", "true");
+    expect(document.querySelectorAll("[role=alert]")).toHaveLength(role === "alert" ? 1 : 0);
   });
 
   it("shows the three newest and holds older ones back until newer ones leave", async () => {
