@@ -23,7 +23,7 @@ describe("a value field that goes away", () => {
     expect(first.result.current).toMatchObject({ text: "Ring at 4", failed: true });
     first.unmount();
     await act(async () => {});
-    expect(save.mock.calls).toEqual([["Ring at 4"], ["Ring at 4"]]);
+    expect(save.mock.calls).toEqual([["Ring at 4", false], ["Ring at 4", false]]);
     // Unmounted and mounted anew in one commit, as StrictMode does with every field: nothing goes out.
     const again = mount({ value: "", save, drafts, draftKey: "1:notes" }, true);
     await act(async () => {});

@@ -43,7 +43,7 @@ export function useValueField({ value, save, drafts, draftKey }: ValueFieldOptio
   // now. Shown again at once (mounted anew in the same commit), the field keeps it.
   useEffect(() => {
     if (!kept) return undefined;
-    return () => queueMicrotask(() => saveUnshown(store, key));
+    return () => queueMicrotask(() => saveUnshown(store, key, false));
   }, [kept, store, key]);
 
   return {

@@ -60,10 +60,10 @@ async function run(steps: Step[]): Promise<Outcome> {
     else if (step[0] === "throw") await answer("threw");
     else if (step[0] === "elsewhere") stored = step[1];
     else if (step[0] === "escape") revertValue(store, KEY);
-    else if (step[0] === "close") saveUnshown(store, KEY);
+    else if (step[0] === "close") saveUnshown(store, KEY, false);
     else {
       const stop = store.subscribe(KEY, () => {});
-      saveUnshown(store, KEY);
+      saveUnshown(store, KEY, false);
       stop();
     }
   }

@@ -4,8 +4,12 @@
 // save settling after its field went away still finds it, and a field shown again shows it.
 import type { DraftStore } from "./drafts";
 
-/** Saves a text; resolves with the value stored after it, or undefined when the save failed. */
-export type SaveValue = (text: string) => Promise<string | undefined>;
+/**
+ * Saves a text; resolves with the value stored after it, or undefined when the save failed. A quiet
+ * save is one the user did not ask for just now (a retry after the plan changed): its failure is
+ * shown by the field's mark alone.
+ */
+export type SaveValue = (text: string, quiet: boolean) => Promise<string | undefined>;
 
 /** A save on its way, told apart from a later one of the same text. */
 interface Sending {
@@ -65,16 +69,19 @@ export function revertValue(store: ValueDrafts, key: string): boolean {
   return had;
 }
 
-/** Saves a draft that no field shows any more (its field went away before it was stored). */
-export function saveUnshown(store: ValueDrafts, key: string): void {
+/**
+ * Saves a draft that no field shows any more (its field went away before it was stored); `quiet`
+ * when the user did not just close it (see SaveValue).
+ */
+export function saveUnshown(store: ValueDrafts, key: string, quiet: boolean): void {
   const draft = store.get(key);
-  if (draft && !draft.sending && !store.watched(key)) send(store, key, draft);
+  if (draft && !draft.sending && !store.watched(key)) send(store, key, draft, quiet);
 }
 
-function send(store: ValueDrafts, key: string, draft: ValueDraft): void {
+function send(store: ValueDrafts, key: string, draft: ValueDraft, quiet = false): void {
   const sending = { text: draft.text };
   store.set(key, { ...draft, sending, again: false });
-  void draft.save(draft.text).then(
+  void draft.save(draft.text, quiet).then(
     (stored) => settle(store, key, sending, stored),
     () => settle(store, key, sending, undefined),
   );

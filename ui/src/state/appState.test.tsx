@@ -136,6 +136,18 @@ describe("the task store", () => {
     expect(toastAdd).toHaveBeenCalledWith({ title, description: "That task no longer exists.", tone: "danger" });
   });
 
+  it("a quiet update that fails resolves with nothing, shows no toast and leaves the list", async () => {
+    const { result } = await started([task(1)]);
+    plan.update.mockRejectedValue("database is locked");
+    let answer: unknown = "unset";
+    await act(async () => {
+      answer = await result.current.actions.update(1, { notes: "x" }, { quiet: true });
+    });
+    expect(answer).toBeUndefined();
+    expect(result.current.actions.tasks).toEqual([task(1)]);
+    expect(toastAdd).not.toHaveBeenCalled();
+  });
+
   it("applies results: appends created, replaces updated, drops deleted", async () => {
     const { result } = await started([task(1), task(2)]);
     plan.create.mockResolvedValue(task(3));

@@ -45,19 +45,22 @@ export function useTasks(drafts: ValueDrafts): TaskActions {
     [],
   );
 
-  // Puts the task a command answers with into the list; a failure shows its toast instead.
+  // Puts the task a command answers with into the list; a failure shows its toast instead, unless
+  // it is quiet.
   const putAnswer = useCallback(
-    (call: Promise<Task>, failure: string) =>
-      withFailureToast(failure, async () => {
-        const task = await call;
+    (call: Promise<Task>, failure: string, quiet = false) => {
+      const answered = call.then((task) => {
         put(task);
         return task;
-      }),
+      });
+      return quiet ? answered.catch(() => undefined) : withFailureToast(failure, () => answered);
+    },
     [put],
   );
 
   const update = useCallback(
-    (id: number, patch: TaskPatch) => putAnswer(planCommands.update(id, patch), "Couldn't save the change"),
+    (id: number, patch: TaskPatch, options?: { quiet?: boolean }) =>
+      putAnswer(planCommands.update(id, patch), "Couldn't save the change", options?.quiet),
     [putAnswer],
   );
 

@@ -12,11 +12,12 @@ const taskOfKey = (key: string) => Number(key.slice(0, key.indexOf(":")));
 
 /**
  * Saves the drafts of listed tasks whose fields are no longer shown: a listing follows a change
- * of the plan, so the write lock that failed them is likely free again.
+ * of the plan, so the write lock that failed them is likely free again. These retries are quiet:
+ * one refused for good (a blank title) would otherwise raise its toast at every listing.
  */
 export function saveDraftsOfClosedFields(drafts: ValueDrafts, listed: readonly Task[]): void {
   const ids = new Set(listed.map((task) => task.id));
-  for (const key of drafts.keys()) if (ids.has(taskOfKey(key))) saveUnshown(drafts, key);
+  for (const key of drafts.keys()) if (ids.has(taskOfKey(key))) saveUnshown(drafts, key, true);
 }
 
 /** Drops a task's drafts: the task is gone. */

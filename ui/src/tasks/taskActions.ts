@@ -5,7 +5,8 @@ export interface TaskActions {
   tasks: Task[] | undefined;
   refresh: () => Promise<void>;
   add: (title: string, bucket?: Bucket, project?: string) => Promise<Task | undefined>;
-  update: (id: number, patch: TaskPatch) => Promise<Task | undefined>;
+  /** A quiet update says nothing when it fails (a retry the user did not ask for just now). */
+  update: (id: number, patch: TaskPatch, options?: { quiet?: boolean }) => Promise<Task | undefined>;
   toggleTimer: (id: number) => Promise<Task | undefined>;
   complete: (task: Task) => Promise<void>;
   remove: (task: Task) => Promise<void>;

@@ -26,7 +26,7 @@ describe("EditableField's keys", () => {
     const { input, onSave } = field(vi.fn<SaveValue>(() => new Promise((done) => (answer = () => done(undefined)))));
     const user = userEvent.setup();
     await user.type(input, " today{Enter}");
-    expect(onSave.mock.calls).toEqual([["Call the bank today"]]);
+    expect(onSave.mock.calls).toEqual([["Call the bank today", false]]);
     expect(input).toHaveFocus();
     await user.tab();
     expect(onSave).toHaveBeenCalledTimes(1);
@@ -58,7 +58,7 @@ describe("EditableField's keys", () => {
 
 describe("a multi-line EditableField's Escape", () => {
   it.each([
-    ["after an edit, saves it and goes on to close the sheet", "\nCall back at 4", [["Ring the bank\nCall back at 4"]]],
+    ["after an edit, saves it and goes on to close the sheet", "\nCall back at 4", [["Ring the bank\nCall back at 4", false]]],
     ["with nothing edited, saves nothing and goes on", "", []],
   ])("%s", async (_name, typed, saved) => {
     // Not answered yet: the sheet goes before the save's answer comes.
@@ -111,6 +111,6 @@ describe("what an EditableField says under its text", () => {
     expect(input).toHaveValue("Call the bank today");
     await user.tab();
     await vi.waitFor(() => expect(screen.queryByText(/Not saved/)).toBeNull());
-    expect(onSave.mock.calls).toEqual([["Call the bank today"], ["Call the bank today"]]);
+    expect(onSave.mock.calls).toEqual([["Call the bank today", false], ["Call the bank today", false]]);
   });
 });

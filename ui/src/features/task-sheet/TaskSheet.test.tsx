@@ -37,7 +37,7 @@ describe("the sheet's own state", { timeout: 20_000 }, () => {
       taskRecord(2, { title: "Book the venue" }),
       "Book the venue",
       "",
-      [[1, { title: "Call the bank twice" }]],
+      [[1, { title: "Call the bank twice" }, { quiet: false }]],
       false,
     ],
     [

@@ -44,7 +44,8 @@ function SheetContent({ task, actions, drafts, projects, onClose }: TaskSheetPro
   const valueField = (field: DraftField, patch: (text: string) => TaskPatch, stored: (saved: Task) => string) => ({
     drafts,
     draftKey: fieldDraftKey(task.id, field),
-    onSave: (text: string) => actions.update(task.id, patch(text)).then((saved) => saved && stored(saved)),
+    onSave: (text: string, quiet: boolean) =>
+      actions.update(task.id, patch(text), { quiet }).then((saved) => saved && stored(saved)),
   });
   const remove = () => {
     onClose();
