@@ -18,6 +18,6 @@ export { onWallClock } from "./wallClock";
 export { overlaySelector, toastsSelector } from "./overPage";
 export { FOCUS_KEY, focusReturn, setFocusReturn } from "./focusReturn";
 export { createDraftStore, useDraft, type DraftStore } from "./drafts";
-export { EMPTY_ENTRY, type EntryDraft, type HeldEntry } from "./entryDraft";
+export type { EntryDraft, HeldEntry } from "./entryDraft";
 export { entryDrafts, useEntryField, type EntryField, type EntryFieldOptions, type SendEntry } from "./useEntryField";
 export { HeldEntries, type HeldEntriesProps } from "./HeldEntries";
