@@ -1,8 +1,9 @@
 // The window while the plan keeps it waiting: while another process holds the write lock, commands
 // that need no plan answer at once and the plan's commands answer in the order they were sent once
 // the lock is free; titles typed into the quick add meanwhile each become a task of their own; notes
-// whose save fails past the window's wait stay, marked, and are stored once the lock is free; a long
-// listing reaches the page whole.
+// whose save fails past the window's wait stay, marked, and are stored once the lock is free; an
+// update whose task went meanwhile is held apart from what was typed since; a long listing reaches
+// the page whole.
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import path from "node:path";
@@ -31,12 +32,12 @@ function writeLockHeld() {
   }
 }
 
-// Another process takes the write lock, writes a task in its transaction, and commits when told.
-async function holdWriteLock(title) {
+const insertTask = (title) => `INSERT INTO tasks (title, created_at, updated_at) VALUES ('${title}', 1, 1);`;
+
+// Another process takes the write lock, writes in its transaction, and commits when told.
+async function holdWriteLock(statement) {
   const holder = desktop.track(spawn("sqlite3", [dbFile()], { stdio: ["pipe", "ignore", "inherit"] }));
-  holder.stdin.write(
-    `BEGIN IMMEDIATE;\nINSERT INTO tasks (title, created_at, updated_at) VALUES ('${title}', 1, 1);\n`,
-  );
+  holder.stdin.write(`BEGIN IMMEDIATE;\n${statement}\n`);
   await waitFor("the other process to hold the write lock", () => writeLockHeld(), 10000, 20);
   return {
     release() {
@@ -48,7 +49,7 @@ async function holdWriteLock(title) {
 
 test("while another process holds the write lock, the window answers what needs no plan and queues the rest in order", async (t) => {
   const before = Number(desktop.sql("SELECT COALESCE(MAX(id), 0) FROM tasks"));
-  const lock = await holdWriteLock("Written by another process");
+  const lock = await holdWriteLock(insertTask("Written by another process"));
   const lockedAt = Date.now();
   // Released on a timer of its own: a window that waits on the lock keeps WebDriver waiting too.
   let releasedAt = 0;
@@ -124,7 +125,7 @@ test("titles typed and entered while the adds wait for the lock become one task 
   realInput(desktop, "click", Math.round(box.x + box.width / 2), Math.round(box.y + box.height / 2));
   await waitFor("focus in the field", () => driver.executeScript("return document.activeElement === arguments[0]", field));
   const before = Number(desktop.sql("SELECT COALESCE(MAX(id), 0) FROM tasks"));
-  const lock = await holdWriteLock("Written while the window waits");
+  const lock = await holdWriteLock(insertTask("Written while the window waits"));
   // From the keyboard, as a user types on: the first add waits for the lock from its Enter on.
   realInput(desktop, "type", "Draw the plan");
   realInput(desktop, "key", "Return");
@@ -197,6 +198,51 @@ test("notes whose save fails past the window's wait are there, marked, on reopen
   realInput(desktop, "key", "Escape");
   await sheetGone();
   await waitFor("the notes in the database", () => desktop.sql(`SELECT notes FROM tasks WHERE id = ${id}`) === "Ask the agent about the deposit", 15000);
+});
+
+// A click of the X server at the middle of the element, brought into view, once nothing slides.
+async function realClick(element) {
+  await desktop.driver.executeScript("arguments[0].scrollIntoView({ block: 'center' })", element);
+  await waitFor("the page to stand still", () =>
+    desktop.driver.executeScript(
+      "return document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getComputedTiming().iterations === Infinity)",
+    ),
+  );
+  const box = await element.getRect();
+  realInput(desktop, "click", Math.round(box.x + box.width / 2), Math.round(box.y + box.height / 2));
+}
+
+test("an update whose task went while it waited is held apart from what was typed since; a click on Try again sends it alone and leaves focus in the field", async () => {
+  const { driver } = desktop;
+  desktop.sql("INSERT INTO tasks (title, bucket, created_at, updated_at) VALUES ('Ring the bank back', 'today', 1, 1)");
+  const id = Number(desktop.sql("SELECT MAX(id) FROM tasks"));
+  const find = (css) => waitFor(css, async () => (await driver.findElements(By.css(css)))[0]);
+  await (await find('.today-list .task-row[aria-label="Ring the bank back"]')).click();
+  const field = await find('input[aria-label="Add an update"]');
+  await realClick(field);
+  await waitFor("focus in the field", () => driver.executeScript("return document.activeElement === arguments[0]", field));
+  // The task goes in another process's transaction, which the update waits for.
+  const lock = await holdWriteLock(`DELETE FROM tasks WHERE id = ${id};`);
+  realInput(desktop, "type", "Lima");
+  realInput(desktop, "key", "Return");
+  realInput(desktop, "type", "November");
+  await lock.release();
+  const shown = () => driver.executeScript("return arguments[0].value", field);
+  const held = () => driver.executeScript("return [...document.querySelectorAll('.qlm-held-note')].map((n) => n.textContent)");
+  await waitFor("the update held apart", async () => (await held()).length === 1);
+  assert.deepEqual(await held(), ["“Lima” wasn't saved."]);
+  assert.equal(await shown(), "November");
+
+  // The task comes back; the update is sent again, alone, and the next keys go into the field.
+  desktop.sql(`INSERT INTO tasks (id, title, bucket, created_at, updated_at) VALUES (${id}, 'Ring the bank back', 'today', 1, 1)`);
+  await realClick(await find(".qlm-held button"));
+  realInput(desktop, "type", " Oscar");
+  await waitFor("the update stored", () => desktop.sql(`SELECT group_concat(body) FROM task_comments WHERE task_id = ${id}`) === "Lima");
+  await waitFor('"November Oscar" in the field', async () => (await shown()) === "November Oscar", 5000).catch(() => {});
+  assert.equal(await shown(), "November Oscar");
+  assert.deepEqual(await held(), []);
+  realInput(desktop, "key", "Escape");
+  await waitFor("the sheet closed", async () => (await driver.findElements(By.css(".task-sheet"))).length === 0);
 });
 
 test("a listing far longer than one hand-over to the page arrives whole", async () => {

@@ -2,6 +2,7 @@
 // the changes, the request as the desktop window would send it, and a failure outside the demo.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
+import { entryFieldTable, overlayLeaves } from "./entryFields.mjs";
 import { LOOKS, WEDNESDAY_10, pageHarness, settled, shot, spills, taskRecord, until } from "./harness.mjs";
 
 const { open } = pageHarness();
@@ -69,8 +70,8 @@ describe("asking in the sample plan on a Wednesday", () => {
     await sheet(page).locator(".assistant-answer").waitFor();
 
     assert.equal(await sheet(page).locator(".assistant-answer > p").innerText(), REPLY);
-    // The prompt held other words; a suggestion that was answered empties it too.
-    assert.equal(await prompt(page).inputValue(), "");
+    // A suggestion sends its own words and leaves what was typed alone.
+    assert.equal(await prompt(page).inputValue(), "Meet Dana\nThursday");
     assert.equal(await button(page, "Ask").getAttribute("aria-busy"), null);
     assert.deepEqual(await proposalTexts(page), [
       ["New task: Meet Dana about the culvert sizes", "This week · due Thu, Mar 5 · reminder Tomorrow 1:00 PM · 1h · Hillside", "Meeting on Thursday at 2 PM"],
@@ -197,7 +198,7 @@ describe("inside the desktop shell", () => {
         projects: ["Home", "Office"],
       }),
     );
-    assert.equal(await prompt(page).inputValue(), "");
+    assert.equal(await prompt(page).inputValue(), "Some other words");
 
     // The note is left out: three of four.
     await tick(proposals(page).nth(1)).click();
@@ -284,6 +285,17 @@ describe("outside the desktop app and its demo", () => {
     assert.deepEqual(failures, []);
     await close();
   });
+});
+
+entryFieldTable(open, {
+  label: "Tell Quillmark AI what to plan",
+  sendKey: "Control+Enter",
+  oneAtATime: true,
+  command: "ai_plan_assistant",
+  show: openSheet,
+  shown: (page) => sheet(page).locator(".assistant-answer > p").allInnerTexts(),
+  showsLast: true,
+  leaves: overlayLeaves(sheet),
 });
 
 describe("the sheet with proposals, as it looks", () => {

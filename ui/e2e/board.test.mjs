@@ -2,7 +2,7 @@
 // empty demo plan, and, through the recording bridge, what a drop sends.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { ADD_WHILE_WAITING, addWhileWaiting } from "./addWhileWaiting.mjs";
+import { entryFieldTable } from "./entryFields.mjs";
 import { LOOKS, goTo, pageHarness, shot, taskRecord } from "./harness.mjs";
 
 const { open } = pageHarness();
@@ -178,9 +178,14 @@ describe("filtering", () => {
   });
 });
 
-describe("adding on the Board inside the desktop window", () => {
-  const boardAdd = { go: goBoard, field: "Add a task", titles: (page) => column(page, "To do").locator(".task-title") };
-  for (const c of ADD_WHILE_WAITING) test(c.name, () => addWhileWaiting(open, boardAdd, c));
+entryFieldTable(open, {
+  label: "Add a task",
+  command: "plan_create_task",
+  show: goBoard,
+  shown: (page) => column(page, "To do").locator(".task-title").allInnerTexts(),
+  leaves: { "the sidebar": (page) => goTo(page, /^Today/) },
+  // The narrowest place it stands in.
+  looks: { frame: '.board-col[aria-label="To do"]', shot: "board" },
 });
 
 describe("dragging cards", () => {

@@ -2,6 +2,7 @@
 // Berlin, the empty sample plan, and, through the recording bridge, the paths of the desktop window.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
+import { entryFieldTable } from "./entryFields.mjs";
 import { LOOKS, goTo, pageHarness, panelTitled as panel, shot, spills, taskRecord, until } from "./harness.mjs";
 
 const { open } = pageHarness();
@@ -21,11 +22,15 @@ const toastText = async (page) => [
   await toast(page).locator(".qlm-toast-description").innerText(),
 ];
 
+async function showNotes(page) {
+  await page.getByRole("heading", { level: 1, name: "Today" }).waitFor();
+  await goTo(page, "Notes");
+  await panel(page, "Quick notes").waitFor();
+}
+
 async function openNotes(search, options) {
   const opened = await open(search, options);
-  await opened.page.getByRole("heading", { level: 1, name: "Today" }).waitFor();
-  await goTo(opened.page, "Notes");
-  await panel(opened.page, "Quick notes").waitFor();
+  await showNotes(opened.page);
   return opened;
 }
 
@@ -219,6 +224,15 @@ describe("inside the desktop window", () => {
     assert.equal(await noteRows(page).count(), 2);
     await close();
   });
+});
+
+entryFieldTable(open, {
+  label: "New quick note",
+  command: "plan_add_note",
+  show: showNotes,
+  // Newest first on the page.
+  shown: async (page) => (await noteRows(page).locator("p").allInnerTexts()).reverse(),
+  leaves: { "the sidebar": (page) => goTo(page, /^Today/) },
 });
 
 describe("how Notes looks", () => {

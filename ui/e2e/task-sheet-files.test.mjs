@@ -2,6 +2,7 @@
 // files and updates, deleting the task, and how the sheet looks; the rest is in task-sheet.test.mjs.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
+import { UPDATED_TASK, entryFieldTable, overlayLeaves } from "./entryFields.mjs";
 import { contrastCheck, pageHarness, settled, shot, spills, until } from "./harness.mjs";
 import { HOUR, T0, deferred, sheet, sheetOpener, state, toast, toastTexts } from "./taskSheet.mjs";
 
@@ -131,11 +132,11 @@ describe("files", () => {
 });
 
 describe("updates and deleting", () => {
-  test("an added update empties the line once the call has settled, also when it failed", async () => {
-    const answers = [deferred(), deferred()];
+  test("the updates with their times; a blank one is never sent, one goes out as typed from Add and shows once added", async () => {
+    const answer = deferred();
     const { page, bridge, close } = await openOnTask(
       { comments: [{ id: 5, body: "Asked for the form.\nWaiting on the reply.", created_at: T0 - 86400 }] },
-      { plan_add_comment: () => answers[bridge.calls("plan_add_comment").length - 1].promise },
+      { plan_add_comment: () => answer.promise },
     );
     const input = sheet(page).getByRole("textbox", { name: "Add an update" });
     const add = sheet(page).getByRole("button", { name: "Add", exact: true });
@@ -150,25 +151,13 @@ describe("updates and deleting", () => {
     await input.fill(" Sent the draft ");
     await add.click();
     await until("the update", () => bridge.calls("plan_add_comment").length === 1);
-    assert.equal(await input.inputValue(), " Sent the draft ");
-    const added = { ...state.task, comments: [...state.task.comments, { id: 6, body: "Sent the draft", created_at: T0 }] };
-    answers[0].resolve(added);
+    assert.deepEqual(bridge.calls("plan_add_comment"), [{ id: 1, body: " Sent the draft " }]);
+    // It left the line as it went out, and focus is back there for the next one.
+    assert.equal(await input.inputValue(), "");
+    assert.equal(await input.evaluate((el) => el === document.activeElement), true);
+    answer.resolve({ ...state.task, comments: [...state.task.comments, { id: 6, body: "Sent the draft", created_at: T0 }] });
     await comments.nth(1).waitFor();
-    assert.equal(await input.inputValue(), "");
-
-    await input.fill("Called again");
-    await input.press("Enter");
-    await until("the second update", () => bridge.calls("plan_add_comment").length === 2);
-    assert.equal(await input.inputValue(), "Called again");
-    answers[1].reject("database is locked");
-    await toast(page).waitFor();
-    assert.deepEqual(await toastTexts(page), ["Couldn't add the update", "database is locked"]);
-    assert.equal(await input.inputValue(), "");
-    assert.deepEqual(bridge.calls("plan_add_comment"), [
-      { id: 1, body: " Sent the draft " },
-      { id: 1, body: "Called again" },
-    ]);
-    assert.equal(await comments.count(), 2);
+    assert.deepEqual(await comments.locator("p").allInnerTexts(), ["Asked for the form.\nWaiting on the reply.", "Sent the draft"]);
     await close();
   });
 
@@ -210,6 +199,18 @@ describe("updates and deleting", () => {
     await sheet(page).waitFor({ state: "detached" });
     await close();
   });
+});
+
+entryFieldTable(open, {
+  label: "Add an update",
+  command: "plan_add_comment",
+  show: async (page) => {
+    await page.getByRole("button", { name: UPDATED_TASK, exact: true }).click();
+    await sheet(page).waitFor();
+  },
+  shown: (page) => sheet(page).locator(".comment p").allInnerTexts(),
+  leaves: overlayLeaves(sheet),
+  looks: { frame: ".task-sheet", shot: "update" },
 });
 
 describe("how the sheet looks", () => {

@@ -2,8 +2,8 @@
 // demo plan, and, through the recording bridge, the paths of the desktop window.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { ADD_WHILE_WAITING, addWhileWaiting } from "./addWhileWaiting.mjs";
-import { LOOKS, WEDNESDAY_10, pageHarness, shot, spills, taskRecord } from "./harness.mjs";
+import { entryFieldTable } from "./entryFields.mjs";
+import { LOOKS, WEDNESDAY_10, goTo, pageHarness, shot, spills, taskRecord } from "./harness.mjs";
 
 const { open } = pageHarness();
 
@@ -218,28 +218,15 @@ describe("quick add inside the desktop window", () => {
     assert.deepEqual(bridge.calls("plan_create_task"), [{ title: "  Water the plants ", bucket: "today" }]);
     await close();
   });
+});
 
-  test("a refused add keeps the text and tells why", async () => {
-    const { page, close, bridge } = await open("", {
-      bridge: {
-        plan_create_task: () => {
-          throw "database is locked";
-        },
-      },
-    });
-    const input = page.getByRole("textbox", { name: "New task" });
-    await input.fill("Call the bank");
-    await input.press("Enter");
-    await toast(page).waitFor();
-    assert.equal(await toast(page).locator(".qlm-toast-title").innerText(), "Couldn't add the task");
-    assert.equal(await toast(page).locator(".qlm-toast-description").innerText(), "database is locked");
-    assert.equal(await input.inputValue(), "Call the bank");
-    assert.equal(bridge.calls("plan_create_task").length, 1);
-    await close();
-  });
-
-  const quickAdd = { go: (page) => list(page).waitFor(), field: "New task", titles: (page) => list(page).locator(".task-title") };
-  for (const c of ADD_WHILE_WAITING) test(c.name, () => addWhileWaiting(open, quickAdd, c));
+entryFieldTable(open, {
+  label: "New task",
+  command: "plan_create_task",
+  show: (page) => goTo(page, /^Today/),
+  shown: (page) => list(page).locator(".task-title").allInnerTexts(),
+  leaves: { "the sidebar": (page) => goTo(page, "Board") },
+  looks: { frame: ".ws-content", shot: "today" },
 });
 
 describe("the empty sample plan", () => {

@@ -131,6 +131,16 @@ export async function withFailureToast<T>(title: string, run: () => Promise<T>):
 }
 
 /**
+ * Runs a command that stores an entry, with what follows its answer, and resolves whether it went
+ * through; a failure shows as withFailureToast shows it. Never rejects.
+ */
+export const storedOrToast = (title: string, run: () => Promise<unknown>): Promise<boolean> =>
+  withFailureToast(title, async () => {
+    await run();
+    return true;
+  }).then((stored) => stored === true);
+
+/**
  * Puts text on the system clipboard and says how that went: the given success toast, or, when the
  * clipboard refuses, a danger toast with the given title and no description.
  */

@@ -1,8 +1,13 @@
 import "@testing-library/jest-dom/vitest";
 import { cleanup } from "@testing-library/react";
 import { afterEach } from "vitest";
+import { entryDrafts } from "../src/design/useEntryField";
 
 // Date logic is tested in a zone with clock changes (UTC has none), whichever way the tests start.
 process.env.TZ = "Europe/Berlin";
 
-afterEach(() => cleanup());
+afterEach(() => {
+  cleanup();
+  // The entry fields' drafts outlive their fields, and so would outlive a test.
+  for (const key of entryDrafts.keys()) entryDrafts.set(key, undefined);
+});

@@ -20,3 +20,6 @@ export { FOCUS_KEY, focusReturn, scrollToFocus, setFocusReturn } from "./focusRe
 export { createDraftStore, useDraft, type DraftStore } from "./drafts";
 export { changedElsewhere, NOT_SAVED, revertValue, saveUnshown, type SaveValue, type ValueDraft, type ValueDrafts } from "./valueDraft";
 export { useValueField, type ValueField, type ValueFieldOptions } from "./useValueField";
+export type { EntryDraft, HeldEntry } from "./entryDraft";
+export { entryDrafts, useEntryField, type EntryField, type EntryFieldOptions, type SendEntry } from "./useEntryField";
+export { HeldEntries, type HeldEntriesProps } from "./HeldEntries";

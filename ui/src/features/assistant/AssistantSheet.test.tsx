@@ -70,15 +70,18 @@ describe("the prompt's keys", { timeout: 20_000 }, () => {
 
     await userEvent.keyboard(`{${modifier}>}{Enter}{/${modifier}}`);
     expect(messages()).toEqual(["Plan the week\nMove the invoice"]);
-    expect(prompt().value).toBe("Plan the week\nMove the invoice");
+    expect(prompt().value).toBe("");
     expect(screen.getByRole("button", { name: "Ask" })).toHaveAttribute("aria-busy", "true");
+    // The next prompt is typed meanwhile, and waits in the field for the answer.
+    await userEvent.keyboard("Then Friday");
     await userEvent.keyboard(`{${modifier}>}{Enter}{/${modifier}}`);
     await userEvent.keyboard(`{${modifier}>}{Enter}{/${modifier}}`);
     expect(messages()).toHaveLength(1);
+    expect(prompt().value).toBe("Then Friday");
 
     await act(async () => answer.resolve({ reply: "Moved.", actions: [] }));
     expect(await screen.findByText("Moved.")).toBeInTheDocument();
-    expect(prompt().value).toBe("");
+    expect(prompt().value).toBe("Then Friday");
     expect(screen.queryByRole("button", { name: /^Make/ })).toBeNull();
   });
 
@@ -112,17 +115,40 @@ describe("an answer that can't be used", { timeout: 20_000 }, () => {
 });
 
 describe("closing the sheet", { timeout: 20_000 }, () => {
-  it("drops a late answer unseen and starts empty when opened again", async () => {
+  it.each<[string, () => Promise<void>, string, string[]]>([
+    // name, what is done before closing, the prompt when opened again, the prompts held apart
+    [
+      "a suggestion's: the typed prompt it left alone is there",
+      async () => {
+        await userEvent.type(prompt(), "Move the invoice");
+        await userEvent.click(screen.getByRole("button", { name: "Plan my day" }));
+      },
+      "Move the invoice",
+      [],
+    ],
+    [
+      "a typed prompt's: it comes back as unanswered",
+      () => userEvent.type(prompt(), "Move the invoice{Control>}{Enter}{/Control}"),
+      "Move the invoice",
+      [],
+    ],
+    [
+      "a typed prompt's with the next one typed: that one stays, the unanswered one is held apart",
+      () => userEvent.type(prompt(), "Move the invoice{Control>}{Enter}{/Control}Call Marta"),
+      "Call Marta",
+      ["“Move the invoice” wasn't saved."],
+    ],
+  ])("drops a late answer unseen: %s", async (_name, before, text, held) => {
     const { close, reopen } = await mount();
     const answer = pending<AssistantAnswer>();
     plan.assistant.mockReturnValue(answer.promise);
-    await userEvent.type(prompt(), "Move the invoice");
-    await userEvent.click(screen.getByRole("button", { name: "Plan my day" }));
-    expect(messages()).toEqual(["Plan my day"]);
+    await before();
+    expect(messages()).toHaveLength(1);
     close();
     await act(async () => answer.resolve({ reply: "Moved.", actions: [{ type: "add_note", notes: "x" }] }));
     reopen();
-    expect(prompt().value).toBe("");
+    expect(prompt().value).toBe(text);
+    expect(screen.queryAllByRole("listitem").map((line) => line.querySelector(".qlm-held-note")?.textContent)).toEqual(held);
     expect(screen.queryByText("Moved.")).toBeNull();
     expect(toast.add).not.toHaveBeenCalled();
   });

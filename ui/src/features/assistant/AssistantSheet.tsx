@@ -1,10 +1,11 @@
 // The assistant sheet's body: the user says what is going on, the assistant proposes changes, and
 // the ticked ones are made through the ordinary planner commands. Nothing changes before the user
-// presses the make button. Closing the sheet unmounts this body, so a reopened sheet starts empty.
-import { useEffect, useRef, useState, type FormEvent, type KeyboardEvent } from "react";
+// presses the make button. Closing the sheet unmounts this body, so a reopened sheet starts without
+// an answer; the typed prompt is an entry field's draft and is still there.
+import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { appInfo, useApp } from "../../state";
 import { planCommands, withFailureToast } from "../../commands";
-import { Button, Checkbox, TextArea, joinClasses, toast } from "../../design";
+import { Button, Checkbox, HeldEntries, TextArea, joinClasses, toast, useEntryField } from "../../design";
 import type { AssistantAction, AssistantAnswer, Task } from "../../types";
 import { describeAction, readAnswer } from "./assistantActions";
 import { assistantSuggestions, buildAssistantRequest } from "./assistantRequest";
@@ -45,7 +46,6 @@ function Proposal({ action, tasks, ticked, disabled, onTick }: ProposalProps) {
 export function AssistantSheet() {
   const { actions } = useApp();
   const { tasks, refresh } = actions;
-  const [prompt, setPrompt] = useState("");
   const [asking, setAsking] = useState(false);
   const [answer, setAnswer] = useState<AssistantAnswer>();
   const [ticks, setTicks] = useState<boolean[]>([]);
@@ -61,21 +61,28 @@ export function AssistantSheet() {
     };
   }, []);
 
-  const send = async (message: string) => {
-    if (message.trim() === "" || inFlight.current) return;
+  // Resolves whether the answer was shown: one that failed, or came after the sheet closed and so
+  // was never seen, leaves its message unanswered.
+  const ask = async (message: string) => {
     inFlight.current = true;
     setAsking(true);
     setAnswer(undefined);
-    await withFailureToast(`${appInfo.aiName} couldn't answer`, async () => {
-      const reply = readAnswer(await planCommands.assistant(buildAssistantRequest(message, tasks ?? [])));
-      if (live.current) {
-        setAnswer(reply);
-        setTicks(reply.actions.map(() => true));
-        setPrompt("");
-      }
-    });
+    const reply = await withFailureToast(`${appInfo.aiName} couldn't answer`, async () =>
+      readAnswer(await planCommands.assistant(buildAssistantRequest(message, tasks ?? []))),
+    );
     inFlight.current = false;
-    if (live.current) setAsking(false);
+    if (!live.current) return false;
+    setAsking(false);
+    if (!reply) return false;
+    setAnswer(reply);
+    setTicks(reply.actions.map(() => true));
+    return true;
+  };
+  // The typed prompt: it leaves the field as it is asked, and comes back when it goes unanswered.
+  const prompt = useEntryField<HTMLTextAreaElement>("assistant-prompt", ask, { ready: () => !inFlight.current });
+  // A suggestion asks its own words and leaves the typed prompt alone; it has nothing to put back.
+  const suggest = (suggestion: string) => {
+    if (!inFlight.current) void ask(suggestion);
   };
 
   const make = async () => {
@@ -91,15 +98,10 @@ export function AssistantSheet() {
     for (const options of outcomeToasts(outcome)) toast.add(options);
   };
 
-  const submit = (event: FormEvent) => {
-    event.preventDefault();
-    void send(prompt);
-  };
-
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
     if (event.key === "Enter" && (event.ctrlKey || event.metaKey)) {
       event.preventDefault();
-      void send(prompt);
+      prompt.submit();
     }
   };
 
@@ -108,17 +110,19 @@ export function AssistantSheet() {
   return (
     <>
       <p className="muted small">Say what's going on. You'll see every change before it's made.</p>
-      <form className="assistant-form" onSubmit={submit}>
+      <form className="assistant-form" onSubmit={prompt.submit}>
         <TextArea
+          ref={prompt.fieldRef}
           aria-label={`Tell ${appInfo.aiName} what to plan`}
           placeholder="Meeting with the client Thursday at 2, remind me an hour before. Move the invoice to today."
           rows={4}
-          value={prompt}
-          onChange={(event) => setPrompt(event.target.value)}
+          value={prompt.text}
+          onChange={(event) => prompt.setText(event.target.value)}
           onKeyDown={onKeyDown}
           // The prompt is what the sheet is for: typing starts there, not on the sheet itself.
           autoFocus
         />
+        <HeldEntries held={prompt.held} onRetry={prompt.retry} onDiscard={prompt.discard} disabled={asking} />
         <div className="spread">
           <div className="chips">
             {assistantSuggestions.map((suggestion) => (
@@ -127,13 +131,13 @@ export function AssistantSheet() {
                 type="button"
                 className="chip chip-sm"
                 disabled={asking}
-                onClick={() => void send(suggestion)}
+                onClick={() => suggest(suggestion)}
               >
                 {suggestion}
               </button>
             ))}
           </div>
-          <Button type="submit" disabled={prompt.trim() === ""} loading={asking}>
+          <Button type="submit" disabled={prompt.blank} loading={asking}>
             Ask
           </Button>
         </div>

@@ -1,9 +1,9 @@
 // Notes: lines jotted down before deciding what they are, beside the plan's recent history.
-import { useEffect, useState, type FormEvent } from "react";
+import { useEffect } from "react";
 import { Check, ListChecks, NotebookPen, StickyNote } from "lucide-react";
-import { EmptyState, Field, IconButton, toast } from "../../design";
+import { EmptyState, Field, HeldEntries, IconButton, toast, useEntryField } from "../../design";
 import { useApp, type TaskActions, useReadOnce, useRemembered, whenCurrent } from "../../state";
-import { planCommands, withFailureToast } from "../../commands";
+import { planCommands, storedOrToast, withFailureToast } from "../../commands";
 import { formatWhen } from "../../dates";
 import { Panel } from "../../design";
 import type { ActivityEntry, QuickNote, Task } from "../../types";
@@ -18,16 +18,10 @@ export interface QuickNotesPanelProps {
 
 export function QuickNotesPanel({ actions, openTask }: QuickNotesPanelProps) {
   const [notes, setNotes] = useReadOnce<QuickNote[]>(planCommands.notes, []);
-  const [text, setText] = useState("");
-
-  const add = async (event: FormEvent) => {
-    event.preventDefault();
-    if (text.trim() === "") return;
-    await withFailureToast("Couldn't save the note", async () => {
-      setNotes(await planCommands.addNote(text));
-      setText("");
-    });
-  };
+  // The answer is the open notes, which replace the shown ones.
+  const note = useEntryField("quick-note", (body) =>
+    storedOrToast("Couldn't save the note", async () => setNotes(await planCommands.addNote(body))),
+  );
 
   const clear = (id: number) =>
     withFailureToast("Couldn't clear the note", async () => setNotes(await planCommands.finishNote(id)));
@@ -47,16 +41,18 @@ export function QuickNotesPanel({ actions, openTask }: QuickNotesPanelProps) {
 
   return (
     <Panel title="Quick notes">
-      <form className="note-form" onSubmit={(event) => void add(event)}>
+      <form className="note-form" onSubmit={note.submit}>
         <StickyNote size={18} aria-hidden="true" />
         <Field
+          ref={note.fieldRef}
           aria-label="New quick note"
           placeholder="Jot something down"
-          value={text}
-          onValueChange={setText}
+          value={note.text}
+          onValueChange={note.setText}
           autoComplete="off"
         />
       </form>
+      <HeldEntries held={note.held} onRetry={note.retry} onDiscard={note.discard} />
       {notes?.length === 0 && (
         <p className="muted small">Ideas, reminders, things to follow up. Turn any of them into a task later.</p>
       )}

@@ -1,7 +1,7 @@
-import { useId, useState, type FormEvent } from "react";
-import { Button, Field } from "../../design";
+import { useId } from "react";
+import { Button, Field, HeldEntries, useEntryField } from "../../design";
 import type { TaskActions } from "../../state";
-import { errorToast, planCommands } from "../../commands";
+import { planCommands, storedOrToast } from "../../commands";
 import { formatWhen } from "../../dates";
 import type { Task } from "../../types";
 
@@ -12,15 +12,11 @@ export interface TaskUpdatesProps {
 
 /** Dated progress updates of the task, oldest first, and a line that adds one. */
 export function TaskUpdates({ task, actions }: TaskUpdatesProps) {
-  const [text, setText] = useState("");
   const headingId = useId();
-
-  const submit = async (event: FormEvent) => {
-    event.preventDefault();
-    if (text.trim() === "") return;
-    await planCommands.comment(task.id, text).then(actions.put, errorToast("Couldn't add the update"));
-    setText("");
-  };
+  // A draft of its own for each task; the answer is the task with the update, put into the list.
+  const update = useEntryField(`task-update:${task.id}`, (body) =>
+    storedOrToast("Couldn't add the update", async () => actions.put(await planCommands.comment(task.id, body))),
+  );
 
   return (
     <section className="sheet-section" aria-labelledby={headingId}>
@@ -31,18 +27,20 @@ export function TaskUpdates({ task, actions }: TaskUpdatesProps) {
           <span className="small muted">{formatWhen(comment.created_at)}</span>
         </div>
       ))}
-      <form className="comment-form" onSubmit={(event) => void submit(event)}>
+      <form className="comment-form" onSubmit={update.submit}>
         <Field
+          ref={update.fieldRef}
           placeholder="Add an update"
           aria-label="Add an update"
           autoComplete="off"
-          value={text}
-          onValueChange={setText}
+          value={update.text}
+          onValueChange={update.setText}
         />
-        <Button type="submit" variant="secondary" disabled={text.trim() === ""}>
+        <Button type="submit" variant="secondary" disabled={update.blank}>
           Add
         </Button>
       </form>
+      <HeldEntries held={update.held} onRetry={update.retry} onDiscard={update.discard} />
     </section>
   );
 }

@@ -1,5 +1,5 @@
 import { Plus } from "lucide-react";
-import { Button, Field } from "../../design";
+import { Button, Field, HeldEntries } from "../../design";
 import { useAddTask } from "../../state";
 import type { Bucket } from "../../types";
 
@@ -10,15 +10,25 @@ export interface QuickAddProps {
 
 /** One line that adds a task to a bucket. It takes the next title while an add waits; a failed one comes back. */
 export function QuickAdd({ bucket, placeholder }: QuickAddProps) {
-  const { text, setText, blank, submit } = useAddTask(bucket);
+  const { text, setText, blank, submit, held, retry, discard, fieldRef } = useAddTask(`quick-add:${bucket}`, bucket);
 
   return (
-    <form className="quick-add" onSubmit={(event) => void submit(event)}>
-      <Plus size={18} />
-      <Field aria-label="New task" placeholder={placeholder} value={text} onValueChange={setText} autoComplete="off" />
-      <Button type="submit" disabled={blank}>
-        Add
-      </Button>
-    </form>
+    <>
+      <form className="quick-add" onSubmit={submit}>
+        <Plus size={18} />
+        <Field
+          ref={fieldRef}
+          aria-label="New task"
+          placeholder={placeholder}
+          value={text}
+          onValueChange={setText}
+          autoComplete="off"
+        />
+        <Button type="submit" disabled={blank}>
+          Add
+        </Button>
+      </form>
+      <HeldEntries held={held} onRetry={retry} onDiscard={discard} />
+    </>
   );
 }

@@ -1,0 +1,40 @@
+import { Button, IconButton } from "./Button";
+import { joinClasses } from "./classes";
+import type { HeldEntry } from "./entryDraft";
+import { CloseIcon } from "./icons";
+
+export interface HeldEntriesProps {
+  held: readonly HeldEntry[];
+  onRetry: (id: number) => void;
+  onDiscard: (id: number) => void;
+  /** While the field may not send (a request under way), Try again waits too. */
+  disabled?: boolean;
+  className?: string;
+}
+
+/** One line under a field for each entry that failed while the field held other text. */
+export function HeldEntries({ held, onRetry, onDiscard, disabled, className }: HeldEntriesProps) {
+  if (held.length === 0) return null;
+  return (
+    <ul className={joinClasses("qlm-held", className)} aria-label="Not saved">
+      {held.map(({ id, text }) => {
+        // On one line: a prompt's line breaks read as spaces.
+        const shown = text.replace(/\s+/g, " ").trim();
+        return (
+          <li key={id}>
+            <span className="qlm-held-note">
+              <span className="qlm-held-entry">“{shown}</span>
+              <span>” wasn't saved.</span>
+            </span>
+            <span className="qlm-held-actions">
+              <Button variant="ghost" size="sm" disabled={disabled} onClick={() => onRetry(id)}>
+                Try again
+              </Button>
+              <IconButton size="sm" label={`Discard “${shown}”`} icon={<CloseIcon />} onClick={() => onDiscard(id)} />
+            </span>
+          </li>
+        );
+      })}
+    </ul>
+  );
+}

@@ -1,0 +1,44 @@
+// What a field that sends its text as an entry holds: the text being typed, and the entries that
+// were sent but not stored. A failed entry is never joined to other text: it goes back into the
+// field only when the field is empty, and is otherwise held apart until the user sends it again or
+// lets it go.
+
+/** An entry whose send failed while the field held other text. */
+export interface HeldEntry {
+  readonly id: number;
+  readonly text: string;
+}
+
+export interface EntryDraft {
+  readonly text: string;
+  readonly held: readonly HeldEntry[];
+}
+
+export const EMPTY_ENTRY: EntryDraft = { text: "", held: [] };
+
+/** A draft with nothing in it is kept as none. */
+const kept = (draft: EntryDraft): EntryDraft | undefined =>
+  draft.text === "" && draft.held.length === 0 ? undefined : draft;
+
+export const typed = (draft: EntryDraft = EMPTY_ENTRY, text: string) => kept({ ...draft, text });
+
+/** The field's text leaving to be sent, and the draft it leaves; nothing when the text is blank. */
+export function taken(draft: EntryDraft = EMPTY_ENTRY): { draft: EntryDraft | undefined; text: string } | undefined {
+  if (draft.text.trim() === "") return undefined;
+  return { draft: kept({ ...draft, text: "" }), text: draft.text };
+}
+
+/** A held entry leaving to be sent again, and the draft it leaves; nothing when it is gone already. */
+export function takenHeld(draft: EntryDraft = EMPTY_ENTRY, id: number) {
+  const entry = draft.held.find((held) => held.id === id);
+  return entry && { draft: discarded(draft, id), text: entry.text };
+}
+
+export const discarded = (draft: EntryDraft = EMPTY_ENTRY, id: number) =>
+  kept({ ...draft, held: draft.held.filter((held) => held.id !== id) });
+
+/** The draft once the send of `text` failed: back in an empty field, else held apart as entry `id`. */
+export function failed(draft: EntryDraft = EMPTY_ENTRY, text: string, id: number): EntryDraft {
+  if (draft.text === "") return { ...draft, text };
+  return { ...draft, held: [...draft.held, { id, text }] };
+}
