@@ -130,6 +130,8 @@ const COMMANDS = {
     answer: ({ request }) => ({ reply: request.message, actions: [] }),
     reads: () => ({}),
     toast: "Quillmark AI couldn't answer",
+    // A prompt is sent for an answer, not stored.
+    outcome: "wasn't answered",
   },
 };
 
@@ -220,7 +222,8 @@ async function heldLooks(page, { frame, shot: name }) {
 async function runCase({ page, bridge, failures }, view, answers, { steps, sent, stored = [], field, held = [], toast }) {
   const input = () => page.getByRole("textbox", { name: view.label });
   const heldLines = () => page.locator(".qlm-held .qlm-held-note").allTextContents();
-  const said = (entries) => entries.map((entry) => `“${entry}” wasn't saved.`);
+  const outcome = COMMANDS[view.command].outcome ?? "wasn't saved";
+  const said = (entries) => entries.map((entry) => `“${entry}” ${outcome}.`);
   const discard = (entry) => page.getByRole("button", { name: `Discard “${entry}”`, exact: true }).click();
   const before = bridge.calls(view.command).length;
   await input().focus();

@@ -9,11 +9,13 @@ export interface HeldEntriesProps {
   onDiscard: (id: number) => void;
   /** While the field may not send (a request under way), Try again waits too. */
   disabled?: boolean;
+  /** What became of an entry: a message sent for an answer was not answered rather than not saved. */
+  outcome?: string;
   className?: string;
 }
 
 /** One line under a field for each entry that failed while the field held other text. */
-export function HeldEntries({ held, onRetry, onDiscard, disabled, className }: HeldEntriesProps) {
+export function HeldEntries({ held, onRetry, onDiscard, disabled, outcome = "wasn't saved", className }: HeldEntriesProps) {
   if (held.length === 0) return null;
   return (
     <ul className={joinClasses("qlm-held", className)} aria-label="Not saved">
@@ -24,7 +26,7 @@ export function HeldEntries({ held, onRetry, onDiscard, disabled, className }: H
           <li key={id}>
             <span className="qlm-held-note">
               <span className="qlm-held-entry">“{shown}</span>
-              <span>” wasn't saved.</span>
+              <span>” {outcome}.</span>
             </span>
             <span className="qlm-held-actions">
               <Button variant="ghost" size="sm" disabled={disabled} onClick={() => onRetry(id)}>

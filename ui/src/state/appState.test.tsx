@@ -21,7 +21,8 @@ vi.mock("../commands", async (original) => ({
   planCommands: plan,
 }));
 
-const { AppProvider, useApp, useNow, describeImport, runFirstImport, projectsOf, sheetTask } = await import("./appState");
+const { AppProvider, CLOSED_DRAFT_RETRY_MS, useApp, useNow, describeImport, runFirstImport, projectsOf, sheetTask } = await import("./appState");
+const { fieldDraftKey } = await import("./fieldDrafts");
 const { startFirstListing } = await import("./firstListing");
 
 const task = (id: number, fields: Partial<Task> = {}): Task =>
@@ -146,6 +147,25 @@ describe("the task store", () => {
     expect(answer).toBeUndefined();
     expect(result.current.actions.tasks).toEqual([task(1)]);
     expect(toastAdd).not.toHaveBeenCalled();
+  });
+
+  it("sends a closed sheet's failed draft again, quietly, when nothing else changes for a while", async () => {
+    const { result } = await started([task(1)]);
+    vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
+    try {
+      // The retry starts with the next list: the one started before the clock was faked is stopped.
+      act(() => result.current.actions.put(task(1, { title: "Renamed" })));
+      const save = vi.fn(async () => "Yard");
+      result.current.fieldDrafts.set(fieldDraftKey(1, "project"), { text: "Yard", base: "", failed: true, again: false, save });
+      vi.advanceTimersByTime(CLOSED_DRAFT_RETRY_MS - 1);
+      expect(save).not.toHaveBeenCalled();
+      vi.advanceTimersByTime(1);
+      expect(save.mock.calls).toEqual([["Yard", true]]);
+      await act(async () => {});
+      expect(result.current.fieldDrafts.keys()).toEqual([]);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("applies results: appends created, replaces updated, drops deleted", async () => {

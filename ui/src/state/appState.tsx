@@ -126,6 +126,9 @@ export interface AppValue {
 
 const AppContext = createContext<AppValue | undefined>(undefined);
 
+/** How often the unsaved drafts of closed sheets are sent again while nothing else changes. */
+export const CLOSED_DRAFT_RETRY_MS = 30_000;
+
 export function AppProvider({ children }: { children: ReactNode }) {
   const [fieldDrafts] = useState(() => createDraftStore<ValueDraft>());
   const actions = useTasks(fieldDrafts);
@@ -151,6 +154,15 @@ export function AppProvider({ children }: { children: ReactNode }) {
       if (stop) void Promise.resolve(stop()).catch(() => undefined);
     };
   }, [refresh]);
+
+  // A draft whose save failed after its sheet closed goes out again after the next listing, and also
+  // now and then: the process that held the write lock may let it go without writing, and then no
+  // listing comes.
+  useEffect(() => {
+    if (!tasks) return undefined;
+    const timer = setInterval(() => saveDraftsOfClosedFields(fieldDrafts, tasks), CLOSED_DRAFT_RETRY_MS);
+    return () => clearInterval(timer);
+  }, [fieldDrafts, tasks]);
 
   const openTask = useCallback((task: Task) => {
     setOpenedTask(task);

@@ -136,7 +136,7 @@ describe("closing the sheet", { timeout: 20_000 }, () => {
       "a typed prompt's with the next one typed: that one stays, the unanswered one is held apart",
       () => userEvent.type(prompt(), "Move the invoice{Control>}{Enter}{/Control}Call Marta"),
       "Call Marta",
-      ["“Move the invoice” wasn't saved."],
+      ["“Move the invoice” wasn't answered."],
     ],
   ])("drops a late answer unseen: %s", async (_name, before, text, held) => {
     const { close, reopen } = await mount();

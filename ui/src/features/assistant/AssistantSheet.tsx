@@ -122,7 +122,13 @@ export function AssistantSheet() {
           // The prompt is what the sheet is for: typing starts there, not on the sheet itself.
           autoFocus
         />
-        <HeldEntries held={prompt.held} onRetry={prompt.retry} onDiscard={prompt.discard} disabled={asking} />
+        <HeldEntries
+          held={prompt.held}
+          onRetry={prompt.retry}
+          onDiscard={prompt.discard}
+          disabled={asking}
+          outcome="wasn't answered"
+        />
         <div className="spread">
           <div className="chips">
             {assistantSuggestions.map((suggestion) => (
