@@ -2,7 +2,7 @@
 # The real window over a day's use: CPU of the process tree with a timer running and paused,
 # click-to-painted times and Board scrolling, on a seeded plan (window_bench.mjs says what and the
 # targets). Needs the automation switch of a build with QUILLMARK_TEST_HOOKS.
-# Usage: bench/window/bench.sh <build folder>
+# Usage: bench/window/bench.sh <build folder> (WINDOW_BENCH_COMPARE adds other builds' executables)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)

@@ -15,7 +15,9 @@
 // out the interactions, WINDOW_BENCH_ONLY=sheet measures only opening and closing the sheet (no CPU
 // stretches), WINDOW_BENCH_ONLY=clicks every interaction and the Board scroll but no CPU stretch,
 // for comparing two builds in alternating runs; WINDOW_BENCH_ENV, a JSON object of variables added to the window's
-// environment. DAMAGE_METER (set by bench.sh) measures what the screen repaints beside the CPU.
+// environment; WINDOW_BENCH_COMPARE, further executables of builds with the test hooks, separated by
+// ":": a window of each build in turn, WINDOW_BENCH_ROUNDS (3) times, and each build's figures
+// pooled. DAMAGE_METER (set by bench.sh) measures what the screen repaints beside the CPU.
 import { execFile, spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -339,9 +341,12 @@ async function latencies(desktop, { made, focus }, onlySheet) {
   return { times, scroll };
 }
 
-async function main() {
+// One window of `binary` from start to end: the seeded plan, the CPU stretches and interactions
+// asked for, and what they measured. `label` starts the names of its perf recordings.
+async function session(binary, label = "") {
   const acceleration = process.env.WINDOW_BENCH_ACCELERATION;
   const desktop = await startDesktop({
+    binary,
     env: {
       ...(acceleration ? { QUILLMARK_TEST_ACCELERATION: acceleration } : {}),
       ...JSON.parse(process.env.WINDOW_BENCH_ENV ?? "{}"),
@@ -367,7 +372,7 @@ async function main() {
       );
     }
     const focused = await driver.executeScript("return document.hasFocus()");
-    const root = appProcesses(process.env.QUILLMARK_BIN, desktop.home)
+    const root = appProcesses(binary, desktop.home)
       .filter(({ argv }) => argv.includes("--automation"))
       .map(({ pid }) => pid)[0];
     if (!root) throw new Error("the program's process was not found");
@@ -384,14 +389,14 @@ async function main() {
     const cpuRound = async (timer) => {
       await go(driver, "Today");
       await sleep(1000);
-      const today = await cpuOver(root, desktop.env.DISPLAY, SECONDS, `today-${timer}`);
+      const today = await cpuOver(root, desktop.env.DISPLAY, SECONDS, `${label}today-${timer}`);
       await go(driver, "Board");
       await sleep(1000);
-      const board = await cpuOver(root, desktop.env.DISPLAY, SECONDS, `board-${timer}`);
+      const board = await cpuOver(root, desktop.env.DISPLAY, SECONDS, `${label}board-${timer}`);
       await go(driver, "Today");
       await sheetRoundOpen(driver, plan.focus.title);
       await sleep(1000);
-      const sheet = await cpuOver(root, desktop.env.DISPLAY, SECONDS, `sheet-${timer}`);
+      const sheet = await cpuOver(root, desktop.env.DISPLAY, SECONDS, `${label}sheet-${timer}`);
       await driver.executeScript(
         `document.activeElement.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }))`,
       );
@@ -414,49 +419,93 @@ async function main() {
     await waitFor("the timer paused", () => driver.executeScript(`return !document.querySelector(".focus-card")`));
     const paused = noCpu ? skipped : await cpuRound("paused");
     const pss = treePss(treeOf(root));
-
-    console.log(`window bench: ${plan.made.length} seeded tasks, one timer running; CPU over ${SECONDS} s each, ` +
-      `${REPEATS} runs of each interaction; hardware acceleration ${acceleration ?? "as the program sets it"}; window focused: ${focused}`);
-    const stretches = [["  Today", "today"], ["  Board", "board"], ["  task sheet open", "sheet"]];
-    if (running.today.cpu !== undefined) {
-      console.log("CPU of the process tree, % of one core   timer running   timer paused");
-      for (const [name, key] of stretches) {
-        console.log(
-          `${name.padEnd(40)}${fmt(running[key].cpu).padStart(14)}${fmt(paused[key].cpu).padStart(15)}` +
-            check(running[key].cpu <= TARGET.runningCpu && paused[key].cpu <= TARGET.idleCpu),
-        );
-      }
-    }
-    if (running.today.repaints) {
-      console.log("screen repaints a second (reports / megapixels)   timer running   timer paused");
-      const shown = ({ reports, megapixels }) => `${reports.toFixed(1)} / ${megapixels.toFixed(2)}`;
-      for (const [name, key] of stretches) {
-        console.log(`${name.padEnd(40)}${shown(running[key].repaints).padStart(24)}${shown(paused[key].repaints).padStart(15)}`);
-      }
-    }
-    console.log("click to painted, ms                          p50      p95      max");
-    for (const [name, values] of measured.times) {
-      const p50 = quantile(values, 0.5);
-      const p95 = quantile(values, 0.95);
-      console.log(
-        `  ${name.padEnd(40)}${fmt(p50).padStart(7)}${fmt(p95).padStart(9)}${fmt(Math.max(...values)).padStart(9)}` +
-          (name.endsWith("(info)") ? "" : check(p50 <= TARGET.p50 && p95 <= TARGET.p95)),
-      );
-    }
-    if (only !== "cpu") console.log(`CPU time of the process tree over the interactions: ${interactionCpu.toFixed(2)} s`);
-    const gaps = measured.scroll.gaps;
-    console.log(
-      `Board scroll frame interval, ms (page ${measured.scroll.height} px): p50 ${fmt(quantile(gaps, 0.5))}, ` +
-        `p95 ${fmt(quantile(gaps, 0.95))}` + check(quantile(gaps, 0.5) <= TARGET.scrollP50),
-    );
-    console.log(`PSS of the process tree at the end: ${pss.toFixed(0)} MB`);
-    console.log(
-      `targets: CPU <= ${TARGET.runningCpu} % running, <= ${TARGET.idleCpu} % paused; p50 <= ${TARGET.p50} ms, ` +
-        `p95 <= ${TARGET.p95} ms; scroll p50 <= ${TARGET.scrollP50} ms`,
-    );
+    return { tasks: plan.made.length, focused, running, paused, ...measured, interactionCpu, pss };
   } finally {
     await desktop.stop();
   }
+}
+
+// The figures of one build, pooled over its windows: every click's time and scroll frame counts
+// once, a CPU stretch and the memory are the mean of the windows'.
+function report(sessions) {
+  const mean = (values) => (values.some((v) => v === undefined) ? undefined : values.reduce((a, b) => a + b, 0) / values.length);
+  const pooled = (pick) => mean(sessions.map(pick));
+  const stretch = (timer, key) => ({
+    cpu: pooled((s) => s[timer][key].cpu),
+    repaints: sessions[0][timer][key].repaints && {
+      reports: pooled((s) => s[timer][key].repaints.reports),
+      megapixels: pooled((s) => s[timer][key].repaints.megapixels),
+    },
+  });
+  const times = new Map();
+  for (const s of sessions) {
+    for (const [name, values] of s.times) times.set(name, [...(times.get(name) ?? []), ...values]);
+  }
+  const gaps = sessions.flatMap((s) => s.scroll.gaps);
+  const acceleration = process.env.WINDOW_BENCH_ACCELERATION;
+  const only = process.env.WINDOW_BENCH_ONLY;
+  const focused = sessions.every((s) => s.focused);
+  const windows = sessions.length === 1 ? "" : `, pooled over ${sessions.length} windows`;
+
+  console.log(`window bench: ${sessions[0].tasks} seeded tasks, one timer running; CPU over ${SECONDS} s each, ` +
+    `${REPEATS} runs of each interaction${windows}; hardware acceleration ${acceleration ?? "as the program sets it"}; window focused: ${focused}`);
+  const stretches = [["  Today", "today"], ["  Board", "board"], ["  task sheet open", "sheet"]];
+  const running = Object.fromEntries(stretches.map(([, key]) => [key, stretch("running", key)]));
+  const paused = Object.fromEntries(stretches.map(([, key]) => [key, stretch("paused", key)]));
+  if (running.today.cpu !== undefined) {
+    console.log("CPU of the process tree, % of one core   timer running   timer paused");
+    for (const [name, key] of stretches) {
+      console.log(
+        `${name.padEnd(40)}${fmt(running[key].cpu).padStart(14)}${fmt(paused[key].cpu).padStart(15)}` +
+          check(running[key].cpu <= TARGET.runningCpu && paused[key].cpu <= TARGET.idleCpu),
+      );
+    }
+  }
+  if (running.today.repaints) {
+    console.log("screen repaints a second (reports / megapixels)   timer running   timer paused");
+    const shown = ({ reports, megapixels }) => `${reports.toFixed(1)} / ${megapixels.toFixed(2)}`;
+    for (const [name, key] of stretches) {
+      console.log(`${name.padEnd(40)}${shown(running[key].repaints).padStart(24)}${shown(paused[key].repaints).padStart(15)}`);
+    }
+  }
+  console.log("click to painted, ms                          p50      p95      max");
+  for (const [name, values] of times) {
+    const p50 = quantile(values, 0.5);
+    const p95 = quantile(values, 0.95);
+    console.log(
+      `  ${name.padEnd(40)}${fmt(p50).padStart(7)}${fmt(p95).padStart(9)}${fmt(Math.max(...values)).padStart(9)}` +
+        (name.endsWith("(info)") ? "" : check(p50 <= TARGET.p50 && p95 <= TARGET.p95)),
+    );
+  }
+  if (only !== "cpu") console.log(`CPU time of the process tree over the interactions: ${pooled((s) => s.interactionCpu).toFixed(2)} s`);
+  console.log(
+    `Board scroll frame interval, ms (page ${sessions[0].scroll.height} px): p50 ${fmt(quantile(gaps, 0.5))}, ` +
+      `p95 ${fmt(quantile(gaps, 0.95))}` + check(quantile(gaps, 0.5) <= TARGET.scrollP50),
+  );
+  console.log(`PSS of the process tree at the end: ${pooled((s) => s.pss).toFixed(0)} MB`);
+  console.log(
+    `targets: CPU <= ${TARGET.runningCpu} % running, <= ${TARGET.idleCpu} % paused; p50 <= ${TARGET.p50} ms, ` +
+      `p95 <= ${TARGET.p95} ms; scroll p50 <= ${TARGET.scrollP50} ms`,
+  );
+}
+
+async function main() {
+  // Builds compared on one machine at one time: a window of each in turn, round after round, each
+  // round starting one build later, so that the load of the moment and a window's place in the
+  // round fall on every build alike.
+  const builds = [process.env.QUILLMARK_BIN, ...(process.env.WINDOW_BENCH_COMPARE ?? "").split(":").filter(Boolean)];
+  const rounds = builds.length === 1 ? 1 : Number(process.env.WINDOW_BENCH_ROUNDS ?? 3);
+  const sessions = builds.map(() => []);
+  for (let round = 0; round < rounds; round++) {
+    for (let i = 0; i < builds.length; i++) {
+      const which = (round + i) % builds.length;
+      sessions[which].push(await session(builds[which], builds.length === 1 ? "" : `build${which}-round${round}-`));
+    }
+  }
+  builds.forEach((binary, i) => {
+    if (builds.length > 1) console.log(`${i === 0 ? "" : "\n"}== ${binary}`);
+    report(sessions[i]);
+  });
   process.exit(missed ? 1 : 0);
 }
 

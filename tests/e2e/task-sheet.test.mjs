@@ -147,8 +147,8 @@ test("the page behind the open sheet stays put under the wheel, the scroll keys 
 
 // The sheet stands at the window's edge, inside the page's scroll bar: a bar that came while it was
 // open (its timer started, the "Working on" card grew a Today that had just fitted) moved the
-// sheet and its close button by the bar's width.
-test("the open sheet and its close button keep their place when the page behind grows past the window", async () => {
+// sheet and its close button by the bar's width, and so would one that went as the page shrank.
+test("the open sheet and its close button keep their place when the page behind grows past the window or shrinks into it", async () => {
   const { driver } = desktop;
   const rows = () => driver.executeScript("return document.querySelectorAll('.today-list .task-row').length");
   const add = (count) => {
@@ -169,27 +169,46 @@ test("the open sheet and its close button keep their place when the page behind 
   const bar = () => driver.executeScript("return innerWidth - document.documentElement.clientWidth");
   assert.equal(await bar(), 0, "Today does not fit the window");
 
-  const row = await driver.findElement(By.css(".today-list .task-row"));
-  await row.click();
-  const sheet = await waitFor("the sheet", async () => (await driver.findElements(By.css(".task-sheet[data-open]")))[0]);
-  await settle(driver);
-  const place = () =>
-    driver.executeScript(
-      "const x = (e) => e.getBoundingClientRect().x; return { sheet: x(arguments[0]), close: x(arguments[0].querySelector('.qlm-overlay-close')) };",
-      sheet,
-    );
-  const before = await place();
+  const open = async () => {
+    await driver.findElement(By.css(".today-list .task-row")).click();
+    const sheet = await waitFor("the sheet", async () => (await driver.findElements(By.css(".task-sheet[data-open]")))[0]);
+    await settle(driver);
+    const place = () =>
+      driver.executeScript(
+        "const x = (e) => e.getBoundingClientRect().x; return { sheet: x(arguments[0]), close: x(arguments[0].querySelector('.qlm-overlay-close')) };",
+        sheet,
+      );
+    return { sheet, place, before: await place() };
+  };
+  const close = async () => {
+    await driver.actions().sendKeys(Key.ESCAPE).perform();
+    await waitFor("the sheet gone", async () => (await driver.findElements(By.css(".task-sheet"))).length === 0, 5000);
+  };
+  const twoFrames = () => driver.executeAsyncScript("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(done));");
+
+  let { sheet, place, before } = await open();
   await sheet.findElement(By.xpath(".//*[@role='group'][@aria-label='Status']//button[normalize-space()='In progress']")).click();
   await waitFor("the page behind past the window", () =>
     driver.executeScript("return document.querySelector('.focus-card') !== null && document.scrollingElement.scrollHeight > innerHeight"),
   );
-  await driver.executeAsyncScript("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(done));");
+  await twoFrames();
   assert.deepEqual(await place(), before);
 
   // Once the sheet has gone, the page shows the scroll bar it now needs.
-  await driver.actions().sendKeys(Key.ESCAPE).perform();
-  await waitFor("the sheet gone", async () => (await driver.findElements(By.css(".task-sheet"))).length === 0, 5000);
+  await close();
   await waitFor("the page's scroll bar", async () => (await bar()) > 0, 5000);
+
+  // The other way: the bar stays while every other task goes from behind the sheet.
+  ({ sheet, place, before } = await open());
+  const kept = await sheet.findElement(By.css(".task-title-input input")).getAttribute("value");
+  sql(`DELETE FROM tasks WHERE title <> '${kept}'`);
+  await waitFor("the page behind within the window", () =>
+    driver.executeScript("return document.scrollingElement.scrollHeight <= innerHeight"),
+  );
+  await twoFrames();
+  assert.deepEqual(await place(), before);
+  await close();
+  await waitFor("no scroll bar", async () => (await bar()) === 0, 5000);
 });
 
 // Another process changes the very title being typed: the typing stays, keys typed after the change

@@ -4,7 +4,7 @@ import { useEffect } from "react";
 // library's own lock: that one measures the page and rewrites the root's overflow and padding,
 // which lays out and repaints the whole page at every open and close, and slides a drawn scroll
 // bar away. Scrolling that an element of its own takes (the sheet's body, a list) still happens;
-// what would reach the document is cancelled. Of the root's overflow, only whether it shows a
+// what would reach the document is cancelled. Of the window's overflow, only whether it shows a
 // scroll bar is held, as the hold found it (see holdScrollBar).
 
 type Step = { x: number; y: number };
@@ -83,14 +83,15 @@ function onScroll() {
 let holders = 0;
 
 // Whether the page shows a scroll bar is kept as it was when the hold began, by one attribute
-// written at lock and at unlock (the base style sheet gives it the root's overflow): the page can
-// grow or shrink behind an open overlay (a timer started in the sheet adds a card), and a bar that
-// came or went would move what stands at the window's edge.
+// written at lock and at unlock (the base style sheet gives it an overflow): the page can grow or
+// shrink behind an open overlay (a timer started in the sheet adds a card), and a bar that came or
+// went would move what stands at the window's edge. The attribute goes on the body, whose overflow
+// the window takes while the root's is left visible: a change of the root's own overflow has WebKit
+// lay out the whole page again, which slowed every opening and closing.
 const BAR_HELD = "data-scroll-bar-held";
 
 function holdScrollBar() {
-  const root = document.documentElement;
-  root.setAttribute(BAR_HELD, window.innerWidth > root.clientWidth ? "shown" : "none");
+  document.body.setAttribute(BAR_HELD, window.innerWidth > document.documentElement.clientWidth ? "shown" : "none");
 }
 
 // Listened to on the way down: the sheet stops some keys (Home, End, the arrows) from going further
@@ -113,7 +114,7 @@ function unlock() {
   window.removeEventListener("wheel", onWheel, LISTEN);
   window.removeEventListener("touchmove", onTouchMove, LISTEN);
   window.removeEventListener("keydown", onKeyDown, LISTEN);
-  document.documentElement.removeAttribute(BAR_HELD);
+  document.body.removeAttribute(BAR_HELD);
 }
 
 /** Holds the page still while `active`; overlays that open over one another share one lock. */
