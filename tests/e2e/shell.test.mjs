@@ -284,7 +284,9 @@ describe("frames", () => {
     );
     // The same-origin frame ran and was refused; the other two are kept from loading at all.
     assert.deepEqual(got, { ran: ["ran in same-origin"], answers: [] });
-    await sleep(500);
+    // A round trip of the page's own after them: the native side takes messages in order, so what
+    // the frames posted has been handled by the time it answers.
+    assert.deepEqual(await desktop.invoke("app.version"), { ok: true, value: "0.2.1" });
     assert.equal(fs.existsSync(target), false);
     assert.equal(dump(), before);
 
@@ -318,6 +320,8 @@ describe("navigation", () => {
     const targets = ["http://127.0.0.1:9/", "file:///etc/hostname", "quillmark://elsewhere/index.html", "about:blank", "about:srcdoc"];
     for (const target of targets) {
       await desktop.driver.executeScript("location.href = arguments[0]", target);
+      // A refused navigation gives the page no sign: what is checked is that nothing comes, so the
+      // page is given a while in which a navigation that was let through would have replaced it.
       await sleep(700);
       const page = await desktop.driver.executeScript("return [location.href, window.__stayed === true]");
       assert.deepEqual(page, ["quillmark://localhost/index.html", true], target);
