@@ -304,12 +304,19 @@ describe("frames", () => {
       `const done = arguments[arguments.length - 1];
        const answers = [];
        const previous = window.__quillmarkReceive;
-       window.__quillmarkReceive = (t) => (JSON.parse(t).id >= 999999980 ? answers.push(JSON.parse(t).id) : previous(t));
+       // The host's own round trip after it: messages are taken in order, so an answer to the first
+       // would come before the second's.
+       window.__quillmarkReceive = (t) => {
+         const { id } = JSON.parse(t);
+         if (id < 999999980) return previous(t);
+         answers.push(id);
+         if (id === 999999983) { window.__quillmarkReceive = previous; done(answers); }
+       };
        window.webkit.messageHandlers.quillmark.postMessage(JSON.stringify({ kind: "invoke", id: 999999982, cmd: "save_text_file", args: { path: arguments[0], contents: "x" } }));
-       setTimeout(() => { window.__quillmarkReceive = previous; done(answers); }, 1000);`,
+       window.__QUILLMARK_HOST__.post(JSON.stringify({ kind: "invoke", id: 999999983, cmd: "app.version", args: {} }));`,
       target,
     );
-    assert.deepEqual(got, []);
+    assert.deepEqual(got, [999999983]);
     assert.equal(fs.existsSync(target), false);
   });
 });
