@@ -45,7 +45,7 @@ after(async () => {
 });
 
 test("ask, leave one proposal out, make the others: they are in the database", async () => {
-  const { driver } = desktop;
+  const { driver, user } = desktop;
   sql(
     "INSERT INTO tasks (title, bucket, project, created_at, updated_at) " +
       "VALUES ('Water the office plants', 'today', 'Office', strftime('%s','now'), strftime('%s','now'))",
@@ -54,10 +54,10 @@ test("ask, leave one proposal out, make the others: they are in the database", a
     (await driver.findElements(By.css('.today-list .task-row[aria-label="Water the office plants"]'))).length === 1,
   );
 
-  await driver.findElement(By.xpath("//button[normalize-space()='Ask AI']")).click();
-  const prompt = await waitFor("the sheet", async () => (await driver.findElements(By.css(".ask-sheet textarea")))[0]);
-  await prompt.sendKeys("The plants can wait; I need filters by the 15th and a daily stand-up");
-  await driver.findElement(By.css(".ask-sheet button[type=submit]")).click();
+  await user.click(await driver.findElement(By.xpath("//button[normalize-space()='Ask AI']")));
+  const sheet = await user.opened(".ask-sheet", { what: "the assistant" });
+  await user.type(await sheet.findElement(By.css("textarea")), "The plants can wait; I need filters by the 15th and a daily stand-up");
+  await user.click(".ask-sheet button[type=submit]");
   const proposals = await waitFor("the proposals", async () => {
     const items = await driver.findElements(By.css(".assistant-actions > li"));
     return items.length === 4 && items;
@@ -76,10 +76,10 @@ test("ask, leave one proposal out, make the others: they are in the database", a
     [{ title: "Water the office plants", bucket: "today", project: "Office", due_date: null }],
   );
 
-  await proposals[1].findElement(By.css("[role=checkbox]")).click();
+  await user.click(await proposals[1].findElement(By.css("[role=checkbox]")));
   const make = await driver.findElement(By.css(".assistant-answer .row .qlm-button"));
   await waitFor("the make button's new label", async () => (await make.getText()) === "Make 3 changes");
-  await make.click();
+  await user.click(make);
   await waitFor("the count toast", async () =>
     (await driver.findElements(By.xpath("//*[contains(@class,'qlm-toast-title') and text()='3 changes made']"))).length === 1,
   );

@@ -10,6 +10,7 @@ import { setTimeout as sleep } from "node:timers/promises";
 import { fileURLToPath } from "node:url";
 import { Capabilities, WebDriver } from "selenium-webdriver";
 import { Executor, HttpClient } from "selenium-webdriver/http/index.js";
+import { userOf } from "./act.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const BIN = process.env.QUILLMARK_BIN;
@@ -45,16 +46,6 @@ export async function waitFor(what, check, timeoutMs = 10000, stepMs = 100) {
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
     await sleep(stepMs);
   }
-}
-
-// Waits until no animation or transition that ends is running: a control that slides in takes
-// clicks once it stands still. Endless motion (a running timer's pulse) does not count.
-export function settle(driver) {
-  return waitFor("the page to settle", () =>
-    driver.executeScript(
-      "return document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getTiming().iterations === Infinity)",
-    ),
-  );
 }
 
 /**
@@ -304,6 +295,8 @@ export async function startDesktop({ dialogAnswers, binary = BIN, env = {}, sess
       },
       events: () => driver.executeScript("return window.__qmTest ? window.__qmTest.events : []"),
     });
+    // How the suites act on the window (act.mjs); its reset() is every file's afterEach.
+    desktop.user = userOf(desktop);
     return desktop;
   } catch (error) {
     await desktop.stop();
@@ -330,6 +323,31 @@ export function screenColours(desktop) {
     { env: desktop.env, encoding: "utf8" },
   );
   return Number(out.split("\n")[0].split(" ")[1]);
+}
+
+/**
+ * The window as the screen shows it: a PNG named `file` in the desktop's folder (or the path given),
+ * and the colours (hex) at the given points of the window.
+ */
+export async function windowColours(desktop, file, points = []) {
+  const rect = await desktop.driver.manage().window().getRect();
+  const out = execFileSync(
+    process.env.QUILLMARK_WINDOW_CAPTURE,
+    [path.resolve(desktop.dir, file), rect.x, rect.y, rect.width, rect.height, ...points.flat()].map(String),
+    { env: desktop.env, encoding: "utf8" },
+  );
+  return out.trim().split("\n").slice(1);
+}
+
+/**
+ * Reads the screen until `ok` holds for what `read` made of it, and gives the last reading: the
+ * window shows a change some frames after the page has made it, later on a busy machine. The
+ * caller asserts on the reading, so that a screen that never came right fails with what it showed.
+ */
+export async function screenUntil(what, read, ok, timeoutMs = 10000) {
+  let last;
+  await waitFor(what, async () => ok((last = await read())), timeoutMs).catch(() => {});
+  return last;
 }
 
 // Input from the X server, as from a user's mouse and keyboard: ["click", x, y] at a point of the

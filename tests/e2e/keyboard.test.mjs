@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, afterEach, before, describe, test } from "node:test";
 import { By, Key } from "selenium-webdriver";
-import { settle, startDesktop, waitFor } from "./harness.mjs";
+import { startDesktop, waitFor } from "./harness.mjs";
 
 let desktop;
 const sql = (statement) => desktop.sql(statement);
@@ -14,25 +14,19 @@ before(async () => {
   await desktop.pageReady();
 });
 after(async () => desktop && (await desktop.stop()));
-// A test that failed half-way leaves no sheet or dialog over the next one.
-afterEach(async () => {
-  for (let i = 0; i < 3 && (await count('[role="dialog"]')) > 0; i += 1) {
-    await press(Key.ESCAPE);
-    await waitFor("the overlay to close", async () => (await count('[role="dialog"]')) === 0).catch(() => {});
-  }
-});
+afterEach(() => desktop?.user.reset());
 
 const find = (what, locator) => waitFor(what, async () => (await desktop.driver.findElements(locator))[0], 10000);
 const button = (text) => By.xpath(`//button[normalize-space()='${text}']`);
 const pageButton = (label) => By.xpath(`//nav//button[span[normalize-space()='${label}']]`);
 const count = (selector) => desktop.driver.executeScript("return document.querySelectorAll(arguments[0]).length", selector);
-const press = (...keys) => desktop.driver.actions().sendKeys(...keys).perform();
+const press = (...keys) => desktop.user.press(keys);
 /** What holds focus: its accessible name, else its text. */
 const focused = () =>
   desktop.driver.executeScript(
     "const e = document.activeElement; return e === document.body ? 'body' : (e.getAttribute('aria-label') || e.textContent.trim());",
   );
-const goTo = async (label) => (await find(`the ${label} page button`, pageButton(label))).click();
+const goTo = async (label) => desktop.user.click(await find(`the ${label} page button`, pageButton(label)));
 
 /** A task on Today, with the columns given; its id. */
 function addTask(title, columns = {}) {
@@ -42,16 +36,13 @@ function addTask(title, columns = {}) {
 }
 
 async function openSheet(title) {
-  const row = await find(`${title} on Today`, By.css(`.today-list .task-row[aria-label="${title}"]`));
-  await row.click();
-  const sheet = await find("the sheet", By.css(".task-sheet[data-open]"));
-  await settle(desktop.driver);
-  return sheet;
+  await desktop.user.click(await find(`${title} on Today`, By.css(`.today-list .task-row[aria-label="${title}"]`)));
+  return desktop.user.opened(".task-sheet", { what: "the sheet" });
 }
 
 async function closeSheet() {
   await press(Key.ESCAPE);
-  await waitFor("the sheet to close", async () => (await count(".task-sheet")) === 0);
+  await desktop.user.closed(".task-sheet", "the sheet");
 }
 
 // WebKitGTK's date and time parts take digits but never move on by themselves: the right arrow or
@@ -85,9 +76,9 @@ describe("dates and times typed by keyboard", () => {
       const sheet = await openSheet(title);
       const input = await sheet.findElement(By.xpath(`.//label[normalize-space()='${c.field}']/following-sibling::input`));
       await desktop.driver.executeScript("arguments[0].focus()", input);
-      await input.sendKeys(...c.keys);
+      await desktop.user.type(input, ...c.keys);
       // Leaving the field by pointer: a click on the sheet's title.
-      if (c.leave) await sheet.findElement(By.css(".qlm-overlay-title")).click();
+      if (c.leave) await desktop.user.click(await sheet.findElement(By.css(".qlm-overlay-title")));
       const stored = () => sql(`SELECT ${c.column} FROM tasks WHERE id = ${id}`);
       await waitFor(`the typed ${c.column} in the database`, () => stored() === String(c.stored)).catch(() => {});
       // Nothing on the way was stored either: the column changed once, to what was typed.
@@ -99,14 +90,14 @@ describe("dates and times typed by keyboard", () => {
 
   test("a routine's reminder time typed over 9:00 is saved as typed", async () => {
     await goTo("Routines");
-    await (await find("the New routine button", button("New routine"))).click();
-    const dialog = await find("the routine dialog", By.css(".qlm-dialog"));
-    await dialog.findElement(By.css("input")).sendKeys("Typed time");
+    await desktop.user.click(await find("the New routine button", button("New routine")));
+    const dialog = await desktop.user.opened(".qlm-dialog", { what: "the routine dialog" });
+    await desktop.user.type(await dialog.findElement(By.css("input")), "Typed time");
     const time = await dialog.findElement(By.css('input[type="time"]'));
     await desktop.driver.executeScript("arguments[0].focus()", time);
-    await time.sendKeys("08", R, "30");
-    await dialog.findElement(button("Add routine")).click();
-    await waitFor("the dialog to close", async () => (await count(".qlm-dialog")) === 0);
+    await desktop.user.type(time, "08", R, "30");
+    await desktop.user.click(await dialog.findElement(button("Add routine")));
+    await desktop.user.closed(".qlm-dialog", "the dialog");
     assert.equal(sql("SELECT remind_minute FROM routines WHERE title = 'Typed time'"), String(8 * 60 + 30));
   });
 });
@@ -114,19 +105,18 @@ describe("dates and times typed by keyboard", () => {
 describe("Escape and focus", () => {
   test("the routine dialog gives focus back to New routine and to the Edit button", async () => {
     await goTo("Routines");
-    const add = await find("the New routine button", button("New routine"));
-    await add.click();
-    await find("the routine dialog", By.css(".qlm-dialog"));
+    await desktop.user.click(await find("the New routine button", button("New routine")));
+    await desktop.user.opened(".qlm-dialog", { what: "the routine dialog" });
     await press(Key.ESCAPE);
-    await waitFor("the dialog to close", async () => (await count(".qlm-dialog")) === 0);
+    await desktop.user.closed(".qlm-dialog", "the dialog");
     await waitFor("focus on New routine", async () => (await focused()) === "New routine");
 
     const edit = await find("an Edit button", By.css('button[aria-label^="Edit "]'));
     const name = await edit.getAttribute("aria-label");
-    await edit.click();
-    await find("the routine dialog", By.css(".qlm-dialog"));
+    await desktop.user.click(edit);
+    await desktop.user.opened(".qlm-dialog", { what: "the routine dialog" });
     await press(Key.ESCAPE);
-    await waitFor("the dialog to close", async () => (await count(".qlm-dialog")) === 0);
+    await desktop.user.closed(".qlm-dialog", "the dialog");
     await waitFor(`focus on ${name}`, async () => (await focused()) === name);
   });
 
@@ -143,21 +133,21 @@ describe("Escape and focus", () => {
     let sheet = await openSheet("Focus second");
     addTask("Focus third");
     await waitFor("the new row behind the sheet", async () => (await count('.task-row[aria-label="Focus third"]')) === 1);
-    await sheet.findElement(button("Delete task")).click();
+    await desktop.user.click(await sheet.findElement(button("Delete task")));
     await waitFor("the row to go", async () => (await count('.task-row[aria-label="Focus second"]')) === 0);
     await waitFor("focus on the next row", async () => (await focused()) === "Focus third");
 
     sheet = await openSheet("Focus first");
-    await sheet.findElement(button("Delete task")).click();
+    await desktop.user.click(await sheet.findElement(button("Delete task")));
     await waitFor("the row to go", async () => (await count('.task-row[aria-label="Focus first"]')) === 0);
     await waitFor("focus on the next row", async () => (await focused()) === "Focus third");
   });
 
   test("the assistant gives focus back to Ask AI", async () => {
-    await (await find("Ask AI", button("Ask AI"))).click();
-    await find("the assistant", By.css(".ask-sheet[data-open]"));
+    await desktop.user.click(await find("Ask AI", button("Ask AI")));
+    await desktop.user.opened(".ask-sheet", { what: "the assistant" });
     await press(Key.ESCAPE);
-    await waitFor("the assistant to close", async () => (await count(".ask-sheet")) === 0);
+    await desktop.user.closed(".ask-sheet", "the assistant");
     await waitFor("focus on Ask AI", async () => (await focused()) === "Ask AI");
   });
 
@@ -167,10 +157,8 @@ describe("Escape and focus", () => {
     const before = await win.getRect();
     await win.setRect({ width: 860, height: 820 });
     try {
-      const menu = await find("the menu button", By.css('button[aria-label="Open menu"]'));
-      await waitFor("the menu button to show", () => menu.isDisplayed());
-      await menu.click();
-      await waitFor("the open drawer", async () => (await count(".ws.menu-open")) === 1);
+      await desktop.user.click('button[aria-label="Open menu"]', { what: "the menu button" });
+      await desktop.user.opened(".ws.menu-open .ws-side", { what: "drawer", marked: false });
       await waitFor("focus in the drawer", () => driver.executeScript("return document.querySelector('.ws-side').contains(document.activeElement)"));
       assert.equal(await driver.executeScript("return document.querySelector('.ws-main').inert"), true);
       // Tab goes round the drawer's controls, never to the page behind it.
@@ -179,7 +167,7 @@ describe("Escape and focus", () => {
         assert.equal(await driver.executeScript("return !document.querySelector('.ws-main').contains(document.activeElement)"), true);
       }
       await press(Key.ESCAPE);
-      await waitFor("the drawer to close", async () => (await count(".ws.menu-open")) === 0);
+      await desktop.user.closed(".ws.menu-open", "the drawer");
       await waitFor("focus on the menu button", async () => (await focused()) === "Open menu");
       assert.equal(await driver.executeScript("return document.querySelector('.ws-main').inert"), false);
     } finally {

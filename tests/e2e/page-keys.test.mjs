@@ -4,7 +4,6 @@
 // focus goes after Delete task and after a note made a task.
 import assert from "node:assert/strict";
 import { after, afterEach, before, describe, test } from "node:test";
-import { setTimeout as sleep } from "node:timers/promises";
 import { By, Key } from "selenium-webdriver";
 import {
   DATE_FIELDS,
@@ -19,7 +18,7 @@ import {
   focusedName,
   reachableOutside,
 } from "../../ui/e2e/pageKeys.mjs";
-import { realInput, settle, startDesktop, waitFor } from "./harness.mjs";
+import { startDesktop, waitFor } from "./harness.mjs";
 
 let desktop;
 const sql = (statement) => desktop.sql(statement);
@@ -46,22 +45,13 @@ before(async () => {
   await desktop.pageReady();
 });
 after(async () => desktop && (await desktop.stop()));
-// A test that failed half-way leaves no overlay over the next one.
-afterEach(async () => {
-  for (let i = 0; i < 3 && (await open()); i += 1) {
-    // From no field: one that kept Escape to itself is what the failed test found.
-    await desktop.driver.executeScript("document.activeElement.blur()");
-    await press(Key.ESCAPE);
-    await settle(desktop.driver).catch(() => {});
-  }
-});
+afterEach(() => desktop?.user.reset());
 
 // The keys the table names, as WebDriver sends them.
 const KEYS = { Escape: Key.ESCAPE, ArrowDown: Key.ARROW_DOWN, Enter: Key.ENTER, Tab: Key.TAB, End: Key.END };
-const press = (...keys) => desktop.driver.actions().sendKeys(...keys.map((k) => KEYS[k] ?? k)).perform();
+const press = (...keys) => desktop.user.press(keys.map((k) => KEYS[k] ?? k));
 const inPage = (fn, arg) => desktop.driver.executeScript(`return (${fn})(arguments[0])`, arg);
 const find = (what, locator) => waitFor(what, async () => (await desktop.driver.findElements(locator))[0], 10000);
-const open = () => desktop.driver.executeScript("return document.querySelector('.qlm-dialog, .qlm-sheet') !== null");
 const present = (overlay) => desktop.driver.executeScript("return document.querySelector(arguments[0]) !== null", OVERLAYS[overlay]);
 // Whether focus is in the overlay. A Tab past its last control lands on the library's focus guard,
 // which hands focus round to the first one at the next frame: focus that left would not come back.
@@ -73,22 +63,17 @@ const inside = (overlay) =>
     20,
   ).then(() => true, () => false);
 const scrolled = () => desktop.driver.executeScript("return document.scrollingElement.scrollTop");
-const goTo = async (label) => (await find(`the ${label} page button`, By.xpath(`//nav//button[span[normalize-space()='${label}']]`))).click();
+const goTo = async (label) => desktop.user.click(await find(`the ${label} page button`, By.xpath(`//nav//button[span[normalize-space()='${label}']]`)));
 /** What holds focus: its accessible name, else its text. */
 const focused = () =>
   desktop.driver.executeScript(
     "const e = document.activeElement; return e === document.body ? 'body' : (e.getAttribute('aria-label') || e.textContent.trim());",
   );
 
-/** Clicks an element once it stands in the middle of the window, clear of the sticky top bar. */
-async function clickInView(element) {
-  await desktop.driver.executeScript("arguments[0].scrollIntoView({ block: 'center' })", element);
-  await element.click();
-}
+const clickInView = (element) => desktop.user.click(element);
 
 /** Opens an overlay the way a user does, and waits until it stands still. */
 async function openOverlay(overlay) {
-  await settle(desktop.driver);
   if (overlay === "sheet") {
     await goTo("Today");
     await clickInView(await find("a row on Today", By.css(".today-list .task-row")));
@@ -96,17 +81,12 @@ async function openOverlay(overlay) {
     await goTo("Routines");
     await clickInView(await find("New routine", By.xpath("//button[normalize-space()='New routine']")));
   } else {
-    await (await find("Ask AI", By.xpath("//button[normalize-space()='Ask AI']"))).click();
+    await clickInView(await find("Ask AI", By.xpath("//button[normalize-space()='Ask AI']")));
   }
-  await waitFor(`the open ${overlay}`, () =>
-    desktop.driver.executeScript("return document.querySelector(arguments[0])?.hasAttribute('data-open')", OVERLAYS[overlay]),
-  );
-  await settle(desktop.driver);
+  await desktop.user.opened(OVERLAYS[overlay], { what: overlay });
 }
 
-async function closed(overlay, what) {
-  await waitFor(`${what} to close the ${overlay}`, async () => !(await present(overlay)), 3000);
-}
+const closed = (overlay, what) => desktop.user.closed(OVERLAYS[overlay], `${what}: the ${overlay}`);
 
 describe("views", REST, () => {
   test("each view chosen after the one before was scrolled down opens at its top", async () => {
@@ -141,7 +121,7 @@ describe("Escape in the overlays", ESCAPE_PART, () => {
         if (c.keys) await press(...c.keys);
         for (let n = 1; n < c.presses; n += 1) {
           await press("Escape");
-          await settle(desktop.driver);
+          await desktop.user.settled();
           assert.equal(await present(overlay), true, `${what}: press ${n} closed the ${overlay}`);
         }
         if (c.restores) assert.equal(await target.getAttribute("value"), shown, `${what}: the stored value is not back`);
@@ -166,31 +146,23 @@ describe("the Due field's calendar", REST, () => {
   // With the keys WebDriver sends, which go to the web view past the calendar, Escape reached the
   // page and closed the sheet with the calendar still open; the keyboard's reach the calendar first.
   test("Escape from the keyboard closes the calendar the field opened, and only the next one the sheet", async () => {
-    const { driver } = desktop;
+    const { driver, user } = desktop;
     await openOverlay("sheet");
     const due = await inPage(findControl, [OVERLAYS.sheet, "Due"]);
-    // The click goes to where the field stands on the screen: on a busy machine the sheet can
-    // still be sliding in when its transition has not yet been reported, so wait until it is still.
-    const box = await waitFor("the Due field to stand still", async () => {
-      const first = await due.getRect();
-      await sleep(250);
-      const second = await due.getRect();
-      return first.x === second.x && first.y === second.y && second;
-    });
     await driver.executeScript(`window.__keys = [];
       for (const type of ["keydown", "keyup"]) addEventListener(type, (e) => window.__keys.push(type + " " + e.key), true);`);
     // A click on the field opens its calendar below it.
-    realInput(desktop, "click", Math.round(box.x + box.width / 2), Math.round(box.y + box.height / 2));
-    await waitFor("focus in Due", () => driver.executeScript("return document.activeElement === arguments[0]", due));
+    await user.click(due, { real: true });
+    const inDue = { to: due, what: "Due", real: true };
     const keys = () => driver.executeScript("return window.__keys.splice(0)");
     await keys();
-    realInput(desktop, "key", "Escape");
+    await user.press("Escape", inDue);
     // The page hears only the key's release: the calendar took the press, and with it closed.
     await waitFor("the release of Escape", async () => (await driver.executeScript("return window.__keys.length")) > 0, 3000);
     assert.deepEqual(await keys(), ["keyup Escape"]);
-    await settle(driver);
+    await user.settled();
     assert.equal(await present("sheet"), true, "the first Escape closed the sheet");
-    realInput(desktop, "key", "Escape");
+    await user.press("Escape", inDue);
     await closed("sheet", "the second Escape");
     assert.deepEqual(await keys(), ["keydown Escape", "keyup Escape"]);
   });
@@ -234,8 +206,7 @@ const windowUser = {
         label,
       ),
     );
-    await settle(desktop.driver);
-    await option.click();
+    await desktop.user.click(option);
   },
   focusNth: (selector, i) => desktop.driver.executeScript("document.querySelectorAll(arguments[0])[arguments[1]].focus()", selector, i),
   async clickNth(selector, i) {
@@ -244,16 +215,11 @@ const windowUser = {
   },
   async press(...keys) {
     for (const key of keys) {
-      if (key === "Shift+Tab") await desktop.driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
+      if (key === "Shift+Tab") await desktop.user.press(Key.TAB, { shift: true });
       else await press(key);
     }
   },
-  async opened(overlay) {
-    await waitFor(`the open ${overlay}`, () =>
-      desktop.driver.executeScript("return document.querySelector(arguments[0])?.hasAttribute('data-open')", OVERLAYS[overlay]),
-    );
-    await settle(desktop.driver);
-  },
+  opened: (overlay) => desktop.user.opened(OVERLAYS[overlay], { what: overlay }),
   closed: (overlay) => closed(overlay, "the case"),
   until: (what, fn, arg) => waitFor(what, () => inPage(fn, arg), 5000),
   labels: (selector) => desktop.driver.executeScript("return [...document.querySelectorAll(arguments[0])].map((el) => el.getAttribute('aria-label'))", selector),
@@ -263,7 +229,6 @@ const windowUser = {
 describe("focus after an overlay closes", REST, () => {
   for (const c of FOCUS_CASES) {
     test(c.name, async () => {
-      await settle(desktop.driver);
       const expected = await c.run(windowUser);
       await waitFor(`focus on ${expected}`, async () => (await inPage(focusedName)) === expected, 2500).catch(() => {});
       assert.equal(await inPage(focusedName), expected);
@@ -317,8 +282,7 @@ describe("focus in and around the overlays", REST, () => {
     // All by keyboard: the row opens its sheet on Enter, Delete task takes Enter.
     await driver.executeScript("document.querySelectorAll('.today-list .task-row')[1].focus()");
     await press("Enter");
-    await find("the sheet", By.css(".task-sheet[data-open]"));
-    await settle(driver);
+    await desktop.user.opened(OVERLAYS.sheet, { what: "sheet" });
     await driver.executeScript("[...document.querySelectorAll('.task-sheet button')].find((b) => b.textContent.trim() === 'Delete task').focus()");
     await press("Enter");
     // Before the toast that tells of the deletion has left: it once held focus back until then.
@@ -341,7 +305,7 @@ describe("Space in the date and time fields", REST, () => {
   // the Escape that closes the overlay, shows that none opened.
   for (const { overlay, control } of DATE_FIELDS) {
     test(`${control} in the ${overlay}: no calendar opens and nothing moves, by the keyboard's own keys`, async () => {
-      const { driver } = desktop;
+      const { driver, user } = desktop;
       await openOverlay(overlay);
       const field = await inPage(findControl, [OVERLAYS[overlay], control]);
       await driver.executeScript("arguments[0].focus()", field);
@@ -356,11 +320,11 @@ describe("Space in the date and time fields", REST, () => {
         }`);
       const heard = (entry) => driver.executeScript("return window.__heard.filter((k) => k === arguments[0]).length", entry);
       const spaces = ["space", ...SPACE_MODIFIERS.map((modifier) => `${modifier}_L+space`)];
-      realInput(desktop, "key", ...spaces);
+      await user.press(spaces, { to: field, what: control, real: true });
       // Each release reaches the page unless a calendar took it: the assertions tell which.
       await waitFor("the releases of Space", async () => (await heard("keyup Space")) === spaces.length, 3000).catch(() => {});
       assert.deepEqual(await state(), before, `Space in ${control}`);
-      realInput(desktop, "key", "Escape");
+      await user.press("Escape", { to: field, what: control, real: true });
       // The release of Escape reaches the page whether or not a calendar took its press.
       await waitFor("the release of Escape", async () => (await heard("keyup Escape")) === 1, 3000);
       const pressed = (await driver.executeScript("return window.__heard")).filter((k) => /^keydown (Space|Escape)$/.test(k));

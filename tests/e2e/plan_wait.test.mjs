@@ -7,9 +7,9 @@
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import path from "node:path";
-import { after, before, test } from "node:test";
+import { after, afterEach, before, test } from "node:test";
 import { By } from "selenium-webdriver";
-import { realInput, settle, startDesktop, toastDescription, waitFor } from "./harness.mjs";
+import { startDesktop, toastDescription, waitFor } from "./harness.mjs";
 
 const HOLD_MS = 5000;
 
@@ -18,6 +18,7 @@ before(async () => {
   desktop = await startDesktop();
   await desktop.pageReady();
 });
+afterEach(() => desktop?.user.reset());
 after(async () => desktop && (await desktop.stop()));
 
 const dbFile = () => path.join(desktop.dataDir, "quillmark.sqlite");
@@ -119,19 +120,18 @@ test("while another process holds the write lock, the window answers what needs 
 });
 
 test("titles typed and entered while the adds wait for the lock become one task each; the field keeps what follows", async () => {
-  const { driver } = desktop;
+  const { driver, user } = desktop;
   const field = await driver.findElement(By.css('input[aria-label="New task"]'));
-  const box = await field.getRect();
-  realInput(desktop, "click", Math.round(box.x + box.width / 2), Math.round(box.y + box.height / 2));
-  await waitFor("focus in the field", () => driver.executeScript("return document.activeElement === arguments[0]", field));
+  await user.click(field, { real: true });
+  const typing = { to: field, what: "the quick add", real: true };
   const before = Number(desktop.sql("SELECT COALESCE(MAX(id), 0) FROM tasks"));
   const lock = await holdWriteLock(insertTask("Written while the window waits"));
   // From the keyboard, as a user types on: the first add waits for the lock from its Enter on.
-  realInput(desktop, "type", "Draw the plan");
-  realInput(desktop, "key", "Return");
-  realInput(desktop, "type", "Call Ada");
-  realInput(desktop, "key", "Return");
-  realInput(desktop, "type", "Order");
+  await user.typeReal("Draw the plan", typing);
+  await user.press("Return", typing);
+  await user.typeReal("Call Ada", typing);
+  await user.press("Return", typing);
+  await user.typeReal("Order", typing);
   await lock.release();
 
   const since = `SELECT json_group_array(title) FROM (SELECT title FROM tasks WHERE id > ${before} ORDER BY id)`;
@@ -160,89 +160,76 @@ test("titles typed and entered while the adds wait for the lock become one task 
 });
 
 test("notes whose save fails past the window's wait are there, marked, on reopening, and stored once the lock is free", async () => {
-  const { driver } = desktop;
+  const { driver, user } = desktop;
   const id = desktop.sql(
     "INSERT INTO tasks (title, bucket, created_at, updated_at) VALUES ('Renew the lease', 'today', strftime('%s','now'), strftime('%s','now')) RETURNING id",
   );
   const openSheet = async () => {
     const row = await waitFor("the task on Today", async () => (await driver.findElements(By.css('.today-list .task-row[aria-label="Renew the lease"]')))[0], 10000);
-    await row.click();
-    await waitFor("the sheet", async () => (await driver.findElements(By.css(".task-sheet[data-open]"))).length === 1);
-    await settle(driver);
-    return driver.findElement(By.css(".task-sheet textarea"));
+    await user.click(row);
+    const sheet = await user.opened(".task-sheet", { what: "the sheet" });
+    return sheet.findElement(By.css("textarea"));
   };
-  const clickIn = async (element) => {
-    const box = await element.getRect();
-    realInput(desktop, "click", Math.round(box.x + box.width / 2), Math.round(box.y + box.height / 2));
-    await waitFor("focus in the field", () => driver.executeScript("return document.activeElement === arguments[0]", element));
-  };
-  const sheetGone = () => waitFor("the sheet gone", async () => (await driver.findElements(By.css(".task-sheet"))).length === 0, 5000);
+  const sheetGone = () => user.closed(".task-sheet", "the sheet");
 
-  await clickIn(await openSheet());
+  const notes = await openSheet();
+  await user.click(notes, { real: true });
+  const typing = { to: notes, what: "the notes", real: true };
   const lock = await holdWriteLock("Written while the notes wait");
   try {
-    realInput(desktop, "type", "Ask the agent about the deposit");
+    await user.typeReal("Ask the agent about the deposit", typing);
     // Escape in the notes saves them and closes the sheet; the save waits out the window's 10 s.
-    realInput(desktop, "key", "Escape");
+    await user.press("Escape", typing);
     await sheetGone();
     assert.equal(await toastDescription(driver, "Couldn't save the change", 20000), "database is locked");
-    const notes = await openSheet();
-    assert.equal(await notes.getAttribute("value"), "Ask the agent about the deposit");
-    const field = await driver.executeScript("return arguments[0].closest('.qlm-field').textContent", notes);
+    const reopened = await openSheet();
+    assert.equal(await reopened.getAttribute("value"), "Ask the agent about the deposit");
+    const field = await driver.executeScript("return arguments[0].closest('.qlm-field').textContent", reopened);
     assert.ok(field.includes("Not saved. It saves again when you leave the field."), field);
     assert.equal(desktop.sql(`SELECT notes FROM tasks WHERE id = ${id}`), "");
   } finally {
     await lock.release();
   }
   // Closed again once the lock is free: the notes go out as the sheet goes.
-  realInput(desktop, "key", "Escape");
+  await user.press("Escape", { real: true });
   await sheetGone();
   await waitFor("the notes in the database", () => desktop.sql(`SELECT notes FROM tasks WHERE id = ${id}`) === "Ask the agent about the deposit", 15000);
 });
 
-// A click of the X server at the middle of the element, brought into view, once nothing slides.
-async function realClick(element) {
-  await desktop.driver.executeScript("arguments[0].scrollIntoView({ block: 'center' })", element);
-  await waitFor("the page to stand still", () =>
-    desktop.driver.executeScript(
-      "return document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getComputedTiming().iterations === Infinity)",
-    ),
-  );
-  const box = await element.getRect();
-  realInput(desktop, "click", Math.round(box.x + box.width / 2), Math.round(box.y + box.height / 2));
-}
-
 test("an update whose task went while it waited is held apart from what was typed since; a click on Try again sends it alone and leaves focus in the field", async () => {
-  const { driver } = desktop;
+  const { driver, user } = desktop;
   desktop.sql("INSERT INTO tasks (title, bucket, created_at, updated_at) VALUES ('Ring the bank back', 'today', 1, 1)");
   const id = Number(desktop.sql("SELECT MAX(id) FROM tasks"));
   const find = (css) => waitFor(css, async () => (await driver.findElements(By.css(css)))[0]);
-  await (await find('.today-list .task-row[aria-label="Ring the bank back"]')).click();
+  await user.click(await find('.today-list .task-row[aria-label="Ring the bank back"]'));
+  await user.opened(".task-sheet", { what: "the sheet" });
   const field = await find('input[aria-label="Add an update"]');
-  await realClick(field);
-  await waitFor("focus in the field", () => driver.executeScript("return document.activeElement === arguments[0]", field));
+  await user.click(field, { real: true });
+  const typing = { to: field, what: "the update field", real: true };
   // The task goes in another process's transaction, which the update waits for.
   const lock = await holdWriteLock(`DELETE FROM tasks WHERE id = ${id};`);
-  realInput(desktop, "type", "Lima");
-  realInput(desktop, "key", "Return");
-  realInput(desktop, "type", "November");
+  await user.typeReal("Lima", typing);
+  await user.press("Return", typing);
+  await user.typeReal("November", typing);
   await lock.release();
   const shown = () => driver.executeScript("return arguments[0].value", field);
   const held = () => driver.executeScript("return [...document.querySelectorAll('.qlm-held-note')].map((n) => n.textContent)");
   await waitFor("the update held apart", async () => (await held()).length === 1);
   assert.deepEqual(await held(), ["“Lima” wasn't saved."]);
+  // The keys go through the X server to the web process, which may still be taking the last of them.
+  await waitFor('"November" in the field', async () => (await shown()) === "November", 5000).catch(() => {});
   assert.equal(await shown(), "November");
 
   // The task comes back; the update is sent again, alone, and the next keys go into the field.
   desktop.sql(`INSERT INTO tasks (id, title, bucket, created_at, updated_at) VALUES (${id}, 'Ring the bank back', 'today', 1, 1)`);
-  await realClick(await find(".qlm-held button"));
-  realInput(desktop, "type", " Oscar");
+  await user.click(await find(".qlm-held button"), { real: true });
+  await user.typeReal(" Oscar", typing);
   await waitFor("the update stored", () => desktop.sql(`SELECT group_concat(body) FROM task_comments WHERE task_id = ${id}`) === "Lima");
   await waitFor('"November Oscar" in the field', async () => (await shown()) === "November Oscar", 5000).catch(() => {});
   assert.equal(await shown(), "November Oscar");
   assert.deepEqual(await held(), []);
-  realInput(desktop, "key", "Escape");
-  await waitFor("the sheet closed", async () => (await driver.findElements(By.css(".task-sheet"))).length === 0);
+  await user.press("Escape", { real: true });
+  await user.closed(".task-sheet", "the sheet");
 });
 
 test("a listing far longer than one hand-over to the page arrives whole", async () => {

@@ -5,10 +5,9 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import { after, before, test } from "node:test";
-import { setTimeout as sleep } from "node:timers/promises";
-import { By } from "selenium-webdriver";
-import { toastDescription, startDesktop, waitFor } from "./harness.mjs";
+import { after, afterEach, before, test } from "node:test";
+import { By, Key } from "selenium-webdriver";
+import { screenUntil, toastDescription, startDesktop, waitFor, windowColours } from "./harness.mjs";
 
 let desktop;
 let database;
@@ -38,14 +37,15 @@ before(async () => {
   sql(`INSERT INTO time_entries (task_id, started_at, ended_at) VALUES (${done}, ${monday + 9 * 3600}, ${monday + 10.5 * 3600})`);
   sql(`INSERT INTO tasks (title, created_at, updated_at, due_at) VALUES ('Pay the water bill', ${now}, ${now}, ${now - 3600})`);
 });
+afterEach(() => desktop?.user.reset());
 after(async () => {
   if (desktop) await desktop.stop();
   if (savedTo) fs.rmSync(path.dirname(savedTo), { recursive: true, force: true });
 });
 
 test("the week's report shows the database's done task and tracked time, and saves as Markdown", async () => {
-  const { driver } = desktop;
-  await (await driver.findElement(By.xpath("//nav//button[.//*[text()='Reports']]"))).click();
+  const { driver, user } = desktop;
+  await user.click(await driver.findElement(By.xpath("//nav//button[.//*[text()='Reports']]")));
   // Each card's label, figure and hint, and each row's title and time or project.
   const texts = (selector) =>
     driver.executeScript(
@@ -69,15 +69,11 @@ test("the week's report shows the database's done task and tracked time, and sav
     const at = (r, y) => [Math.round(r.left + r.width / 2), Math.round(y)];
     return { card: hex(getComputedStyle(document.querySelector(".day-bars").closest(".panel")).backgroundColor),
              points: [...at(tracks[0], tracks[0].top + 4), ...at(tracks[0], tracks[0].bottom - 4), ...at(tracks[1], tracks[1].top + 4)] };`);
-  const rect = await driver.manage().window().getRect();
-  await sleep(500);
-  const shot = path.join(desktop.dir, "reports.png");
-  const out = execFileSync(
-    process.env.QUILLMARK_WINDOW_CAPTURE,
-    [shot, rect.x, rect.y, rect.width, rect.height, ...points.points].map(String),
-    { env: desktop.env, encoding: "utf8" },
+  const [mondayTop, mondayFoot, tuesdayTop] = await screenUntil(
+    "the bars painted",
+    () => windowColours(desktop, "reports.png", points.points),
+    ([top, foot, tuesday]) => top === foot && top !== points.card && tuesday === points.card,
   );
-  const [, mondayTop, mondayFoot, tuesdayTop] = out.trim().split("\n");
   assert.equal(mondayTop, mondayFoot);
   assert.notEqual(mondayTop, points.card);
   assert.equal(tuesdayTop, points.card);
@@ -86,7 +82,7 @@ test("the week's report shows the database's done task and tracked time, and sav
   const label = await driver.findElement(By.css(".report-title")).getText();
   const sunday = new Date((monday + 6 * 86400) * 1000);
   assert.match(label, new RegExp(`^\\w{3} \\d{1,2} – .*\\b${sunday.getUTCDate()}, ${sunday.getUTCFullYear()}$`));
-  await driver.findElement(By.xpath("//button[normalize-space()='Save as file']")).click();
+  await user.click(await driver.findElement(By.xpath("//button[normalize-space()='Save as file']")));
   assert.equal(await toastDescription(driver, "Report saved"), savedTo);
   assert.equal(
     fs.readFileSync(savedTo, "utf8"),
@@ -114,10 +110,10 @@ test("the week's report shows the database's done task and tracked time, and sav
 });
 
 test("Tab reaches Monday's bar, which wears the focus ring round itself and its label", async () => {
-  const { driver } = desktop;
+  const { driver, user } = desktop;
   await driver.executeScript("window.scrollTo(0, 0); document.activeElement.blur()");
   await waitFor("Monday's bar to take focus by Tab", async () => {
-    await driver.actions().sendKeys("\uE004").perform();
+    await user.press(Key.TAB);
     return driver.executeScript("return document.activeElement.classList.contains('day-bar')");
   });
   // The ring runs 2 px outside the bar: a point on it under the label shows the focus colour.
@@ -128,12 +124,6 @@ test("Tab reaches Monday's bar, which wears the focus ring round itself and its 
     const hex = (css) => css.match(/\\d+/g).slice(0, 3).map((n) => Number(n).toString(16).padStart(2, "0")).join("");
     const { outlineStyle, outlineColor } = getComputedStyle(bar);
     return { style: outlineStyle, ring: hex(outlineColor), point: [Math.round(r.left + r.width / 2), Math.floor(r.bottom + 2.5)] };`);
-  const rect = await driver.manage().window().getRect();
-  await sleep(500);
-  const out = execFileSync(
-    process.env.QUILLMARK_WINDOW_CAPTURE,
-    [path.join(desktop.dir, "reports-focus.png"), rect.x, rect.y, rect.width, rect.height, ...point].map(String),
-    { env: desktop.env, encoding: "utf8" },
-  );
-  assert.deepEqual([style, out.trim().split("\n")[1]], ["solid", ring]);
+  const [shown] = await screenUntil("the ring painted", () => windowColours(desktop, "reports-focus.png", [point]), ([colour]) => colour === ring);
+  assert.deepEqual([style, shown], ["solid", ring]);
 });

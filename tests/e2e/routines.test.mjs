@@ -26,19 +26,18 @@ const count = (selector) => desktop.driver.executeScript("return document.queryS
 const todayRows = () => count(`.today-list .task-row[aria-label="${TITLE}"]`);
 
 test("a routine saved for today's weekday puts its task on Today once, also after a reload", async () => {
-  const { driver } = desktop;
-  await (await find("the Routines page button", pageButton("Routines"))).click();
-  await (await find("the New routine button", button("New routine"))).click();
+  const { driver, user } = desktop;
+  await user.click(await find("the Routines page button", pageButton("Routines")));
+  await user.click(await find("the New routine button", button("New routine")));
 
-  const dialog = await find("the routine dialog", By.css(".qlm-dialog"));
-  await dialog.findElement(By.css("input")).sendKeys(TITLE);
+  const dialog = await user.opened(".qlm-dialog", { what: "the routine dialog" });
+  await user.type(await dialog.findElement(By.css("input")), TITLE);
   // Today's weekday alone, as the page's clock has it; the window runs in the same zone as its
   // native side.
-  await dialog.findElement(button("Weekly")).click();
-  const pressed = await dialog.findElements(By.css('.day-picker button[aria-pressed="true"]'));
-  assert.equal(pressed.length, 1);
-  await dialog.findElement(button("Add routine")).click();
-  await waitFor("the dialog to close", async () => (await count(".qlm-dialog")) === 0);
+  await user.click(await dialog.findElement(button("Weekly")));
+  await waitFor("one day pressed", async () => (await count('.day-picker button[aria-pressed="true"]')) === 1);
+  await user.click(await dialog.findElement(button("Add routine")));
+  await user.closed(".qlm-dialog", "the dialog");
 
   const routine = sql(`SELECT id || ' ' || days || ' ' || last_run_on FROM routines WHERE title = '${TITLE}'`);
   const [routineId, days, lastRun] = routine.split(" ");
@@ -47,7 +46,7 @@ test("a routine saved for today's weekday puts its task on Today once, also afte
   const tasks = () => sql(`SELECT routine_id || ' ' || bucket || ' ' || status FROM tasks WHERE title = '${TITLE}'`);
   assert.equal(tasks(), `${routineId} today todo`);
 
-  await (await find("the Today page button", pageButton("Today"))).click();
+  await user.click(await find("the Today page button", pageButton("Today")));
   await waitFor("the routine's task on Today", async () => (await todayRows()) === 1);
 
   await driver.navigate().refresh();

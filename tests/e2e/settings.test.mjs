@@ -7,10 +7,9 @@ import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { after, before, test } from "node:test";
-import { setTimeout as sleep } from "node:timers/promises";
+import { after, afterEach, before, test } from "node:test";
 import { By, until } from "selenium-webdriver";
-import { BIN, toastDescription, startDesktop, waitFor } from "./harness.mjs";
+import { BIN, screenUntil, toastDescription, startDesktop, waitFor } from "./harness.mjs";
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "quillmark-settings-"));
 const executable = path.join(work, "Quillmark Apps", "quillmark");
@@ -44,6 +43,7 @@ before(async () => {
   database = path.join(desktop.dataDir, "quillmark.sqlite");
   await desktop.pageReady();
 });
+afterEach(() => desktop?.user.reset());
 after(async () => {
   await desktop?.stop();
   fs.rmSync(work, { recursive: true, force: true });
@@ -53,10 +53,10 @@ const buttonNamed = (name) => By.xpath(`//button[normalize-space() = "${name}"]`
 
 /** Opens Settings afresh (by way of Today, through the logo), so that its panels read again. */
 async function openSettings() {
-  const { driver } = desktop;
-  await driver.findElement(By.css(".ws-side-top .brand")).click();
+  const { driver, user } = desktop;
+  await user.click(".ws-side-top .brand");
   await driver.wait(until.elementLocated(By.css(".today-head")), 10000);
-  await driver.wait(until.elementLocated(By.xpath('//nav[@aria-label="Pages"]//button[normalize-space() = "Settings"]')), 10000).click();
+  await user.click(await driver.wait(until.elementLocated(By.xpath('//nav[@aria-label="Pages"]//button[normalize-space() = "Settings"]')), 10000));
   await driver.wait(until.elementLocated(By.css(".snippet pre")), 10000);
 }
 
@@ -115,7 +115,7 @@ test("the older plan's panel brings in what the workspace gained since the first
   assert.match(text, /^Tasks, events, notes and routines from the older Quillmark were brought over Today, /);
   assert.equal(shownPath, dataFile);
 
-  await again.click();
+  await desktop.user.click(again);
   assert.equal(await toastDescription(driver, "Checked the older Quillmark"), "Brought in 1 task and 1 note.");
   assert.equal(
     sql("SELECT external_id || ' ' || title FROM tasks ORDER BY external_id"),
@@ -145,15 +145,23 @@ test("the snippets draw each character on its own: no ligature joins the hyphens
        return [Math.ceil(r.left), Math.ceil(r.top), Math.floor(r.width), Math.floor(r.height)];`,
       value,
     );
-    await sleep(500);
     const file = path.join(desktop.dir, `snippet-${value || "page"}.png`);
     execFileSync(process.env.QUILLMARK_WINDOW_CAPTURE, [file, rect.x + box[0], rect.y + box[1], box[2], box[3]].map(String), {
       env: desktop.env,
     });
     return fs.readFileSync(file);
   };
-  const withNone = await drawn("none");
+  // Each reading is taken again until the screen shows what is checked (or it never does): the
+  // window paints a change some frames after the page made it.
+  let previous;
+  const withNone = await screenUntil("the snippet to stand still", () => drawn("none"), (png) => {
+    const same = previous?.equals(png);
+    previous = png;
+    return same;
+  });
   // Where the mono font has no such ligature the test could not tell; it has one here.
-  assert.equal(withNone.equals(await drawn("normal")), false);
-  assert.equal(withNone.equals(await drawn("")), true);
+  const withNormal = await screenUntil("the snippet with ligatures", () => drawn("normal"), (png) => !withNone.equals(png));
+  assert.equal(withNone.equals(withNormal), false);
+  const asThePageHasIt = await screenUntil("the snippet as the page has it", () => drawn(""), (png) => withNone.equals(png));
+  assert.equal(withNone.equals(asThePageHasIt), true);
 });

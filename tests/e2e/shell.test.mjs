@@ -5,7 +5,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
-import { realInput, startDesktop, waitFor } from "./harness.mjs";
+import { screenColours, screenUntil, startDesktop, waitFor, windowColours } from "./harness.mjs";
 
 let desktop;
 before(async () => {
@@ -28,8 +28,8 @@ describe("keyboard focus at start", () => {
     assert.equal(await firstControl(), false);
     // From the keyboard, through the X server: WebDriver's own keys go to the web view whatever
     // holds the window's focus.
-    realInput(desktop, "type", "qm");
-    realInput(desktop, "key", "Tab");
+    await desktop.user.typeReal("qm");
+    await desktop.user.press("Tab", { real: true });
     await waitFor("the keys to reach the page", async () => (await driver.executeScript("return window.__typed.length")) >= 3, 3000).catch(() => {});
     assert.deepEqual(await driver.executeScript("return window.__typed"), ["q", "m", "Tab"]);
     assert.equal(await firstControl(), true);
@@ -57,17 +57,15 @@ describe("page and origin", () => {
       return { side: hex(getComputedStyle(side).backgroundColor), ground: hex(getComputedStyle(document.body).backgroundColor),
                sidePoint: [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)],
                groundPoint: [Math.round((r.right + innerWidth) / 2), innerHeight - 20] };`);
-    const rect = await desktop.driver.manage().window().getRect();
-    await sleep(500);
-    const out = execFileSync(
-      process.env.QUILLMARK_WINDOW_CAPTURE,
-      ["window.png", rect.x, rect.y, rect.width, rect.height, ...page.sidePoint, ...page.groundPoint].map(String),
-      { env: desktop.env, encoding: "utf8" },
+    const [side, ground] = await screenUntil(
+      "the page painted",
+      () => windowColours(desktop, "window.png", [page.sidePoint, page.groundPoint]),
+      ([s, g]) => s === page.side && g === page.ground,
     );
-    const [colours, side, ground] = out.trim().split("\n");
     assert.deepEqual([side, ground], [page.side, page.ground]);
     assert.notEqual(page.side, page.ground);
-    assert.ok(Number(colours.split(" ")[1]) > 100, colours);
+    const colours = screenColours(desktop);
+    assert.ok(colours > 100, `${colours} colours`);
   });
 
   test("files answer under their own path and unknown paths get the HTML shell", async () => {
@@ -231,8 +229,16 @@ describe("bridge", () => {
       value: null,
     });
     await desktop.invoke("event.emit", { event: "qm-test", payload: { n: 2 } });
-    await sleep(500);
-    assert.equal((await desktop.events()).length, 1);
+    // Events reach the page in the order they were emitted: once one emitted after it has come,
+    // the second would have come too.
+    const later = await desktop.listen("qm-later");
+    await desktop.invoke("event.emit", { event: "qm-later", payload: null });
+    await waitFor("the later event", async () => (await desktop.events()).some((e) => e.event === "qm-later"));
+    assert.deepEqual(
+      (await desktop.events()).map((e) => e.event),
+      ["qm-test", "qm-later"],
+    );
+    await desktop.invoke("event.unlisten", { event: "qm-later", eventId: later.value });
   });
 });
 
@@ -278,7 +284,9 @@ describe("frames", () => {
     );
     // The same-origin frame ran and was refused; the other two are kept from loading at all.
     assert.deepEqual(got, { ran: ["ran in same-origin"], answers: [] });
-    await sleep(500);
+    // A round trip of the page's own after them: the native side takes messages in order, so what
+    // the frames posted has been handled by the time it answers.
+    assert.deepEqual(await desktop.invoke("app.version"), { ok: true, value: "0.2.1" });
     assert.equal(fs.existsSync(target), false);
     assert.equal(dump(), before);
 
@@ -296,12 +304,19 @@ describe("frames", () => {
       `const done = arguments[arguments.length - 1];
        const answers = [];
        const previous = window.__quillmarkReceive;
-       window.__quillmarkReceive = (t) => (JSON.parse(t).id >= 999999980 ? answers.push(JSON.parse(t).id) : previous(t));
+       // The host's own round trip after it: messages are taken in order, so an answer to the first
+       // would come before the second's.
+       window.__quillmarkReceive = (t) => {
+         const { id } = JSON.parse(t);
+         if (id < 999999980) return previous(t);
+         answers.push(id);
+         if (id === 999999983) { window.__quillmarkReceive = previous; done(answers); }
+       };
        window.webkit.messageHandlers.quillmark.postMessage(JSON.stringify({ kind: "invoke", id: 999999982, cmd: "save_text_file", args: { path: arguments[0], contents: "x" } }));
-       setTimeout(() => { window.__quillmarkReceive = previous; done(answers); }, 1000);`,
+       window.__QUILLMARK_HOST__.post(JSON.stringify({ kind: "invoke", id: 999999983, cmd: "app.version", args: {} }));`,
       target,
     );
-    assert.deepEqual(got, []);
+    assert.deepEqual(got, [999999983]);
     assert.equal(fs.existsSync(target), false);
   });
 });
@@ -312,6 +327,8 @@ describe("navigation", () => {
     const targets = ["http://127.0.0.1:9/", "file:///etc/hostname", "quillmark://elsewhere/index.html", "about:blank", "about:srcdoc"];
     for (const target of targets) {
       await desktop.driver.executeScript("location.href = arguments[0]", target);
+      // A refused navigation gives the page no sign: what is checked is that nothing comes, so the
+      // page is given a while in which a navigation that was let through would have replaced it.
       await sleep(700);
       const page = await desktop.driver.executeScript("return [location.href, window.__stayed === true]");
       assert.deepEqual(page, ["quillmark://localhost/index.html", true], target);
@@ -325,7 +342,7 @@ describe("navigation", () => {
       a.id = "qm-link"; a.href = "https://example.invalid/help?q=1"; a.textContent = "help";
       a.style = "position:fixed;top:10px;left:10px;z-index:99999;font-size:40px;background:#fff";
       document.body.appendChild(a);`);
-    await desktop.driver.findElement({ id: "qm-link" }).click();
+    await desktop.user.click("#qm-link");
     const launched = await waitFor("the browser launch", () => desktop.launches().length && desktop.launches());
     assert.deepEqual(launched, ["https://example.invalid/help?q=1"]);
     assert.equal(await desktop.driver.executeScript("return location.href"), "quillmark://localhost/index.html");

@@ -6,11 +6,11 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { after, before, test } from "node:test";
+import { after, afterEach, before, test } from "node:test";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
 import { By, Key } from "selenium-webdriver";
-import { BIN, realInput, settle, startDesktop, waitFor } from "./harness.mjs";
+import { BIN, startDesktop, waitFor } from "./harness.mjs";
 
 let desktop;
 let database;
@@ -26,13 +26,14 @@ before(async () => {
   database = path.join(desktop.dataDir, "quillmark.sqlite");
   await desktop.pageReady();
 });
+afterEach(() => desktop?.user.reset());
 after(async () => {
   if (desktop) await desktop.stop();
   fs.rmSync(folder, { recursive: true, force: true });
 });
 
 test("a task opened from Today takes its new title, status and file into the database", async () => {
-  const { driver } = desktop;
+  const { driver, user } = desktop;
   const id = sql(
     "INSERT INTO tasks (title, bucket, created_at, updated_at) " +
       "VALUES ('Order the survey', 'today', strftime('%s','now'), strftime('%s','now')) RETURNING id",
@@ -42,22 +43,22 @@ test("a task opened from Today takes its new title, status and file into the dat
     async () => (await driver.findElements(By.css('.today-list .task-row[aria-label="Order the survey"]')))[0],
     10000,
   );
-  await row.click();
-  const sheet = await waitFor("the sheet", async () => (await driver.findElements(By.css(".task-sheet[data-open]")))[0]);
+  await user.click(row);
+  const sheet = await user.opened(".task-sheet");
 
   const title = await sheet.findElement(By.css(".task-title-input input"));
   await waitFor("the title in the sheet", async () => (await title.getAttribute("value")) === "Order the survey");
   // Selecting all and typing over it go as two calls: in one, the typing is lost.
-  await title.sendKeys(Key.chord(Key.CONTROL, "a"));
-  await title.sendKeys("Order the site survey", Key.ENTER);
+  await user.type(title, Key.chord(Key.CONTROL, "a"));
+  await user.type(title, "Order the site survey", Key.ENTER);
   await waitFor("the new title in the database", () => sql(`SELECT title FROM tasks WHERE id = ${id}`) === "Order the site survey");
 
   const waiting = await sheet.findElement(By.xpath(".//*[@role='group'][@aria-label='Status']//button[normalize-space()='Waiting']"));
-  await waiting.click();
+  await user.click(waiting);
   await waitFor("the new status in the database", () => sql(`SELECT status FROM tasks WHERE id = ${id}`) === "waiting");
   await waitFor("the pressed pill", async () => (await waiting.getAttribute("aria-pressed")) === "true");
 
-  await sheet.findElement(By.xpath(".//button[normalize-space()='Attach files']")).click();
+  await user.click(await sheet.findElement(By.xpath(".//button[normalize-space()='Attach files']")));
   await waitFor("the attached file's row", () => sql(`SELECT count(*) FROM task_files WHERE task_id = ${id}`) === "1");
   assert.equal(sql(`SELECT path || '|' || name FROM task_files WHERE task_id = ${id}`), `${picked}|site plan.pdf`);
   const line = await waitFor("the file in the sheet", async () => (await sheet.findElements(By.css(".task-file")))[0]);
@@ -70,10 +71,7 @@ test("a task opened from Today takes its new title, status and file into the dat
 // WebKit's scrolling, not Chromium's: the page behind the sheet holds still, its drawn scroll bar
 // keeps its place, and once the sheet is gone the same wheel and the same drag scroll the page.
 test("the page behind the open sheet stays put under the wheel, the scroll keys and its scroll bar", async () => {
-  const { driver } = desktop;
-  // The test before leaves its sheet open.
-  await driver.actions().sendKeys(Key.ESCAPE).perform();
-  await waitFor("no sheet", async () => (await driver.findElements(By.css(".task-sheet"))).length === 0, 5000);
+  const { driver, user } = desktop;
   const values = Array.from({ length: 30 }, (_, i) => `('Filler ${i + 1}', 'today', strftime('%s','now'), strftime('%s','now'))`);
   sql(`INSERT INTO tasks (title, bucket, created_at, updated_at) VALUES ${values.join(", ")}`);
   const row = await waitFor(
@@ -91,8 +89,8 @@ test("the page behind the open sheet stays put under the wheel, the scroll keys 
   const { width } = await page();
   await driver.executeScript("document.scrollingElement.scrollTo(0, 40)");
   // Clicked where it stands, so that the page is not scrolled to it first.
-  await driver.executeScript("arguments[0].focus({ preventScroll: true }); arguments[0].click()", row);
-  const sheet = await waitFor("the sheet", async () => (await driver.findElements(By.css(".task-sheet[data-open]")))[0]);
+  await user.click(row, { scroll: false });
+  const sheet = await user.opened(".task-sheet");
   assert.equal((await page()).top, 40);
   // The drawn scroll bar's thumb, pressed at its middle and pulled down.
   const dragBar = async () => {
@@ -100,21 +98,19 @@ test("the page behind the open sheet stays put under the wheel, the scroll keys 
       `const s = document.scrollingElement;
        return Math.round(((s.scrollTop + s.clientHeight / 2) / s.scrollHeight) * s.clientHeight);`,
     );
-    const x = width + 5;
-    await driver.actions().move({ x, y }).press().move({ x, y: y + 200, duration: 100 }).release().perform();
+    await user.drag([width + 5, y], { x: 0, y: 200 });
   };
   // Counts the wheel turns that reach the page, so that a turn the driver dropped fails its case.
   await driver.executeScript("window.__wheels = 0; document.addEventListener('wheel', () => window.__wheels++, true)");
   const wheels = () => driver.executeScript("return window.__wheels");
   const pill = await sheet.findElement(By.xpath(".//*[@role='group'][@aria-label='Status']//button[normalize-space()='Waiting']"));
-  const rect = await sheet.getRect();
   // Points in the window: the sheet covers its right side.
   const cases = [
-    ["the wheel over the page behind", "wheel", () => driver.actions().scroll(200, 400, 0, 600).perform()],
-    ["the wheel over the sheet, past its end", "wheel", () => driver.actions().scroll(Math.round(rect.x) + 40, 300, 0, 5000).perform()],
-    ["PageDown on a button", "key", () => driver.actions().sendKeys(Key.PAGE_DOWN).perform()],
-    ["End on a button", "key", () => driver.actions().sendKeys(Key.END).perform()],
-    ["the down arrow on a button", "key", () => driver.actions().sendKeys(Key.ARROW_DOWN).perform()],
+    ["the wheel over the page behind", "wheel", () => user.wheel([200, 400], 0, 600)],
+    ["the wheel over the sheet, past its end", "wheel", () => user.wheel(sheet, 0, 5000, { offset: { x: 40, y: 300 } })],
+    ["PageDown on a button", "key", () => user.press(Key.PAGE_DOWN, { to: pill, what: "the Waiting pill" })],
+    ["End on a button", "key", () => user.press(Key.END, { to: pill, what: "the Waiting pill" })],
+    ["the down arrow on a button", "key", () => user.press(Key.ARROW_DOWN, { to: pill, what: "the Waiting pill" })],
     ["a drag of the scroll bar", "drag", dragBar],
   ];
   await driver.executeScript("arguments[0].focus()", pill);
@@ -126,13 +122,13 @@ test("the page behind the open sheet stays put under the wheel, the scroll keys 
     assert.deepEqual(await page(), { top: 40, width, styles: "" }, name);
   }
 
-  await driver.actions().sendKeys(Key.ESCAPE).perform();
-  await waitFor("the sheet gone", async () => (await driver.findElements(By.css(".task-sheet"))).length === 0, 5000);
+  await user.press(Key.ESCAPE);
+  await user.closed(".task-sheet", "the sheet");
   // Focus goes back to the row, which brings it into view.
   await waitFor("focus back on the row", () => driver.executeScript("return document.activeElement?.getAttribute('aria-label') === 'Filler 1'"), 5000);
   await frames();
   await driver.executeScript("document.scrollingElement.scrollTo(0, 40)");
-  await driver.actions().sendKeys(Key.PAGE_DOWN).perform();
+  await user.press(Key.PAGE_DOWN);
   await waitFor("the page scrolled by PageDown", async () => (await page()).top > 40, 5000);
   await driver.executeScript("document.scrollingElement.scrollTo(0, 40)");
   await dragBar();
@@ -140,7 +136,7 @@ test("the page behind the open sheet stays put under the wheel, the scroll keys 
   // The engine keeps a wheel gesture whose first turn was cancelled going to nothing for a while,
   // so for the wheel it is enough that the turn is no longer cancelled.
   await driver.executeScript("window.__cancelled = []; window.addEventListener('wheel', (e) => window.__cancelled.push(e.defaultPrevented))");
-  await driver.actions().scroll(500, 300, 0, 600).perform();
+  await user.wheel([500, 300], 0, 600);
   await frames();
   assert.deepEqual(await driver.executeScript("return window.__cancelled"), [false]);
 });
@@ -149,7 +145,7 @@ test("the page behind the open sheet stays put under the wheel, the scroll keys 
 // open (its timer started, the "Working on" card grew a Today that had just fitted) moved the
 // sheet and its close button by the bar's width, and so would one that went as the page shrank.
 test("the open sheet and its close button keep their place when the page behind grows past the window or shrinks into it", async () => {
-  const { driver } = desktop;
+  const { driver, user } = desktop;
   const rows = () => driver.executeScript("return document.querySelectorAll('.today-list .task-row').length");
   const add = (count) => {
     const values = Array.from({ length: count }, (_, i) => `('Fit ${i + 1}', 'today', strftime('%s','now'), strftime('%s','now'))`);
@@ -170,24 +166,20 @@ test("the open sheet and its close button keep their place when the page behind 
   assert.equal(await bar(), 0, "Today does not fit the window");
 
   const open = async () => {
-    await driver.findElement(By.css(".today-list .task-row")).click();
-    const sheet = await waitFor("the sheet", async () => (await driver.findElements(By.css(".task-sheet[data-open]")))[0]);
-    await settle(driver);
-    const place = () =>
-      driver.executeScript(
-        "const x = (e) => e.getBoundingClientRect().x; return { sheet: x(arguments[0]), close: x(arguments[0].querySelector('.qlm-overlay-close')) };",
-        sheet,
-      );
+    await user.click(".today-list .task-row");
+    const sheet = await user.opened(".task-sheet");
+    const closeButton = await sheet.findElement(By.css(".qlm-overlay-close"));
+    const place = async () => ({ sheet: (await user.rect(sheet)).x, close: (await user.rect(closeButton)).x });
     return { sheet, place, before: await place() };
   };
   const close = async () => {
-    await driver.actions().sendKeys(Key.ESCAPE).perform();
-    await waitFor("the sheet gone", async () => (await driver.findElements(By.css(".task-sheet"))).length === 0, 5000);
+    await user.press(Key.ESCAPE);
+    await user.closed(".task-sheet", "the sheet");
   };
   const twoFrames = () => driver.executeAsyncScript("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(done));");
 
   let { sheet, place, before } = await open();
-  await sheet.findElement(By.xpath(".//*[@role='group'][@aria-label='Status']//button[normalize-space()='In progress']")).click();
+  await user.click(await sheet.findElement(By.xpath(".//*[@role='group'][@aria-label='Status']//button[normalize-space()='In progress']")));
   await waitFor("the page behind past the window", () =>
     driver.executeScript("return document.querySelector('.focus-card') !== null && document.scrollingElement.scrollHeight > innerHeight"),
   );
@@ -215,7 +207,7 @@ test("the open sheet and its close button keep their place when the page behind 
 // go on from it, a note under the field says what the other process stored, and Enter stores the
 // user's title. The official client drives the protocol server on the window's database file.
 test("a title typed while `quillmark --mcp` changes it keeps the typing, says so, and stores the user's title", async () => {
-  const { driver } = desktop;
+  const { driver, user } = desktop;
   sql("PRAGMA foreign_keys = ON; DELETE FROM tasks");
   const id = Number(
     sql("INSERT INTO tasks (title, bucket, created_at, updated_at) VALUES ('Book the hall', 'today', strftime('%s','now'), strftime('%s','now')) RETURNING id"),
@@ -231,26 +223,24 @@ test("a title typed while `quillmark --mcp` changes it keeps the typing, says so
   );
   try {
     const row = await waitFor("the task on Today", async () => (await driver.findElements(By.css('.today-list .task-row[aria-label="Book the hall"]')))[0], 10000);
-    await row.click();
-    const sheet = await waitFor("the sheet", async () => (await driver.findElements(By.css(".task-sheet[data-open]")))[0]);
-    await settle(driver);
+    await user.click(row);
+    const sheet = await user.opened(".task-sheet");
     const title = await sheet.findElement(By.css(".task-title-input input"));
-    const box = await title.getRect();
-    realInput(desktop, "click", Math.round(box.x + box.width - 8), Math.round(box.y + box.height / 2));
-    await waitFor("focus in the title", () => driver.executeScript("return document.activeElement === arguments[0]", title));
-    realInput(desktop, "key", "End");
-    realInput(desktop, "type", " for the party");
+    await user.click(title, { real: true, offset: { x: -8 } });
+    const typing = { to: title, what: "the title", real: true };
+    await user.press("End", typing);
+    await user.typeReal(" for the party", typing);
     await waitFor("the typing", async () => (await title.getAttribute("value")) === "Book the hall for the party", 5000);
 
     const changed = await assistant.callTool({ name: "update_task", arguments: { id, title: "Changed elsewhere" } });
     assert.notEqual(changed.isError, true, JSON.stringify(changed.content));
     const field = () => driver.executeScript("return arguments[0].closest('.qlm-field').textContent", title);
     await waitFor("the note under the title", async () => (await field()).includes("Changed elsewhere to “Changed elsewhere”."), 10000);
-    realInput(desktop, "type", " 2");
+    await user.typeReal(" 2", typing);
     await waitFor("the typing on", async () => (await title.getAttribute("value")) === "Book the hall for the party 2", 5000);
     assert.equal(sql(`SELECT title FROM tasks WHERE id = ${id}`), "Changed elsewhere");
 
-    realInput(desktop, "key", "Return");
+    await user.press("Return", typing);
     await waitFor("the user's title in the database", () => sql(`SELECT title FROM tasks WHERE id = ${id}`) === "Book the hall for the party 2", 10000);
     await waitFor("the note gone", async () => !(await field()).includes("Changed elsewhere"), 5000);
     assert.equal(await title.getAttribute("value"), "Book the hall for the party 2");

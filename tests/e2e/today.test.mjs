@@ -15,7 +15,7 @@ before(async () => {
 after(async () => desktop && (await desktop.stop()));
 
 test("Today lists a task from the database, and marking it done there changes its row", async () => {
-  const { driver } = desktop;
+  const { driver, user } = desktop;
   // Written by another connection, as the protocol server would: the page hears of it through
   // plan-updated and lists the tasks again.
   const id = sql(
@@ -30,7 +30,7 @@ test("Today lists a task from the database, and marking it done there changes it
   assert.equal(await row.findElement(By.css(".qlm-chip")).getText(), "High");
   assert.equal(await driver.findElement(By.css(".today-head p")).getText(), "1 task left");
 
-  await row.findElement(By.css('button[aria-label="Mark “Water the office plants” done"]')).click();
+  await user.click(await row.findElement(By.css('button[aria-label="Mark “Water the office plants” done"]')));
   await waitFor("the done row in the database", () => sql(`SELECT status FROM tasks WHERE id = ${id}`) === "done", 10000);
   const completed = Number(sql(`SELECT completed_at FROM tasks WHERE id = ${id}`));
   assert.ok(Math.abs(completed - Date.now() / 1000) < 60, `completed_at ${completed}`);

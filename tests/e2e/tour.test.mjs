@@ -6,12 +6,11 @@
 // figures, read back from the screen; every pressed status pill and day button, in the colours the
 // engine resolves, reads at 4.5:1 or better against its fill.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import { after, before, describe, test } from "node:test";
-import { By } from "selenium-webdriver";
-import { startDesktop, waitFor, settle as settleFor } from "./harness.mjs";
+import { after, afterEach, before, describe, test } from "node:test";
+import { By, Key } from "selenium-webdriver";
+import { screenUntil, startDesktop, waitFor, windowColours } from "./harness.mjs";
 
 let desktop;
 const sql = (statement) => desktop.sql(statement);
@@ -54,34 +53,27 @@ before(async () => {
   sql(`INSERT INTO quick_notes (body, created_at) VALUES ('Ask the nursery about hornbeam hedging prices', ${now})`);
   track(trackedTask, monday, [4, 2, 0]);
 });
+afterEach(() => desktop?.user.reset());
 after(async () => desktop && (await desktop.stop()));
 
 const find = (what, locator) => waitFor(what, async () => (await desktop.driver.findElements(locator))[0], 10000);
 const count = (selector) => desktop.driver.executeScript("return document.querySelectorAll(arguments[0]).length", selector);
-const settle = () => settleFor(desktop.driver);
+const settle = () => desktop.user.settled();
+const click = async (what, locator) => desktop.user.click(await find(what, locator), { what });
+const escape = () => desktop.user.press(Key.ESCAPE);
 
 async function goTo(label) {
-  const { driver } = desktop;
+  const { driver, user } = desktop;
   if (await driver.executeScript("return innerWidth <= 860")) {
-    await (await find("the menu button", By.css('button[aria-label="Open menu"]'))).click();
-    await waitFor("the drawer", async () => (await count(".ws.menu-open")) === 1);
+    await click("the menu button", By.css('button[aria-label="Open menu"]'));
+    await user.opened(".ws.menu-open .ws-side", { what: "drawer", marked: false });
   }
-  await (await find(`the ${label} button`, By.xpath(`//nav//button[span[normalize-space()='${label}']]`))).click();
-  await waitFor("the drawer to close", async () => (await count(".ws.menu-open")) === 0);
-  await settle();
+  await click(`the ${label} button`, By.xpath(`//nav//button[span[normalize-space()='${label}']]`));
+  await user.closed(".ws.menu-open", "the drawer");
 }
 
 /** The window as the screen shows it: a PNG in tour/, and the colours at the given points. */
-async function capture(name, points = []) {
-  const rect = await desktop.driver.manage().window().getRect();
-  const file = path.join(shots, `${name}.png`);
-  const out = execFileSync(
-    process.env.QUILLMARK_WINDOW_CAPTURE,
-    [file, rect.x, rect.y, rect.width, rect.height, ...points.flat()].map(String),
-    { env: desktop.env, encoding: "utf8" },
-  );
-  return out.trim().split("\n").slice(1);
-}
+const capture = (name, points = []) => windowColours(desktop, path.join(shots, `${name}.png`), points);
 
 // Elements reaching past the window's right edge, outside the Board's scrolling columns and
 // anything else that scrolls sideways on its own.
@@ -253,9 +245,11 @@ describe("the report's day bars on the screen", () => {
       track(trackedTask, start, [4, 2, 0]);
       await goTo("Today");
       await goTo("Reports");
-      if (kind === "month") await (await find("Month", By.xpath("//*[@role='radio'][normalize-space()='Month']"))).click();
+      if (kind === "month") await click("Month", By.xpath("//*[@role='radio'][normalize-space()='Month']"));
       await find("the chart", By.css(".day-bars"));
-      const [full, half, none] = await paintedHeights(`bars-${kind}`);
+      const right = ([full, half, none]) =>
+        Math.abs(full.painted - full.track) <= 3 && Math.abs(half.painted - half.track / 2) <= 3 && none.painted <= 1;
+      const [full, half, none] = await screenUntil("the bars painted", () => paintedHeights(`bars-${kind}`), right);
       assert.ok(Math.abs(full.painted - full.track) <= 3, `full ${JSON.stringify(full)}`);
       assert.ok(Math.abs(half.painted - half.track / 2) <= 3, `half ${JSON.stringify(half)}`);
       assert.ok(none.painted <= 1, `none ${JSON.stringify(none)}`);
@@ -272,7 +266,7 @@ describe("the tour", () => {
         await driver.manage().window().setRect({ width, height: 820 });
         await waitFor("the window's width", async () => (await driver.executeScript("return innerWidth")) <= width);
         const dark = await driver.executeScript("return document.querySelector('button[aria-label=\"Light mode\"]') !== null");
-        if (dark !== (mode === "dark")) await (await find("the mode button", By.css(`button[aria-label="${dark ? "Light mode" : "Dark mode"}"]`))).click();
+        if (dark !== (mode === "dark")) await click("the mode button", By.css(`button[aria-label="${dark ? "Light mode" : "Dark mode"}"]`));
         const look = `${width}-${mode}`;
         const problems = [];
         const check = async (name) => {
@@ -295,54 +289,53 @@ describe("the tour", () => {
           await check(view.toLowerCase());
           if (view === "Reports") {
             // The report is taller than the window: its text scrolls under the top bar.
-            const through = await showingThroughBar(`${look}-reports`);
+            const through = await screenUntil("nothing through the bar", () => showingThroughBar(`${look}-reports`), (points) => points.length === 0);
             if (through.length) problems.push(`reports: ${through.length} points show through the top bar, ${through.slice(0, 3).join(" | ")}`);
-            await (await find("Month", By.xpath("//*[@role='radio'][normalize-space()='Month']"))).click();
+            await click("Month", By.xpath("//*[@role='radio'][normalize-space()='Month']"));
             await find("the chart", By.css(".day-bars.month"));
             await check("reports-month");
           }
           if (view === "Routines") {
-            await (await find("New routine", By.xpath("//button[normalize-space()='New routine']"))).click();
-            await find("the dialog", By.css(".qlm-dialog"));
+            await click("New routine", By.xpath("//button[normalize-space()='New routine']"));
+            await desktop.user.opened(".qlm-dialog", { what: "the dialog" });
             await check("routine-dialog");
-            await (await find("Every day", By.xpath("//*[contains(@class,'qlm-dialog')]//button[normalize-space()='Every day']"))).click();
+            await click("Every day", By.xpath("//*[contains(@class,'qlm-dialog')]//button[normalize-space()='Every day']"));
             await waitFor("every day pressed", async () => (await count(".day-picker [aria-pressed=true]")) === 7);
             await check("routine-dialog-every-day");
             await readable("routine-dialog", ".day-picker");
-            await driver.actions().sendKeys("\uE00C").perform();
-            await waitFor("the dialog to close", async () => (await count(".qlm-dialog")) === 0);
+            await escape();
+            await desktop.user.closed(".qlm-dialog", "the dialog");
           }
           if (view === "Today") {
-            await (await find("a task row", By.css('.task-row[aria-label="Draw the site plan for the hillside garden"]'))).click();
-            await find("the sheet", By.css(".task-sheet[data-open]"));
+            await click("a task row", By.css('.task-row[aria-label="Draw the site plan for the hillside garden"]'));
+            await desktop.user.opened(".task-sheet", { what: "the sheet" });
             await check("task-sheet");
-            const dateLook = await emptyDateMismatch(`${look}-task-sheet-remind`);
+            const dateLook = await screenUntil("the empty date painted", () => emptyDateMismatch(`${look}-task-sheet-remind`), (found) => found === "");
             if (dateLook) problems.push(`task sheet: ${dateLook}`);
             // Each status pressed in turn, ending at the task's own, "To do"; the time the timer
             // ran meanwhile is put back to the seeded hours.
             for (const status of ["In progress", "Waiting", "Done", "To do"]) {
-              const pill = await find(status, By.xpath(`//*[@aria-label='Status']/button[normalize-space()='${status}']`));
-              await pill.click();
+              const pill = await click(status, By.xpath(`//*[@aria-label='Status']/button[normalize-space()='${status}']`));
               await waitFor(`${status} pressed`, async () => (await pill.getAttribute("aria-pressed")) === "true");
               await check(`task-sheet-${status.toLowerCase().replace(" ", "-")}`);
               await readable(`task sheet ${status}`, ".status-pills");
             }
             track(trackedTask, monday, [4, 2, 0]);
-            await driver.actions().sendKeys("\uE00C").perform();
-            await waitFor("the sheet to close", async () => (await count(".task-sheet")) === 0);
-            await (await find("Ask AI", By.xpath("//button[normalize-space()='Ask AI']"))).click();
-            await find("the assistant", By.css(".ask-sheet[data-open]"));
+            await escape();
+            await desktop.user.closed(".task-sheet", "the sheet");
+            await click("Ask AI", By.xpath("//button[normalize-space()='Ask AI']"));
+            await desktop.user.opened(".ask-sheet", { what: "the assistant" });
             await check("assistant");
-            await driver.actions().sendKeys("\uE00C").perform();
-            await waitFor("the assistant to close", async () => (await count(".ask-sheet")) === 0);
+            await escape();
+            await desktop.user.closed(".ask-sheet", "the assistant");
           }
         }
         if (width <= 860) {
-          await (await find("the menu button", By.css('button[aria-label="Open menu"]'))).click();
-          await waitFor("the drawer", async () => (await count(".ws.menu-open")) === 1);
+          await click("the menu button", By.css('button[aria-label="Open menu"]'));
+          await desktop.user.opened(".ws.menu-open .ws-side", { what: "drawer", marked: false });
           await check("drawer");
-          await driver.actions().sendKeys("\uE00C").perform();
-          await waitFor("the drawer to close", async () => (await count(".ws.menu-open")) === 0);
+          await escape();
+          await desktop.user.closed(".ws.menu-open", "the drawer");
         }
         assert.deepEqual(problems, []);
       });

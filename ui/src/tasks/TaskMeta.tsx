@@ -35,17 +35,21 @@ export interface TaskMetaProps {
 
 /**
  * Tracked time of estimate. A running timer's item keeps its own clock, so that the tick renders
- * this one item again rather than the row and the list around it.
+ * this one item again rather than the row and the list around it. A running timer has time from
+ * its start on: its item stands from the first second, which the clock reads as 0, rather than
+ * coming a second later as a new line that pushes down everything under it (the row that focus
+ * was just given back to among them).
  */
 function TrackedItem({ task }: { task: Task }) {
   const running = task.timer_started_at != null;
   const tracked = trackedSeconds(task, useNow(running));
   const estimate = formatMinutes(task.estimate_minutes);
-  if (!(tracked > 0 || estimate)) return null;
+  const timed = running || tracked > 0;
+  if (!(timed || estimate)) return null;
   return (
     <span className={joinClasses("task-meta-item", running && "accent")}>
       <Clock size={ICON} />
-      {[tracked > 0 && formatDuration(tracked), estimate].filter(Boolean).join(" of ")}
+      {[timed && formatDuration(tracked), estimate].filter(Boolean).join(" of ")}
     </span>
   );
 }

@@ -50,6 +50,8 @@ describe("the meta line", () => {
       { tracked_seconds: 60, timer_started_at: NOW - 120, estimate_minutes: 0 },
       [["3m", "task-meta-item accent"]],
     ],
+    // Its line stands from the start, not a second later under a row just scrolled into view.
+    ["a timer started this second, at 0m", { timer_started_at: NOW }, [["0m", "task-meta-item accent"]]],
     ["files and updates counted", { files: [file(1), file(2)], comments: [{ id: 1, body: "x", created_at: 0 }] }, [["2", "task-meta-item"], ["1", "task-meta-item"]]],
     [
       "everything in its order",
