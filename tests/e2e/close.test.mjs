@@ -7,7 +7,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { afterEach, test } from "node:test";
-import { BIN, appProcesses, isRunning, realInput, startDesktop, waitFor } from "./harness.mjs";
+import { BIN, appProcesses, isRunning, startDesktop, waitFor } from "./harness.mjs";
 
 // Well under the five seconds a request may go undelivered: a close that waited for the page
 // would not end the process within it.
@@ -72,7 +72,7 @@ function webProcessesOf(pid) {
   return found;
 }
 
-const closeByWindowManager = (desktop) => realInput(desktop, "close", "Quillmark");
+const closeByWindowManager = (desktop) => desktop.user.closeWindow();
 const closeRequests = async (desktop) => (await desktop.events()).filter((e) => e.event === "close-requested");
 
 test("a page that listens keeps the window on each close and hears it; window.close ends the program after the commands sent before it", async () => {
