@@ -5,7 +5,7 @@ import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { after, before, describe, test } from "node:test";
+import { after, afterEach, before, describe, test } from "node:test";
 import { BIN, startDesktop, startDisplay, waitFor } from "./harness.mjs";
 
 let desktop;
@@ -22,6 +22,7 @@ before(async () => {
     assert.equal(updated.ok, true, JSON.stringify(updated));
   }
 });
+afterEach(() => desktop?.user.reset());
 after(async () => desktop && (await desktop.stop()));
 
 describe("commands", () => {

@@ -3,7 +3,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import { after, before, describe, test } from "node:test";
+import { after, afterEach, before, describe, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 import { screenColours, screenUntil, startDesktop, waitFor, windowColours } from "./harness.mjs";
 
@@ -15,6 +15,7 @@ before(async () => {
   });
   await desktop.pageReady();
 });
+afterEach(() => desktop?.user.reset());
 after(async () => desktop && (await desktop.stop()));
 
 // First, before anything has clicked in the window.
