@@ -58,8 +58,14 @@ constexpr std::size_t kScriptSliceBytes = 128 * 1024;
 // The scripts that hand `text` to the page's receiver. The text travels as JS string literals; the
 // page parses it. A text cut into slices is put together again in the page before it is received.
 std::vector<std::string> page_scripts(const std::string& text) {
-    constexpr std::string_view receive = "window.__quillmarkReceive && window.__quillmarkReceive(";
-    if (text.size() <= kScriptSliceBytes) return {std::string(receive) + dump(json(text)) + ")"};
+    // Each message's last script ends in whether the page's receiver took it: a page that has no
+    // receiver (one still loading, a blank one the engine put in place of a page whose process
+    // ended) ran the script but got nothing.
+    const auto receive = [](std::string_view text_expression) {
+        return "window.__quillmarkReceive ? (window.__quillmarkReceive(" +
+               std::string(text_expression) + "), true) : false";
+    };
+    if (text.size() <= kScriptSliceBytes) return {receive(dump(json(text)))};
     std::vector<std::string> scripts;
     for (std::size_t from = 0; from < text.size();) {
         std::size_t to = std::min(text.size(), from + kScriptSliceBytes);
@@ -74,8 +80,7 @@ std::vector<std::string> page_scripts(const std::string& text) {
             scripts.push_back("window.__quillmarkParts.push(" + slice + ")");
         else
             scripts.push_back("{ const text = window.__quillmarkParts.join('') + " + slice +
-                              "; delete window.__quillmarkParts; " + std::string(receive) +
-                              "text) }");
+                              "; delete window.__quillmarkParts; " + receive("text") + " }");
         from = to;
     }
     return scripts;
@@ -105,14 +110,16 @@ void Core::send_to_page(std::uint64_t page_generation, const std::string& text, 
 
 namespace {
 
-// The page has run a message's last script, or cannot: a script that threw ran all the same.
+// The page has run a message's last script, or cannot. It took the message when its receiver did
+// (the script says so), or when the receiver threw on it: that ran all the same.
 void script_ran(GObject* view, GAsyncResult* result, gpointer data) {
     const std::unique_ptr<Core::OnRun> on_run(static_cast<Core::OnRun*>(data));
     GErrorOut error;
     JSCValue* value =
         webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    const bool received = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
     if (value) g_object_unref(value);
-    (*on_run)(value != nullptr || error.domain() == WEBKIT_JAVASCRIPT_ERROR);
+    (*on_run)(received || error.domain() == WEBKIT_JAVASCRIPT_ERROR);
 }
 
 }  // namespace
@@ -140,9 +147,16 @@ bool Core::send_next_script() {
         if (on_run) on_run(false);
         return true;
     }
+    // Taken apart first: the order in which a call's arguments are worked out is not fixed, and
+    // a callback chosen after the function was moved away would be none.
+    GAsyncReadyCallback ran = nullptr;
+    gpointer ran_data = nullptr;
+    if (on_run) {
+        ran = script_ran;
+        ran_data = new OnRun(std::move(on_run));
+    }
     webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()),
-                                        nullptr, nullptr, nullptr, on_run ? script_ran : nullptr,
-                                        on_run ? new OnRun(std::move(on_run)) : nullptr);
+                                        nullptr, nullptr, nullptr, ran, ran_data);
     return true;
 }
 

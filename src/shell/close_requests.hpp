@@ -48,6 +48,14 @@ class CloseRequests {
     // closes now.
     bool lost();
 
+    // The page's process has ended. True when the page was asked to close the window, the request
+    // taken or not: it can no longer close the window, and the user asked for it to close.
+    bool page_ended() {
+        if (closing_ || sent_ == 0) return false;
+        delivered_ = sent_;
+        return true;
+    }
+
     // The window is being closed (by the user, the page or the shell): later closes pass. True the
     // first time only, so that one caller closes it.
     bool close() { return !std::exchange(closing_, true); }

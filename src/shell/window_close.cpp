@@ -66,7 +66,7 @@ void forget_window(GtkWidget*, gpointer data) {
 void web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
     auto& core = *static_cast<Core*>(data);
     core.web_process_gone = true;
-    close_if_lost(core);
+    if (core.close_requests.page_ended()) close_window(core);
 }
 
 }  // namespace

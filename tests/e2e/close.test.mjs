@@ -3,6 +3,7 @@
 // window.close; one that cannot take the request (none listening, hung, its process gone) does not
 // keep it open. Each case ends its window, so each has a window of its own.
 import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -97,6 +98,39 @@ test("a page that listens keeps the window on each close and hears it; window.cl
     .catch(() => null);
   assert.equal(await ended(10000), 0);
   assert.equal(desktop.sql("SELECT count(*) FROM tasks WHERE title = 'Sent before the close'"), "1");
+});
+
+// The plan's own wait for the write lock, ten seconds, is longer than a request may go undelivered:
+// the answer it ends in comes after a wrongly kept deadline would have closed the window.
+test("a request the page has received keeps the window while a write waits out the plan's lock", async () => {
+  const { desktop, pid, ended } = await openWindow();
+  assert.equal((await desktop.listen("close-requested")).ok, true);
+  const database = path.join(desktop.dataDir, "quillmark.sqlite");
+  const holder = spawn("sqlite3", [database], { stdio: ["pipe", "ignore", "ignore"] });
+  holder.stdin.write("BEGIN IMMEDIATE;\nDELETE FROM plan_meta WHERE 0;\n");
+  await waitFor("the other process to hold the write lock", () => {
+    try {
+      execFileSync("sqlite3", ["-cmd", ".timeout 0", database, "BEGIN IMMEDIATE; ROLLBACK;"], { stdio: "ignore" });
+      return false;
+    } catch {
+      return true;
+    }
+  });
+  try {
+    await desktop.driver.executeScript(
+      `window.__waited = null;
+       window.__qmTest.invoke("plan_create_task", { title: "Waits for the lock" }).then(() => (window.__waited = "stored"), (e) => (window.__waited = e));`,
+    );
+    closeByWindowManager(desktop);
+    await waitFor("the request", async () => (await closeRequests(desktop)).length === 1);
+    const waited = await waitFor("the write's answer", () => desktop.driver.executeScript("return window.__waited"), 30000);
+    assert.equal(waited, "database is locked");
+    assert.equal(isRunning(pid), true);
+  } finally {
+    holder.stdin.end("ROLLBACK;\n");
+  }
+  await desktop.driver.executeScript('window.__qmTest.invoke("window.close", {})').catch(() => null);
+  assert.equal(await ended(10000), 0);
 });
 
 test("with no listener the user's close ends the program at once", async () => {

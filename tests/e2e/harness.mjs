@@ -226,6 +226,48 @@ async function startEnvironment(binary, extraEnv) {
   }
 }
 
+/** Whether process `pid` itself listens on TCP `port` (its socket, read from /proc). */
+function listensOn(pid, port) {
+  const sockets = new Set();
+  try {
+    for (const fd of fs.readdirSync(`/proc/${pid}/fd`)) {
+      const inode = /^socket:\[(\d+)\]$/.exec(fs.readlinkSync(`/proc/${pid}/fd/${fd}`))?.[1];
+      if (inode) sockets.add(inode);
+    }
+  } catch {
+    return false; // it ended, or closed a descriptor meanwhile: asked again
+  }
+  const LISTEN = "0A";
+  return ["/proc/net/tcp", "/proc/net/tcp6"].some((table) =>
+    fs
+      .readFileSync(table, "utf8")
+      .split("\n")
+      .slice(1)
+      .map((line) => line.trim().split(/\s+/))
+      .some((f) => f.length > 9 && f[3] === LISTEN && parseInt(f[1].split(":")[1], 16) === port && sockets.has(f[9])),
+  );
+}
+
+/**
+ * Starts a WebKitWebDriver of the desktop's own and gives its address. A port found free can be
+ * taken by another suite's driver before this one binds it, and that one would then answer here
+ * and start its window in the other suite's desktop: the driver counts as up once it listens on
+ * the port itself, and one that could not bind it starts again on another.
+ */
+async function startDriver(desktop) {
+  for (let attempt = 1; ; attempt += 1) {
+    const port = await freePort();
+    const driver = desktop.track(
+      spawn("WebKitWebDriver", [`--port=${port}`], { env: desktop.env, stdio: ["ignore", "ignore", "inherit"] }),
+    );
+    const state = await waitFor("WebKitWebDriver to listen", () =>
+      driver.exitCode !== null || driver.signalCode !== null ? "ended" : listensOn(driver.pid, port) && "listening",
+    );
+    if (state === "listening") return `http://127.0.0.1:${port}`;
+    if (attempt === 3) throw new Error(`WebKitWebDriver ended before it listened, ${attempt} times`);
+  }
+}
+
 // The window driven through WebKitWebDriver. binary: the executable to start (the built one unless
 // a suite runs a copy of its own); it fails when no session on the window comes up in time.
 export async function startDesktop({ dialogAnswers, binary = BIN, env = {}, sessionTimeoutMs = 30000 } = {}) {
@@ -234,18 +276,7 @@ export async function startDesktop({ dialogAnswers, binary = BIN, env = {}, sess
     ...(dialogAnswers ? { QUILLMARK_TEST_DIALOG_ANSWERS: JSON.stringify(dialogAnswers) } : {}),
   });
   try {
-    const port = await freePort();
-    desktop.track(
-      spawn("WebKitWebDriver", [`--port=${port}`], { env: desktop.env, stdio: ["ignore", "ignore", "inherit"] }),
-    );
-    const url = `http://127.0.0.1:${port}`;
-    await waitFor("WebKitWebDriver", async () => {
-      try {
-        return (await fetch(`${url}/status`)).ok;
-      } catch {
-        return false;
-      }
-    });
+    const url = await startDriver(desktop);
 
     const caps = new Capabilities({
       "webkitgtk:browserOptions": { binary, args: ["--automation"] },

@@ -112,10 +112,10 @@ test("the week's report shows the database's done task and tracked time, and sav
 test("Tab reaches Monday's bar, which wears the focus ring round itself and its label", async () => {
   const { driver, user } = desktop;
   await driver.executeScript("window.scrollTo(0, 0); document.activeElement.blur()");
-  await waitFor("Monday's bar to take focus by Tab", async () => {
-    await user.press(Key.TAB);
-    return driver.executeScript("return document.activeElement.classList.contains('day-bar')");
-  });
+  // Tab by Tab from the top of the page, as far as a page of controls goes.
+  const onBar = () => driver.executeScript("return document.activeElement.classList.contains('day-bar')");
+  for (let tab = 0; tab < 80 && !(await onBar()); tab += 1) await user.press(Key.TAB);
+  assert.equal(await onBar(), true, "Tab never reached Monday's bar");
   // The ring runs 2 px outside the bar: a point on it under the label shows the focus colour.
   const { style, ring, point } = await driver.executeScript(`
     const bar = document.activeElement;

@@ -75,6 +75,32 @@ TEST(CloseRequests, ARequestOutThatThePageCannotTakeClosesTheWindowOnce) {
     EXPECT_FALSE(requests.delivered(ask->request));  // run after the deadline: too late
 }
 
+// Its process ended, the page cannot close the window any more, even one that took the request
+// (it ended while saving, or took it in the moment before it ended).
+TEST(CloseRequests, APageThatEndsAfterItWasAskedClosesTheWindow) {
+    struct Case {
+        const char* name;
+        bool asked;
+        bool delivered;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"never asked", false, false, false},
+        {"asked, the request still out", true, false, true},
+        {"asked, the request taken", true, true, true},
+    };
+    for (const auto& c : cases) {
+        CloseRequests requests;
+        if (c.asked) {
+            const auto ask = requests.user_close(kListening);
+            ASSERT_TRUE(ask) << c.name;
+            if (c.delivered) requests.delivered(ask->request);
+        }
+        EXPECT_EQ(requests.page_ended(), c.closes) << c.name;
+        EXPECT_FALSE(requests.lost()) << c.name;  // nothing left out
+    }
+}
+
 TEST(CloseRequests, OnceClosingEveryCloseAndLossPasses) {
     CloseRequests requests;
     ASSERT_TRUE(requests.user_close(kListening));
@@ -82,6 +108,7 @@ TEST(CloseRequests, OnceClosingEveryCloseAndLossPasses) {
     EXPECT_FALSE(requests.close());  // window.close again, or the user's close meanwhile
     EXPECT_FALSE(requests.user_close(kListening));
     EXPECT_FALSE(requests.lost());  // no second close
+    EXPECT_FALSE(requests.page_ended());
 }
 
 }  // namespace
