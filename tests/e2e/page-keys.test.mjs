@@ -255,6 +255,7 @@ const windowUser = {
     await settle(desktop.driver);
   },
   closed: (overlay) => closed(overlay, "the case"),
+  inPage,
   until: (what, fn, arg) => waitFor(what, () => inPage(fn, arg), 5000),
   labels: (selector) => desktop.driver.executeScript("return [...document.querySelectorAll(arguments[0])].map((el) => el.getAttribute('aria-label'))", selector),
   focused: () => inPage(focusedName),
