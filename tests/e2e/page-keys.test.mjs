@@ -221,6 +221,7 @@ const windowUser = {
   },
   opened: (overlay) => desktop.user.opened(OVERLAYS[overlay], { what: overlay }),
   closed: (overlay) => closed(overlay, "the case"),
+  inPage,
   until: (what, fn, arg) => waitFor(what, () => inPage(fn, arg), 5000),
   labels: (selector) => desktop.driver.executeScript("return [...document.querySelectorAll(arguments[0])].map((el) => el.getAttribute('aria-label'))", selector),
   focused: () => inPage(focusedName),

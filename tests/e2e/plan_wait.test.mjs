@@ -185,7 +185,8 @@ test("notes whose save fails past the window's wait are there, marked, on reopen
     const reopened = await openSheet();
     assert.equal(await reopened.getAttribute("value"), "Ask the agent about the deposit");
     const field = await driver.executeScript("return arguments[0].closest('.qlm-field').textContent", reopened);
-    assert.ok(field.includes("Not saved. It saves again when you leave the field."), field);
+    // Reopened, the user is not in the field: it goes out again as the sheet closes.
+    assert.ok(field.includes("Not saved. It saves again when you close the sheet."), field);
     assert.equal(desktop.sql(`SELECT notes FROM tasks WHERE id = ${id}`), "");
   } finally {
     await lock.release();

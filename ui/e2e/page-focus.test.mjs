@@ -30,6 +30,7 @@ function chromiumUser(page) {
       await settled(page);
     },
     closed: (overlay) => page.waitForFunction((sel) => document.querySelector(sel) === null, OVERLAYS[overlay]),
+    inPage: (fn, arg) => page.evaluate(fn, arg),
     until: (what, fn, arg) =>
       page.waitForFunction(fn, arg, { timeout: 5000 }).then(
         (held) => held.jsonValue(),

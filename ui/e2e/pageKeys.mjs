@@ -71,6 +71,7 @@ export const PAGE = ".ws";
  *   u.clickNth(selector, i)         a click on it
  *   u.press(...keys)                keys as the browser names them; "Shift+Tab" holds Shift
  *   u.opened(overlay), u.closed(overlay)   until the overlay stands open and still, or is gone
+ *   u.inPage(fn, arg)               fn(arg) run in the page once (a scroll the wheel would make)
  *   u.until(what, fn, arg)          until fn(arg), run in the page, holds; gives what it gave
  *   u.labels(selector)              the aria-labels of the elements matching `selector`
  *   u.focused()                     the name of the control that holds focus
@@ -97,6 +98,18 @@ const focusInWindow = (label) => {
   const box = el.getBoundingClientRect();
   const top = document.querySelector(".bar")?.getBoundingClientRect().bottom ?? 0;
   return el.getAttribute("aria-label") === label && box.top > top - 1 && box.bottom < innerHeight + 1;
+};
+
+/**
+ * Scrolls the page until the element matching `selector` at `index` stands half under the sticky
+ * bar, and gives it focus there, as a Tab from the control before it would without scrolling.
+ */
+const halfUnderBar = ([selector, index]) => {
+  const el = document.querySelectorAll(selector)[index];
+  const box = el.getBoundingClientRect();
+  document.scrollingElement.scrollBy(0, box.top - document.querySelector(".bar").getBoundingClientRect().bottom + box.height / 2);
+  el.focus({ preventScroll: true });
+  return el.getBoundingClientRect().top;
 };
 
 /** Opens the sheet of Today's row at `index`, by "keyboard" or "pointer". */
@@ -217,6 +230,21 @@ export const FOCUS_CASES = [
       await u.until(`${title} in Waiting`, (name) => [...document.querySelectorAll("section[aria-label=Waiting] .board-card")].some((el) => el.getAttribute("aria-label") === name), title);
       await u.press("Escape");
       await u.closed("sheet");
+      return title;
+    },
+  },
+  {
+    name: "a Board card half under the top bar, its sheet opened and closed by Escape: the card, scrolled whole below the bar",
+    async run(u) {
+      await u.goTo("Board");
+      const card = 'section[aria-label="To do"] .board-card';
+      const title = (await u.labels(card))[1];
+      await u.inPage(halfUnderBar, [card, 1]);
+      await u.press("Enter");
+      await u.opened("sheet");
+      await u.press("Escape");
+      await u.closed("sheet");
+      await u.until(`${title} whole below the bar`, focusInWindow, title);
       return title;
     },
   },

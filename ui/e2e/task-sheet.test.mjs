@@ -4,7 +4,19 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { WEDNESDAY_10, holdsFocus, pageHarness, settled, taskRecord, until } from "./harness.mjs";
-import { T0, patches, sheet, sheetOpen, sheetOpener, state, toast, toastTexts, valueFieldCase } from "./taskSheet.mjs";
+import {
+  T0,
+  countToasts,
+  heldSaves,
+  patches,
+  sheet,
+  sheetOpen,
+  sheetOpener,
+  state,
+  toast,
+  toastTexts,
+  valueFieldCase,
+} from "./taskSheet.mjs";
 
 const { open } = pageHarness();
 const openOnTask = sheetOpener(open);
@@ -79,6 +91,80 @@ describe("text fields", () => {
     assert.deepEqual(patches(bridge), [{ project: "Office" }, { notes: "First line\nsecond line" }]);
     await close();
   });
+});
+
+describe("a title the plan refuses", () => {
+  for (const closeBy of ["Close", "Escape"]) {
+    test(`is told once and marked, never sent again; closed by ${closeBy}, the stored title stands, unmarked`, async () => {
+      const { page, bridge, close, failures } = await openOnTask();
+      const told = await countToasts(page);
+      const title = sheet(page).getByRole("textbox", { name: "Title" });
+      const field = title.locator("xpath=ancestor::*[contains(@class, 'qlm-field')][1]");
+      await title.fill("");
+      await title.press("Tab");
+      await field.getByText("Not saved. Give the task a name.").waitFor();
+      // Neither a commit of the same text nor leaving again sends it.
+      await title.press("Enter");
+      await title.press("Tab");
+      await bridge.answered();
+      assert.deepEqual(patches(bridge), [{ title: "" }]);
+      if (closeBy === "Close") await sheet(page).getByRole("button", { name: "Close" }).click();
+      else {
+        await sheet(page).getByRole("group", { name: "Status" }).getByRole("button").first().focus();
+        await page.keyboard.press("Escape");
+      }
+      await sheet(page).waitFor({ state: "detached" });
+      await page.getByRole("button", { name: "Call the bank", exact: true }).click();
+      await sheet(page).waitFor();
+      assert.equal(await title.inputValue(), "Call the bank");
+      assert.equal(await field.getByText(/Not saved/).count(), 0);
+      await page.keyboard.press("Escape");
+      await sheet(page).waitFor({ state: "detached" });
+      // Not after a listing, nor at the closed sheets' retry.
+      await bridge.emit("plan-updated");
+      await page.clock.fastForward(31_000);
+      await bridge.answered();
+      assert.deepEqual(patches(bridge), [{ title: "" }]);
+      assert.deepEqual(await told(), ["Couldn't save the changeGive the task a name."]);
+      assert.deepEqual(failures, []);
+      await close();
+    });
+  }
+});
+
+describe("Escape after Enter while that save waits", () => {
+  for (const { label, type, shown } of [
+    { label: "Title", type: (page, input) => input.fill("Call the bank at nine"), shown: "Call the bank at nine" },
+    { label: "Due", type: (page) => page.keyboard.type("03142026"), shown: "2026-03-14" },
+  ]) {
+    test(`${label}: nothing of the user's to put back, the field keeps what it stores as the sheet closes`, async () => {
+      const saves = heldSaves();
+      const { page, bridge, close, failures } = await openOnTask({}, { plan_update_task: saves.answer });
+      const input = sheet(page).getByLabel(label, { exact: true });
+      await input.focus();
+      await type(page, input);
+      await page.keyboard.press("Enter");
+      await until("the save", () => bridge.calls("plan_update_task").length === 1);
+      // Every value the field shows, frame by frame, until the sheet has gone.
+      await input.evaluate((el) => {
+        window.__shown = [];
+        const look = () => {
+          window.__shown.push(el.value);
+          if (el.isConnected) requestAnimationFrame(look);
+        };
+        look();
+      });
+      await page.keyboard.press("Escape");
+      await sheet(page).waitFor({ state: "detached" });
+      assert.deepEqual([...new Set(await page.evaluate(() => window.__shown))], [shown]);
+      saves.store();
+      await bridge.answered();
+      await page.getByRole("button", { name: state.task.title, exact: true }).click();
+      assert.equal(await sheet(page).getByLabel(label, { exact: true }).inputValue(), shown);
+      assert.deepEqual(failures, []);
+      await close();
+    });
+  }
 });
 
 // Title, Project and Notes through saves that wait, fail, and meet a change made elsewhere; Due and
@@ -263,6 +349,32 @@ describe("status, grid and reminder", () => {
     ]);
     await close();
   });
+});
+
+test("a reminder chip clicked after typing a time stands still from the press to the release, and its time is stored last", async () => {
+  const { page, bridge, close, failures } = await openOnTask();
+  const block = sheet(page).locator(".reminder-field");
+  const chip = block.locator(".chip", { hasText: "In 1 hour" });
+  await block.getByLabel("Remind me").focus();
+  await page.keyboard.type("12172030");
+  await page.keyboard.press("ArrowRight");
+  await page.keyboard.type("0930A");
+  const pressed = await chip.boundingBox();
+  await page.mouse.move(pressed.x + pressed.width / 2, pressed.y + pressed.height / 2);
+  await page.mouse.down();
+  // What leaving the field sent, had it sent anything, has been answered and shown.
+  await bridge.answered();
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  assert.deepEqual(await chip.boundingBox(), pressed, "the chip moved under the pointer");
+  await page.mouse.up();
+  await until("the chip's time", () => patches(bridge).at(-1)?.remind_at === T0 + 3600);
+  await bridge.answered();
+  // The typed time goes out as the field is left, at the release; the chip's follows it.
+  assert.deepEqual(patches(bridge), [{ remind_at: Date.UTC(2030, 11, 17, 8, 30) / 1000 }, { remind_at: T0 + 3600 }]);
+  assert.equal(state.task.remind_at, T0 + 3600);
+  assert.equal(await block.getByLabel("Remind me").inputValue(), "2026-03-04T11:00");
+  assert.deepEqual(failures, []);
+  await close();
 });
 
 describe("the page behind the open sheet", () => {

@@ -75,7 +75,25 @@ export function heldSaves() {
   };
 }
 
-const NOT_SAVED = "Not saved. It saves again when you leave the field.";
+/** Under a field whose save failed: while the user is in it, and once they have left it. */
+export const NOT_SAVED = "Not saved. It saves again when you leave the field.";
+export const NOT_SAVED_LEFT = "Not saved. It saves again when you close the sheet.";
+
+/**
+ * Counts the failure toasts as they come, whether or not they have left again since: one failure,
+ * one toast. Each entry is a toast's title and description.
+ */
+export async function countToasts(page) {
+  await page.evaluate(() => {
+    window.__toldFailures = [];
+    new MutationObserver((records) => {
+      for (const record of records)
+        for (const node of record.addedNodes)
+          if (node instanceof Element && node.matches(".qlm-toast[data-tone=danger]")) window.__toldFailures.push(node.textContent);
+    }).observe(document.body, { childList: true, subtree: true });
+  });
+  return () => page.evaluate(() => window.__toldFailures);
+}
 
 /**
  * A value field of the sheet through its saves waiting, failing and meeting a change made elsewhere,
@@ -94,7 +112,10 @@ const NOT_SAVED = "Not saved. It saves again when you leave the field.";
 export async function valueFieldCase(openOnTask, field) {
   const saves = heldSaves();
   const { page, bridge, close, failures } = await openOnTask({}, { plan_update_task: saves.answer });
+  const told = await countToasts(page);
   const input = () => sheet(page).getByLabel(field.label, { exact: true });
+  // The mark of a failed save says what is true where the user is.
+  const notSaved = async () => ((await input().evaluate((el) => el === document.activeElement)) ? NOT_SAVED : NOT_SAVED_LEFT);
   const fieldText = () => input().evaluate((el) => el.closest(".qlm-field").textContent);
   const says = (text) => page.waitForFunction(
     ([label, words]) => [...document.querySelectorAll(".task-sheet .qlm-field")].some((f) => f.firstChild.textContent === label && f.textContent.includes(words)),
@@ -152,15 +173,16 @@ export async function valueFieldCase(openOnTask, field) {
   await field.commit(page, input());
   await saved(4);
   saves.fail();
-  await says(NOT_SAVED);
+  await says(await notSaved());
   assert.deepEqual((await toastTexts(page)).slice(0, 2), ["Couldn't save the change", "database is locked"]);
   await shows(v4, "the text whose save failed");
   await input().focus();
+  await says(NOT_SAVED);
   await field.commit(page, input());
   await saved(5);
   saves.store();
   await bridge.answered();
-  assert.equal((await fieldText()).includes(NOT_SAVED), false, "still marked once stored");
+  assert.equal((await fieldText()).includes("Not saved"), false, "still marked once stored");
 
   // Changed elsewhere while typed in: the typing stays, a note says so, and leaving stores it.
   await field.write(page, input(), v5);
@@ -180,14 +202,14 @@ export async function valueFieldCase(openOnTask, field) {
   await field.leave(page, input());
   await saved(7);
   saves.fail();
-  await says(NOT_SAVED);
+  await says(NOT_SAVED_LEFT);
   await closeSheet();
   await saved(8);
   saves.fail();
   await bridge.answered();
   await reopen();
   await shows(v6, "the failed text on reopening");
-  await says(NOT_SAVED);
+  await says(NOT_SAVED_LEFT);
   await closeSheet();
   await saved(9);
   if (field.retry === "listing") {
@@ -200,7 +222,9 @@ export async function valueFieldCase(openOnTask, field) {
   await bridge.answered();
   await reopen();
   await shows(v6, "the stored value");
-  assert.equal((await fieldText()).includes(NOT_SAVED), false, "still marked once stored");
+  assert.equal((await fieldText()).includes("Not saved"), false, "still marked once stored");
+  // One toast for each text that failed, however often it failed again.
+  assert.deepEqual(await told(), Array(2).fill("Couldn't save the changedatabase is locked"));
 
   const sent = bridge.calls("plan_update_task").map(({ patch }) => patch[field.key]);
   const expected = [v1, v2, v3, v4, v4, v5, v6, v6, v6, ...(field.retry === "listing" ? [v6] : [])];

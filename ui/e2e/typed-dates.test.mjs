@@ -3,7 +3,7 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { WEDNESDAY_10, pageHarness, taskRecord, until } from "./harness.mjs";
-import { sheetOpener, valueFieldCase } from "./taskSheet.mjs";
+import { sheetOpener, state, valueFieldCase } from "./taskSheet.mjs";
 
 const { open } = pageHarness();
 
@@ -158,6 +158,56 @@ describe("dates while their saves wait, fail and meet changes made elsewhere", (
           await leave(page, input);
         },
       }));
+  }
+});
+
+// Parts typed that make no value yet are the user's typing: a change made elsewhere meanwhile leaves
+// them, says so, and nothing stored mixes its parts with the user's.
+describe("a date half typed when it is changed elsewhere", () => {
+  const openOnTask = sheetOpener(open);
+  for (const c of [
+    {
+      field: "Due",
+      key: "due_at",
+      first: ["1215"],
+      theirs: dueAt("2031-01-06"),
+      note: "Changed elsewhere to “Jan 6, 2031”. Yours is kept and saves when you leave the field; Escape takes theirs.",
+      rest: ["2030"],
+      value: "2030-12-15",
+      stored: dueAt("2030-12-15"),
+    },
+    {
+      field: "Remind me",
+      key: "remind_at",
+      first: ["12172030", "{ArrowRight}", "09"],
+      theirs: remindAt("2031-01-06T08:00"),
+      note: "Changed elsewhere to “Jan 6, 2031, 8:00 AM”. Yours is kept and saves when you leave the field; Escape takes theirs.",
+      rest: ["30A"],
+      value: "2030-12-17T09:30",
+      stored: remindAt("2030-12-17T09:30"),
+    },
+  ]) {
+    test(`${c.field}: the parts stay, the note says theirs came, and what is stored is the user's date`, async () => {
+      const { page, bridge, close, failures } = await openOnTask();
+      const input = sheet(page).getByLabel(c.field, { exact: true });
+      const field = input.locator("xpath=ancestor::*[contains(@class, 'qlm-field')][1]");
+      await input.focus();
+      await typeSteps(page, c.first);
+      assert.deepEqual(await input.evaluate((el) => [el.value, el.validity.badInput]), ["", true]);
+      state.task = { ...state.task, [c.key]: c.theirs };
+      await bridge.emit("plan-updated");
+      await field.getByText(c.note).waitFor();
+      assert.deepEqual(await input.evaluate((el) => [el.value, el.validity.badInput]), ["", true], "the parts typed were replaced");
+      await typeSteps(page, c.rest);
+      assert.equal(await input.inputValue(), c.value);
+      await leave(page, input);
+      await until("the user's date", () => patches(bridge).length > 0);
+      await bridge.answered();
+      assert.deepEqual(patches(bridge), [{ [c.key]: c.stored }]);
+      assert.equal(await field.getByText(/Changed elsewhere/).count(), 0);
+      assert.deepEqual(failures, []);
+      await close();
+    });
   }
 });
 

@@ -130,3 +130,20 @@ describe("failures shown to the user", () => {
     expect(toastAdd).toHaveBeenCalledWith({ title: "Couldn't save the note", description: "database is locked", tone: "danger" });
   });
 });
+
+describe("a failure told apart: the plan's refusal, or the plan not reached", () => {
+  it.each<[string, unknown, boolean]>([
+    ["a native refusal", "Give the task a name.", true],
+    ["a task gone meanwhile", "That task no longer exists.", true],
+    ["the demo's refusal", new Error("Give the task a name."), true],
+    ["the file locked past the wait", "database is locked", false],
+    ["a table locked by another connection", "database table is locked", false],
+    ["a file that could not be written", "disk I/O error", false],
+    ["the native connection out of use", "poisoned lock: another task failed inside", false],
+    ["no bridge", "The Quillmark desktop shell is not available.", false],
+    ["a plain browser", new Error("This works in the Quillmark desktop app."), false],
+  ])("%s", async (_name, failure, refused) => {
+    const { c } = await load({ desktop: false, search: "" });
+    expect(c.isRefusal(failure)).toBe(refused);
+  });
+});

@@ -110,6 +110,36 @@ export function errorMessage(error: unknown): string {
   return String(error);
 }
 
+// The failures that say nothing of what was asked: the plan's file was busy past the wait or could
+// not be written (SQLite's own texts), the native side's connection was out of use, or the road to
+// the plan failed. The same command may go through later.
+const UNREACHED = [
+  "database is locked",
+  "database table is locked",
+  "database schema is locked",
+  "disk I/O error",
+  "unable to open database file",
+  "database or disk is full",
+  "attempt to write a readonly database",
+  "database disk image is malformed",
+  "file is not a database",
+  "out of memory",
+  "locking protocol",
+  "poisoned lock",
+  "The Quillmark desktop shell is not available.",
+  DESKTOP_ONLY,
+];
+
+/**
+ * Whether a failed command was the plan's answer to what it asked, such as "Give the task a name.":
+ * the same command would be refused again. The other failures are the plan not reached at all (its
+ * file locked past the wait, the bridge failing), which a later try may get past.
+ */
+export function isRefusal(error: unknown): boolean {
+  const text = errorMessage(error);
+  return !UNREACHED.some((failure) => text.startsWith(failure));
+}
+
 /** A handler of one failure that shows it as a danger toast under the given title. */
 export function errorToast(title: string): (error: unknown) => void {
   return (error) => {

@@ -2,7 +2,7 @@ import { useRef, useState, type ChangeEvent, type FocusEvent, type KeyboardEvent
 import { committedInput, incompleteInput, readableInput, type CommitInputType } from "./committedInput";
 import { Field, type FieldProps } from "./Field";
 import { useValueField } from "./useValueField";
-import { changedElsewhere, NOT_SAVED, type SaveValue, type ValueDrafts } from "./valueDraft";
+import { changedElsewhere, type SaveValue, type TellFailure, type ValueDrafts } from "./valueDraft";
 
 export interface CommitFieldProps extends Omit<FieldProps, "type" | "value" | "onValueChange" | "onChange" | "error"> {
   type: CommitInputType;
@@ -10,6 +10,8 @@ export interface CommitFieldProps extends Omit<FieldProps, "type" | "value" | "o
   value: string;
   /** Saves a complete value, or the empty text when the user emptied the field. */
   onSave: SaveValue;
+  /** Tells a failed save; without it a failure is only marked under the field. */
+  onFailure?: TellFailure;
   /** Where the user's value waits until it is stored, so that it outlives the field. */
   drafts?: ValueDrafts;
   draftKey?: string;
@@ -21,30 +23,36 @@ const ANY_VALUE: Record<CommitInputType, string> = { date: "2000-01-01", time: "
 /**
  * A date, time or date-and-time field that saves its value only when the user commits it: on
  * leaving the field, on Enter, or on a pick from the browser's own picker. What the user typed
- * stays until it is stored; with nothing typed, the field follows the stored value.
+ * stays until it is stored, also parts that make no value yet; with nothing typed, the field
+ * follows the stored value.
  */
-export function CommitField({ type, value, onSave, drafts, draftKey, description, onBlur, onKeyDown, ...field }: CommitFieldProps) {
-  const edit = useValueField({ value, save: onSave, drafts, draftKey });
-  // The stored value under a value left half typed: the note goes once that is stored over.
-  const [incompleteOver, setIncompleteOver] = useState<string>();
+export function CommitField({ type, value, onSave, onFailure, drafts, draftKey, description, onBlur, onFocus, onKeyDown, onKeyUp, ...field }: CommitFieldProps) {
+  const edit = useValueField({ value, save: onSave, tell: onFailure, drafts, draftKey });
+  // Set when the user committed parts that make no value; the note goes once the field holds none.
+  const [incomplete, setIncomplete] = useState(false);
   // Set by a key press in the field: a change without one came from a picker or a clear button.
   const keyed = useRef(false);
 
+  // What the input holds, into the draft. Parts typed that make no value yet are reported as the
+  // empty text with bad input, by the engines with no change at all, so the key's release is heard
+  // too: they are the user's typing, which a change made elsewhere must neither replace nor mix into.
+  const take = (input: HTMLInputElement) => {
+    const partial = committedInput(type, input.value, input.validity.badInput) === undefined;
+    edit.change(input.value, partial);
+    if (!partial) setIncomplete(false);
+    return partial;
+  };
+
   const commit = (input: HTMLInputElement) => {
-    // Parts typed that make no value yet are reported as bad input, and by WebKit with no change.
-    if (!edit.unsaved() && !input.validity.badInput) return;
-    const result = committedInput(type, input.value, input.validity.badInput);
-    if (result === undefined) {
-      setIncompleteOver(value);
-      return;
-    }
-    setIncompleteOver(undefined);
-    edit.commit();
+    const partial = take(input);
+    if (!edit.unsaved()) return;
+    setIncomplete(partial);
+    if (!partial) edit.commit();
   };
 
   const change = (event: ChangeEvent<HTMLInputElement>) => {
-    edit.change(event.target.value);
-    if (!keyed.current) commit(event.target);
+    if (keyed.current) take(event.target);
+    else commit(event.target);
     keyed.current = false;
   };
 
@@ -58,24 +66,27 @@ export function CommitField({ type, value, onSave, drafts, draftKey, description
       return;
     }
     keyed.current = true;
+    const input = event.currentTarget;
     if (event.key === "Enter") {
-      commit(event.currentTarget);
-    } else if (event.key === "Escape" && (edit.unsaved() || event.currentTarget.validity.badInput)) {
-      // Puts the stored value back, also over parts typed that the input does not report: WebKit
-      // reports no change until every part is typed, only the bad input, and keeps those parts
-      // when given the value it already reports, so it is given another one first.
+      commit(input);
+    } else if (event.key === "Escape") {
+      take(input);
+      // With only a save on its way, nothing of the user's is there to put back: Escape goes on.
+      if (!edit.revert()) return;
+      // Puts back what the typing replaced, also over parts typed: WebKit keeps those parts when
+      // given the value it already reports, so it is given another one first.
       event.stopPropagation();
-      const input = event.currentTarget;
-      if (input.value === value) input.value = ANY_VALUE[type];
-      input.value = value;
-      edit.revert();
-      setIncompleteOver(undefined);
+      const shown = edit.current();
+      if (input.value === shown) input.value = ANY_VALUE[type];
+      input.value = shown;
+      setIncomplete(false);
     }
   };
 
   const blur = (event: FocusEvent<HTMLInputElement>) => {
     keyed.current = false;
-    commit(event.currentTarget);
+    const input = event.currentTarget;
+    edit.left(input, () => commit(input));
     onBlur?.(event);
   };
 
@@ -85,11 +96,19 @@ export function CommitField({ type, value, onSave, drafts, draftKey, description
       type={type}
       value={edit.text}
       description={edit.theirs !== undefined ? changedElsewhere(readableInput(type, edit.theirs), true) : description}
-      error={incompleteOver === value ? incompleteInput[type] : edit.failed ? NOT_SAVED : undefined}
+      error={incomplete && edit.partial ? incompleteInput[type] : edit.mark}
       // Lets the style sheet draw an empty field as a placeholder: WebKit fills it with sample digits.
       data-empty={edit.text === "" ? "" : undefined}
       onChange={change}
       onKeyDown={keyDown}
+      onKeyUp={(event) => {
+        onKeyUp?.(event);
+        take(event.currentTarget);
+      }}
+      onFocus={(event) => {
+        edit.entered();
+        onFocus?.(event);
+      }}
       onBlur={blur}
     />
   );

@@ -18,7 +18,7 @@ export { onWallClock } from "./wallClock";
 export { overlaySelector, toastsSelector } from "./overPage";
 export { FOCUS_KEY, focusReturn, scrollToFocus, setFocusReturn } from "./focusReturn";
 export { createDraftStore, useDraft, type DraftStore } from "./drafts";
-export { changedElsewhere, NOT_SAVED, revertValue, saveUnshown, type SaveValue, type ValueDraft, type ValueDrafts } from "./valueDraft";
+export { changedElsewhere, NOT_SAVED, NOT_SAVED_LEFT, revertValue, saveUnshown, type SaveValue, type TellFailure, type ValueDraft, type ValueDrafts } from "./valueDraft";
 export { useValueField, type ValueField, type ValueFieldOptions } from "./useValueField";
 export type { EntryDraft, HeldEntry } from "./entryDraft";
 export { entryDrafts, useEntryField, type EntryField, type EntryFieldOptions, type SendEntry } from "./useEntryField";

@@ -26,6 +26,7 @@ function EntryLine() {
           Add
         </button>
       </form>
+      {entry.waiting && <p role="status">Waiting</p>}
       <HeldEntries held={entry.held} onRetry={entry.retry} onDiscard={entry.discard} />
     </>
   );
@@ -123,6 +124,42 @@ describe("sending while earlier entries wait", () => {
     expect(heldLines()).toEqual(held.map((entry) => `“${entry}” wasn't saved.`));
     // A draft with nothing in it is dropped, not kept under its key.
     expect(entryDrafts.keys()).toEqual(text === "" && held.length === 0 ? [] : [KEY]);
+  });
+});
+
+describe("a send asked for while the field may not send", () => {
+  it("is said, with the text kept in the field; once the field may send, nothing is said", async () => {
+    const view = await play([{ ready: false }, "Lima{Enter}"]);
+    expect(screen.getByRole("status")).toHaveTextContent("Waiting");
+    expect(field()).toHaveValue("Lima");
+    expect(send).not.toHaveBeenCalled();
+    ready = true;
+    await view.keyboard("{Enter}");
+    expect(screen.queryByRole("status")).toBeNull();
+    expect(send.mock.calls).toEqual([["Lima"]]);
+    await act(async () => waiting.shift()!.ok());
+  });
+});
+
+describe("the held lines", () => {
+  it.each<[string, "wasn't saved" | "wasn't answered", string, string]>([
+    ["a short entry is quoted whole", "wasn't saved", "Lima", "“Lima” wasn't saved."],
+    [
+      "a long one is cut, the closing quote right after its ellipsis",
+      "wasn't saved",
+      "Lima November Oscar Papa Quebec Romeo Sierra Tango",
+      "“Lima November Oscar Papa Quebec Romeo Si…” wasn't saved.",
+    ],
+    ["a prompt's line breaks read as spaces", "wasn't answered", "Plan my day\n\nthen the week", "“Plan my day then the week” wasn't answered."],
+  ])("%s", (_name, outcome, text, said) => {
+    render(<HeldEntries held={[{ id: 1, text }]} outcome={outcome} onRetry={() => {}} onDiscard={() => {}} />);
+    const list = screen.getByRole("list", { name: outcome === "wasn't saved" ? "Not saved" : "Not answered" });
+    const note = list.querySelector(".qlm-held-note")!;
+    expect(note.textContent).toBe(said);
+    // Both quotes stand with the entry, in its type.
+    expect(note.querySelector(".qlm-held-entry")!.textContent).toMatch(/^“.*”$/);
+    // The button names the entry whole.
+    expect(within(list).getByRole("button", { name: `Discard “${text.replace(/\s+/g, " ")}”` })).toBeTruthy();
   });
 });
 

@@ -3,7 +3,7 @@
 // one is typed meanwhile; blank text is never sent, so a second Enter sends nothing. The draft lives
 // in a store by the field's key: it outlives a view switched away or an overlay closed, and a send
 // that settles after its field went away still settles into it.
-import { useRef, type FormEvent, type RefObject } from "react";
+import { useRef, useState, type FormEvent, type RefObject } from "react";
 import { createDraftStore, useDraft } from "./drafts";
 import { EMPTY_ENTRY, discarded, failed, taken, takenHeld, typed, type EntryDraft, type HeldEntry } from "./entryDraft";
 
@@ -27,6 +27,8 @@ export interface EntryField<E extends HTMLElement> {
   blank: boolean;
   /** The failed entries offered apart, oldest first. */
   held: readonly HeldEntry[];
+  /** A send was asked for while the field may not send: its text stays in the field meanwhile. */
+  waiting: boolean;
   /** Sends the field's text; with the form's submit event, its default is prevented. */
   submit: (event?: FormEvent) => void;
   /** Sends a held entry again, alone; it is held again if it fails again. */
@@ -45,6 +47,10 @@ export function useEntryField<E extends HTMLElement = HTMLInputElement>(
 ): EntryField<E> {
   const draft = useDraft(entryDrafts, key) ?? EMPTY_ENTRY;
   const fieldRef = useRef<E>(null);
+  // Asked to send while it might not: said until it may again, so the key press is not met with nothing.
+  const [asked, setAsked] = useState(false);
+  const mayNot = ready !== undefined && !ready();
+  if (asked && !mayNot) setAsked(false);
 
   // A button that sent disables itself or goes away and so drops focus: the next entry is typed
   // into the field, not lost on the page.
@@ -57,7 +63,11 @@ export function useEntryField<E extends HTMLElement = HTMLInputElement>(
   // have changed or gone since. The change shows before the next key press is handled (see
   // useDraft), so a key typed into a field its failed entry just came back to is not lost.
   const sendOut = (out: { draft: EntryDraft | undefined; text: string } | undefined) => {
-    if (!out || (ready && !ready())) return;
+    if (!out) return;
+    if (ready && !ready()) {
+      setAsked(true);
+      return;
+    }
     entryDrafts.set(key, out.draft);
     refocus();
     void send(out.text).then((stored) => {
@@ -70,6 +80,7 @@ export function useEntryField<E extends HTMLElement = HTMLInputElement>(
     setText: (text) => entryDrafts.update(key, (now) => typed(now, text)),
     blank: draft.text.trim() === "",
     held: draft.held,
+    waiting: asked && mayNot,
     submit: (event) => {
       event?.preventDefault();
       sendOut(taken(entryDrafts.get(key)));

@@ -7,7 +7,7 @@ import { createDraftStore } from "./drafts";
 import { useValueField, type ValueFieldOptions } from "./useValueField";
 import type { SaveValue, ValueDraft } from "./valueDraft";
 
-const failing = () => vi.fn<SaveValue>(() => Promise.resolve(undefined));
+const failing = () => vi.fn<SaveValue>(() => Promise.reject("database is locked"));
 
 function mount(options: ValueFieldOptions, strict = false) {
   return renderHook(() => useValueField(options), { wrapper: strict ? StrictMode : undefined });
@@ -23,7 +23,7 @@ describe("a value field that goes away", () => {
     expect(first.result.current).toMatchObject({ text: "Ring at 4", failed: true });
     first.unmount();
     await act(async () => {});
-    expect(save.mock.calls).toEqual([["Ring at 4", false], ["Ring at 4", false]]);
+    expect(save.mock.calls).toEqual([["Ring at 4"], ["Ring at 4"]]);
     // Unmounted and mounted anew in one commit, as StrictMode does with every field: nothing goes out.
     const again = mount({ value: "", save, drafts, draftKey: "1:notes" }, true);
     await act(async () => {});

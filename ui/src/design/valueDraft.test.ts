@@ -1,19 +1,21 @@
 // A value field's draft through typing, commits, answers, failures and changes made elsewhere, against
-// a native side that trims what it stores and answers only when the case says so.
+// a native side that trims what it stores, refuses a blank text and answers only when the case says so.
 import { describe, expect, it } from "vitest";
 import { createDraftStore } from "./drafts";
-import { commitValue, editValue, revertValue, saveUnshown, valueView, type ValueDraft } from "./valueDraft";
+import { commitValue, editValue, revertValue, saveMark, saveUnshown, valueView, type ValueDraft } from "./valueDraft";
 
 type Step =
   | ["type", string]
+  | ["type parts"]
   | ["commit"]
   | ["answer"]
   | ["fail"]
-  | ["throw"]
   | ["elsewhere", string]
   | ["escape"]
   | ["close"]
-  | ["close while shown"];
+  | ["close while shown"]
+  /** A closed field's draft sent again after a listing or a while. */
+  | ["retry"];
 
 interface Outcome {
   shown: string;
@@ -21,8 +23,14 @@ interface Outcome {
   sent: string[];
   failed?: boolean;
   theirs?: string;
+  /** What stands under the field once the user has left it. */
+  mark?: string;
+  /** The failures told, each as its text. */
+  told: string[];
   /** Whether a draft is left: the user's text is not stored yet. */
   unsaved: boolean;
+  /** What Escape said: whether it had typing to put back. */
+  escaped?: boolean;
 }
 
 const KEY = "1:title";
@@ -31,45 +39,60 @@ async function run(steps: Step[]): Promise<Outcome> {
   const store = createDraftStore<ValueDraft>();
   let stored = "Call the bank";
   const sent: string[] = [];
-  const waiting: Array<{ text: string; settle: (outcome: "stored" | "failed" | "threw") => Promise<void> }> = [];
+  const told: string[] = [];
+  let escaped: boolean | undefined;
+  const waiting: Array<{ text: string; settle: (outcome: "stored" | "failed") => Promise<void> }> = [];
   const save = (text: string) => {
     sent.push(text);
-    return new Promise<string | undefined>((resolve, reject) => {
+    return new Promise<string>((resolve, reject) => {
       waiting.push({
         text,
         settle(outcome) {
-          if (outcome === "stored") stored = text.trim();
-          if (outcome === "threw") reject(new Error("database is locked"));
-          else resolve(outcome === "stored" ? stored : undefined);
+          if (outcome === "failed") reject("database is locked");
+          else if (text.trim() === "") reject("Give the task a name.");
+          else resolve((stored = text.trim()));
           // The draft settles in the callback the save's promise runs first.
           return Promise.resolve().then(() => undefined);
         },
       });
     });
   };
-  const answer = async (outcome: "stored" | "failed" | "threw") => {
+  const saver = { save, tell: (error: unknown) => void told.push(String(error)) };
+  const answer = async (outcome: "stored" | "failed") => {
     const next = waiting.shift();
     if (!next) throw new Error("no save is on its way");
     await next.settle(outcome);
   };
+  // The field shows the draft until the case closes it.
+  const unshow = store.subscribe(KEY, () => {});
   for (const step of steps) {
-    if (step[0] === "type") editValue(store, KEY, step[1], stored, save);
+    if (step[0] === "type") editValue(store, KEY, step[1], stored, saver);
+    // A date half typed: the input reports the empty text.
+    else if (step[0] === "type parts") editValue(store, KEY, "", stored, saver, true);
     else if (step[0] === "commit") commitValue(store, KEY, stored);
     else if (step[0] === "answer") await answer("stored");
     else if (step[0] === "fail") await answer("failed");
-    else if (step[0] === "throw") await answer("threw");
     else if (step[0] === "elsewhere") stored = step[1];
-    else if (step[0] === "escape") revertValue(store, KEY);
-    else if (step[0] === "close") saveUnshown(store, KEY, false);
-    else {
-      const stop = store.subscribe(KEY, () => {});
+    else if (step[0] === "escape") escaped = revertValue(store, KEY);
+    else if (step[0] === "close") {
+      unshow();
       saveUnshown(store, KEY, false);
-      stop();
-    }
+    } else if (step[0] === "retry") saveUnshown(store, KEY, true);
+    else saveUnshown(store, KEY, false);
   }
   const draft = store.get(KEY);
   const view = valueView(draft, stored);
-  return { shown: view.text, stored, sent, failed: view.failed, theirs: view.theirs, unsaved: draft !== undefined };
+  return {
+    shown: view.text,
+    stored,
+    sent,
+    failed: view.failed,
+    theirs: view.theirs,
+    mark: saveMark(view, false),
+    told,
+    unsaved: draft !== undefined,
+    escaped,
+  };
 }
 
 describe("a value field's draft", () => {
@@ -122,7 +145,6 @@ describe("a value field's draft", () => {
     ],
     // Failures.
     ["a failed save keeps the text, marked", [["type", "Notes"], ["commit"], ["fail"]], { shown: "Notes", failed: true, sent: ["Notes"], unsaved: true }],
-    ["a save that throws counts as failed", [["type", "Notes"], ["commit"], ["throw"]], { shown: "Notes", failed: true, unsaved: true }],
     [
       "after a failure the next commit sends the text again, and its answer clears the mark",
       [["type", "Notes"], ["commit"], ["fail"], ["commit"], ["answer"]],
@@ -133,7 +155,95 @@ describe("a value field's draft", () => {
       [["type", "X"], ["commit"], ["type", "XY"], ["commit"], ["fail"]],
       { shown: "XY", failed: true, sent: ["X", "XY"], unsaved: true },
     ],
+    [
+      "one failure, one toast: the same text failing again at a commit, a close and a retry is not told again",
+      [["type", "Notes"], ["commit"], ["fail"], ["commit"], ["fail"], ["close"], ["fail"], ["retry"], ["fail"]],
+      { sent: ["Notes", "Notes", "Notes", "Notes"], told: ["database is locked"], failed: true, unsaved: true },
+    ],
+    [
+      "a newer text that fails is told in its turn",
+      [["type", "X"], ["commit"], ["fail"], ["type", "XY"], ["commit"], ["fail"]],
+      { told: ["database is locked", "database is locked"] },
+    ],
+    // Refusals: the plan answered, and would answer the same again.
+    [
+      "a refused text is told once and kept, marked with the refusal; commits do not send it again",
+      [["type", " "], ["commit"], ["answer"], ["commit"], ["commit"]],
+      { shown: " ", sent: [" "], told: ["Give the task a name."], mark: "Not saved. Give the task a name.", failed: false, unsaved: true },
+    ],
+    [
+      "closed after a refusal, nothing is sent and the stored text stands, unmarked",
+      [["type", " "], ["commit"], ["answer"], ["close"]],
+      { shown: "Call the bank", sent: [" "], mark: undefined, unsaved: false },
+    ],
+    [
+      "a refusal coming to a retry of a closed field is told, and the stored text stands",
+      [["type", ""], ["close"], ["fail"], ["retry"], ["answer"]],
+      { shown: "Call the bank", sent: ["", ""], told: ["database is locked", "Give the task a name."], unsaved: false },
+    ],
+    [
+      "changed after a refusal, the text goes out as any other",
+      [["type", ""], ["commit"], ["answer"], ["type", "Call Ada"], ["commit"], ["answer"]],
+      { shown: "Call Ada", stored: "Call Ada", sent: ["", "Call Ada"], mark: undefined, unsaved: false },
+    ],
+    [
+      "typed back to the refused text, it is not sent again",
+      [["type", ""], ["commit"], ["answer"], ["type", "C"], ["type", ""], ["commit"]],
+      { sent: [""], mark: "Not saved. Give the task a name." },
+    ],
+    [
+      "refused with newer typing committed meanwhile, the newer text goes out",
+      [["type", ""], ["commit"], ["type", "Call Ada"], ["commit"], ["answer"], ["answer"]],
+      { stored: "Call Ada", sent: ["", "Call Ada"], told: ["Give the task a name."], unsaved: false },
+    ],
+    // Parts typed that make no value yet (a date half typed).
+    [
+      "parts typed, changed elsewhere: the parts stay and theirs is named",
+      [["type parts"], ["elsewhere", "2031-01-06"]],
+      { shown: "", theirs: "2031-01-06", sent: [], unsaved: true },
+    ],
+    [
+      "parts typed over an empty value are typing too",
+      [["elsewhere", ""], ["type parts"], ["elsewhere", "2031-01-06"]],
+      { shown: "", theirs: "2031-01-06", unsaved: true },
+    ],
+    [
+      "parts typed, changed elsewhere, then completed: the user's value goes out, nothing of theirs",
+      [["type parts"], ["elsewhere", "2031-01-06"], ["type", "2030-12-15"], ["commit"], ["answer"]],
+      { stored: "2030-12-15", sent: ["2030-12-15"], unsaved: false },
+    ],
+    [
+      "parts typed are sent by no commit, and go with the field",
+      [["type parts"], ["commit"], ["close"]],
+      { shown: "Call the bank", sent: [], unsaved: false },
+    ],
+    [
+      "an answer leaves parts typed since",
+      [["type", "X"], ["commit"], ["type parts"], ["answer"]],
+      { shown: "", stored: "X", unsaved: true },
+    ],
+    [
+      "a commit asked for before parts were typed sends nothing once the save settles",
+      [["type", "X"], ["commit"], ["type", "XY"], ["commit"], ["type parts"], ["fail"]],
+      { sent: ["X"], unsaved: true },
+    ],
+    [
+      "Escape over parts typed while a save is on its way puts back the text on its way",
+      [["type", "X"], ["commit"], ["type parts"], ["escape"]],
+      { shown: "X", escaped: true },
+    ],
+    // Escape.
+    [
+      "Escape while a save is on its way, nothing typed since: nothing to put back, the field keeps what it stores",
+      [["type", "X"], ["commit"], ["escape"]],
+      { shown: "X", stored: "Call the bank", escaped: false, unsaved: true },
+    ],
     ["Escape while a save is on its way: its answer shows", [["type", "X"], ["commit"], ["escape"], ["answer"]], { shown: "X", stored: "X", unsaved: false }],
+    [
+      "Escape after typing on while a save is on its way puts back the text on its way, not the old value",
+      [["type", "X"], ["commit"], ["type", "XY"], ["commit"], ["escape"], ["answer"]],
+      { shown: "X", stored: "X", sent: ["X"], escaped: true, unsaved: false },
+    ],
     ["Escape after a failure puts the stored text back", [["type", "X"], ["commit"], ["fail"], ["escape"]], { shown: "Call the bank", failed: false, unsaved: false }],
     // The field going away.
     ["closed after a failure, the text is sent again", [["type", "Notes"], ["commit"], ["fail"], ["close"]], { sent: ["Notes", "Notes"], unsaved: true }],

@@ -2,18 +2,21 @@
 // typing is never replaced by an answer or by a change made elsewhere, each text goes out once, and
 // a text whose save failed stays until a later save takes it. The draft lives in a store, so that a
 // save settling after its field went away still finds it, and a field shown again shows it.
+import { errorMessage, isRefusal } from "../commands";
 import type { DraftStore } from "./drafts";
+import { quotedPart } from "./shortText";
 
-/**
- * Saves a text; resolves with the value stored after it, or undefined when the save failed. A quiet
- * save is one the user did not ask for just now (a retry after the plan changed): its failure is
- * shown by the field's mark alone.
- */
-export type SaveValue = (text: string, quiet: boolean) => Promise<string | undefined>;
+/** Saves a text; resolves with the value stored after it, or rejects with the failure, untold. */
+export type SaveValue = (text: string) => Promise<string>;
+
+/** Tells the user that a save failed (its toast). */
+export type TellFailure = (error: unknown) => void;
 
 /** A save on its way, told apart from a later one of the same text. */
 interface Sending {
   text: string;
+  /** Its failure is not told: nobody asked for it just now, or that text's failure was told already. */
+  quiet: boolean;
 }
 
 export interface ValueDraft {
@@ -23,34 +26,52 @@ export interface ValueDraft {
   base: string;
   /** The last save failed: the text is not stored. */
   failed: boolean;
+  /** Parts typed that make no value yet (a date half typed): typing all the same, but nothing to send. */
+  partial?: boolean;
+  /** The plan refused `text` with `message`: that text is not sent again, and goes when its field goes. */
+  refused?: { text: string; message: string };
+  /** The text whose failure the user was told of: sent again and failing again, it is not told again. */
+  told?: string;
   sending?: Sending;
   /** A commit was asked for while a save was on its way; it is carried out once that settles. */
   again: boolean;
-  /** How the text is saved, kept for a save made after the field went away. */
+  /** How the text is saved and a failure told, kept for a save made after the field went away. */
   save: SaveValue;
+  tell?: TellFailure;
 }
 
 export type ValueDrafts = DraftStore<ValueDraft>;
 
-/** The user typed `text` over the stored `value`. */
-export function editValue(store: ValueDrafts, key: string, text: string, value: string, save: SaveValue): void {
+/** How a field's text is saved and its failure told; without `tell`, a failure is only marked. */
+export type ValueSaver = Pick<ValueDraft, "save" | "tell">;
+
+/** Whether the draft holds something the plan could store: not parts of a value, not a text it refused. */
+const sendable = (draft: ValueDraft) => !draft.partial && draft.refused?.text !== draft.text;
+
+/**
+ * The user typed `text` over the stored `value`; `partial` when the field holds parts that make no
+ * value yet (the input reports them as the empty text).
+ */
+export function editValue(store: ValueDrafts, key: string, text: string, value: string, saver: ValueSaver, partial = false): void {
   const draft = store.get(key);
   // Back at the stored value with nothing on its way: nothing left to save. A save on its way
   // keeps the draft, or its answer would replace what the user typed since.
-  if (!draft?.sending && text === value) {
+  if (!draft?.sending && !partial && text === value) {
     store.set(key, undefined);
     return;
   }
-  store.set(key, { failed: false, again: false, base: value, ...draft, text, save });
+  // Told again of what the field holds already (a key that typed nothing): nothing changes.
+  if (draft && draft.text === text && (draft.partial ?? false) === partial) return;
+  store.set(key, { failed: false, again: false, base: value, ...draft, ...saver, text, partial });
 }
 
 /**
- * Saves the user's text, unless it is the stored `value` (then there is nothing to save). While a
- * save is on its way, a newer text goes out once that one has settled.
+ * Saves the user's text, unless it is the stored `value` (then there is nothing to save) or the plan
+ * refused it already. While a save is on its way, a newer text goes out once that one has settled.
  */
 export function commitValue(store: ValueDrafts, key: string, value: string): void {
   const draft = store.get(key);
-  if (!draft) return;
+  if (!draft || draft.partial) return;
   if (draft.sending) {
     if (draft.text !== draft.sending.text) store.set(key, { ...draft, again: true });
     return;
@@ -59,71 +80,111 @@ export function commitValue(store: ValueDrafts, key: string, value: string): voi
     store.set(key, undefined);
     return;
   }
-  send(store, key, draft);
+  if (sendable(draft)) send(store, key, draft);
 }
 
-/** Drops the user's text for the stored value; says whether there was any. */
+/**
+ * Puts back what the user's typing replaced: the text on its way while a save is (its answer then
+ * shows it), else the stored value. Says whether there was typing to put back; with only a save on
+ * its way there is none, and the field shows what it will store.
+ */
 export function revertValue(store: ValueDrafts, key: string): boolean {
-  const had = store.get(key) !== undefined;
-  store.set(key, undefined);
-  return had;
+  const draft = store.get(key);
+  if (!draft) return false;
+  const { sending } = draft;
+  if (!sending) {
+    store.set(key, undefined);
+    return true;
+  }
+  if (draft.text === sending.text && !draft.partial) return false;
+  store.set(key, { ...draft, text: sending.text, partial: false, again: false });
+  return true;
 }
 
 /**
  * Saves a draft that no field shows any more (its field went away before it was stored); `quiet`
- * when the user did not just close it (see SaveValue).
+ * when the user did not just close it: its failure is then shown by the field's mark alone. What
+ * cannot be stored (parts of a value, a text the plan refused) goes with the field, and the stored
+ * value stands.
  */
 export function saveUnshown(store: ValueDrafts, key: string, quiet: boolean): void {
   const draft = store.get(key);
-  if (draft && !draft.sending && !store.watched(key)) send(store, key, draft, quiet);
+  if (!draft || draft.sending || store.watched(key)) return;
+  if (sendable(draft)) send(store, key, draft, quiet);
+  else store.set(key, undefined);
 }
 
 function send(store: ValueDrafts, key: string, draft: ValueDraft, quiet = false): void {
-  const sending = { text: draft.text };
+  // One failure, one toast: a text whose failure was told is sent again quietly.
+  const sending = { text: draft.text, quiet: quiet || draft.told === draft.text };
   store.set(key, { ...draft, sending, again: false });
-  void draft.save(draft.text, quiet).then(
-    (stored) => settle(store, key, sending, stored),
-    () => settle(store, key, sending, undefined),
+  void draft.save(draft.text).then(
+    (stored) => settle(store, key, sending, { stored }),
+    (error: unknown) => settle(store, key, sending, { error }),
   );
 }
 
-function settle(store: ValueDrafts, key: string, sending: Sending, stored: string | undefined): void {
+function settle(store: ValueDrafts, key: string, sending: Sending, answer: { stored: string } | { error: unknown }): void {
   const draft = store.get(key);
-  // Put back meanwhile (Escape), or another save went out since.
+  // The draft went meanwhile (its task was deleted), or another save went out since.
   if (draft?.sending !== sending) return;
-  if (stored !== undefined && (draft.text === sending.text || draft.text === stored)) {
+  let next: ValueDraft;
+  if ("stored" in answer) {
     // Nothing typed since: the field shows the stored value.
-    store.set(key, undefined);
-    return;
+    if (!draft.partial && (draft.text === sending.text || draft.text === answer.stored)) {
+      store.set(key, undefined);
+      return;
+    }
+    // The typing since stays, still unsaved, over what this save stored.
+    next = { ...draft, sending: undefined, failed: false, again: false, base: answer.stored };
+  } else if (isRefusal(answer.error)) {
+    // Told however quietly it went: the text is never sent again, so this is its one telling.
+    draft.tell?.(answer.error);
+    next = { ...draft, sending: undefined, failed: false, again: false, refused: { text: sending.text, message: errorMessage(answer.error) } };
+  } else {
+    if (!sending.quiet) draft.tell?.(answer.error);
+    next = { ...draft, sending: undefined, failed: true, again: false, told: sending.quiet ? draft.told : sending.text };
   }
-  // The typing since stays, still unsaved, over what this save stored.
-  const next: ValueDraft =
-    stored === undefined
-      ? { ...draft, sending: undefined, failed: true, again: false }
-      : { ...draft, sending: undefined, failed: false, again: false, base: stored };
-  if (draft.again && draft.text !== sending.text) send(store, key, next);
-  else store.set(key, next);
+  if (draft.again && draft.text !== sending.text && sendable(next)) send(store, key, next);
+  // Refused with no field to show it (its sheet closed): it went with the field, and the stored
+  // value stands.
+  else store.set(key, sendable(next) || store.watched(key) ? next : undefined);
 }
 
 /** What a field shows for its draft over the stored `value`. */
 export function valueView(draft: ValueDraft | undefined, value: string) {
   return {
     text: draft ? draft.text : value,
+    partial: draft?.partial ?? false,
     failed: draft?.failed ?? false,
+    /** The plan's refusal of the text the field shows. */
+    refused: draft && !draft.partial && draft.refused?.text === draft.text ? draft.refused.message : undefined,
     /** The stored value when it was changed elsewhere under the user's text. */
-    theirs: draft && draft.base !== value && draft.text !== value ? value : undefined,
+    theirs: draft && draft.base !== value && (draft.partial || draft.text !== value) ? value : undefined,
   };
 }
 
-/** Under a field whose save failed. */
+/** Under a field whose save failed, while the user is in it. */
 export const NOT_SAVED = "Not saved. It saves again when you leave the field.";
+/** Under a field whose save failed, once the user has left it: it goes out again as the field goes. */
+export const NOT_SAVED_LEFT = "Not saved. It saves again when you close the sheet.";
 
-const SHOWN_OF_THEIRS = 40;
+/**
+ * What stands under a field about its save: the plan's refusal of the text shown, or a failure
+ * that goes out again, said for whether the user is in the field.
+ */
+export function saveMark({ failed, refused }: Pick<ReturnType<typeof valueView>, "failed" | "refused">, focused: boolean): string | undefined {
+  if (refused !== undefined) return `Not saved. ${refused}`;
+  if (failed) return focused ? NOT_SAVED : NOT_SAVED_LEFT;
+  return undefined;
+}
 
 /** Under a field whose stored value was changed elsewhere while the user's text waits. */
 export function changedElsewhere(theirs: string, escapeTakesTheirs: boolean): string {
   const line = theirs.split("\n", 1)[0];
-  const shown = line.length > SHOWN_OF_THEIRS || line !== theirs ? `${line.slice(0, SHOWN_OF_THEIRS).trimEnd()}…` : line;
+  // Cut after its first line as after its 40th character.
+  const cut = quotedPart(line);
+  const shown = line !== theirs && cut === line ? `${line.trimEnd()}…` : cut;
   const what = theirs === "" ? "Cleared elsewhere." : `Changed elsewhere to “${shown}”.`;
   return `${what} Yours is kept and saves when you leave the field${escapeTakesTheirs ? "; Escape takes theirs." : "."}`;
 }

@@ -137,19 +137,15 @@ describe("the task store", () => {
     expect(toastAdd).toHaveBeenCalledWith({ title, description: "That task no longer exists.", tone: "danger" });
   });
 
-  it("a quiet update that fails resolves with nothing, shows no toast and leaves the list", async () => {
+  it("a save that fails rejects with the failure, tells nothing and leaves the list", async () => {
     const { result } = await started([task(1)]);
     plan.update.mockRejectedValue("database is locked");
-    let answer: unknown = "unset";
-    await act(async () => {
-      answer = await result.current.actions.update(1, { notes: "x" }, { quiet: true });
-    });
-    expect(answer).toBeUndefined();
+    await act(() => expect(result.current.actions.save(1, { notes: "x" })).rejects.toBe("database is locked"));
     expect(result.current.actions.tasks).toEqual([task(1)]);
     expect(toastAdd).not.toHaveBeenCalled();
   });
 
-  it("sends a closed sheet's failed draft again, quietly, when nothing else changes for a while", async () => {
+  it("sends a closed sheet's failed draft again when nothing else changes for a while", async () => {
     const { result } = await started([task(1)]);
     vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
     try {
@@ -160,7 +156,7 @@ describe("the task store", () => {
       vi.advanceTimersByTime(CLOSED_DRAFT_RETRY_MS - 1);
       expect(save).not.toHaveBeenCalled();
       vi.advanceTimersByTime(1);
-      expect(save.mock.calls).toEqual([["Yard", true]]);
+      expect(save.mock.calls).toEqual([["Yard"]]);
       await act(async () => {});
       expect(result.current.fieldDrafts.keys()).toEqual([]);
     } finally {

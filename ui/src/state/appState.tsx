@@ -1,6 +1,6 @@
 // The page's one store of the plan's tasks and of the task open in the sheet.
 import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
-import { planCommands, withFailureToast } from "../commands";
+import { errorToast, planCommands, withFailureToast } from "../commands";
 import { createDraftStore, type ValueDraft, type ValueDrafts } from "../design";
 import { toast } from "../design/toast";
 import type { TaskActions } from "../tasks/taskActions";
@@ -14,6 +14,9 @@ export const appInfo = {
   aiName: "Quillmark AI",
   supportUrl: "https://brindlex.example/contact",
 } as const;
+
+/** Tells that a change of a task failed: every failed edit's toast. */
+export const tellChangeFailed = errorToast("Couldn't save the change");
 
 /** The task list and its actions; `drafts` holds what was typed into the tasks' fields and not stored yet. */
 export function useTasks(drafts: ValueDrafts): TaskActions {
@@ -45,27 +48,29 @@ export function useTasks(drafts: ValueDrafts): TaskActions {
     [],
   );
 
-  // Puts the task a command answers with into the list; a failure shows its toast instead, unless
-  // it is quiet.
+  // Puts the task a command answers with into the list.
   const putAnswer = useCallback(
-    (call: Promise<Task>, failure: string, quiet = false) => {
-      const answered = call.then((task) => {
+    (call: Promise<Task>) =>
+      call.then((task) => {
         put(task);
         return task;
-      });
-      return quiet ? answered.catch(() => undefined) : withFailureToast(failure, () => answered);
-    },
+      }),
     [put],
   );
 
+  const save = useCallback((id: number, patch: TaskPatch) => putAnswer(planCommands.update(id, patch)), [putAnswer]);
+
   const update = useCallback(
-    (id: number, patch: TaskPatch, options?: { quiet?: boolean }) =>
-      putAnswer(planCommands.update(id, patch), "Couldn't save the change", options?.quiet),
-    [putAnswer],
+    (id: number, patch: TaskPatch) =>
+      save(id, patch).catch((error: unknown) => {
+        tellChangeFailed(error);
+        return undefined;
+      }),
+    [save],
   );
 
   const toggleTimer = useCallback(
-    (id: number) => putAnswer(planCommands.toggleTimer(id), "Couldn't change the timer"),
+    (id: number) => withFailureToast("Couldn't change the timer", () => putAnswer(planCommands.toggleTimer(id))),
     [putAnswer],
   );
 
@@ -95,8 +100,8 @@ export function useTasks(drafts: ValueDrafts): TaskActions {
   }, [drafts]);
 
   return useMemo(
-    () => ({ tasks, refresh, add, update, toggleTimer, complete, remove, put }),
-    [tasks, refresh, add, update, toggleTimer, complete, remove, put],
+    () => ({ tasks, refresh, add, save, update, toggleTimer, complete, remove, put }),
+    [tasks, refresh, add, save, update, toggleTimer, complete, remove, put],
   );
 }
 

@@ -16,7 +16,7 @@ function drafts() {
 }
 
 describe("the tasks' field drafts", () => {
-  it("a listing sends those of listed tasks whose field is not shown, once and quietly, and leaves the rest", () => {
+  it("a listing sends those of listed tasks whose field is not shown, once, and leaves the rest", () => {
     const { store, saves } = drafts();
     // The sheet of task 1 shows its title.
     store.subscribe(fieldDraftKey(1, "title"), () => {});
@@ -25,8 +25,8 @@ describe("the tasks' field drafts", () => {
     saveDraftsOfClosedFields(store, listed);
     const sent = [...saves].filter(([, save]) => save.mock.calls.length > 0).map(([key, save]) => [key, save.mock.calls]);
     expect(sent).toEqual([
-      ["1:notes", [["typed for 1:notes", true]]],
-      ["2:due_at", [["typed for 2:due_at", true]]],
+      ["1:notes", [["typed for 1:notes"]]],
+      ["2:due_at", [["typed for 2:due_at"]]],
     ]);
     expect(store.keys()).toHaveLength(4);
   });

@@ -1,6 +1,6 @@
 // The app state the views read: the task list and its actions, the opened task, the clock, and the
 // reads a view makes of its own.
-export { AppProvider, appInfo, describeImport, projectsOf, runFirstImport, sheetTask, useApp, useNow, useTasks, type AppValue } from "./appState";
+export { AppProvider, appInfo, describeImport, projectsOf, runFirstImport, sheetTask, tellChangeFailed, useApp, useNow, useTasks, type AppValue } from "./appState";
 export { useReadOnce, useRemembered, whenCurrent } from "./reads";
 export { useAddTask } from "./useAddTask";
 export { fieldDraftKey, type DraftField } from "./fieldDrafts";

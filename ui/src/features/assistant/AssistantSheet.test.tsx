@@ -72,16 +72,19 @@ describe("the prompt's keys", { timeout: 20_000 }, () => {
     expect(messages()).toEqual(["Plan the week\nMove the invoice"]);
     expect(prompt().value).toBe("");
     expect(screen.getByRole("button", { name: "Ask" })).toHaveAttribute("aria-busy", "true");
-    // The next prompt is typed meanwhile, and waits in the field for the answer.
+    // The next prompt is typed meanwhile, and waits in the field for the answer, which it says.
     await userEvent.keyboard("Then Friday");
+    expect(screen.queryByRole("status")).toBeNull();
     await userEvent.keyboard(`{${modifier}>}{Enter}{/${modifier}}`);
     await userEvent.keyboard(`{${modifier}>}{Enter}{/${modifier}}`);
     expect(messages()).toHaveLength(1);
     expect(prompt().value).toBe("Then Friday");
+    expect(screen.getByRole("status")).toHaveTextContent("Still waiting for the answer to your last message.");
 
     await act(async () => answer.resolve({ reply: "Moved.", actions: [] }));
     expect(await screen.findByText("Moved.")).toBeInTheDocument();
     expect(prompt().value).toBe("Then Friday");
+    expect(screen.queryByRole("status")).toBeNull();
     expect(screen.queryByRole("button", { name: /^Make/ })).toBeNull();
   });
 

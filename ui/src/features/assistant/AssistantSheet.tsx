@@ -122,6 +122,11 @@ export function AssistantSheet() {
           // The prompt is what the sheet is for: typing starts there, not on the sheet itself.
           autoFocus
         />
+        {prompt.waiting && (
+          <p className="small muted" role="status">
+            Still waiting for the answer to your last message.
+          </p>
+        )}
         <HeldEntries
           held={prompt.held}
           onRetry={prompt.retry}

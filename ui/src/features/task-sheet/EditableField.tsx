@@ -1,11 +1,13 @@
-import type { KeyboardEvent } from "react";
-import { changedElsewhere, Field, NOT_SAVED, TextArea, useValueField, type SaveValue, type ValueDrafts } from "../../design";
+import type { FocusEvent, KeyboardEvent } from "react";
+import { changedElsewhere, Field, TextArea, useValueField, type SaveValue, type TellFailure, type ValueDrafts } from "../../design";
 
 export interface EditableFieldProps {
   label: string;
   value: string;
-  /** Saves the text as typed; resolves with the stored text, or undefined when that failed. */
+  /** Saves the text as typed; resolves with the stored text, or rejects with the failure. */
   onSave: SaveValue;
+  /** Tells a failed save, once for each text. */
+  onFailure?: TellFailure;
   /** Where the text waits until it is stored, under `draftKey`: a sheet closed and opened again finds it. */
   drafts: ValueDrafts;
   draftKey: string;
@@ -21,9 +23,9 @@ export interface EditableFieldProps {
  * focus where it is, and on Escape in several lines, which closes the sheet over it. What the user
  * typed stays until it is stored, whatever answers or changes made elsewhere arrive meanwhile.
  */
-export function EditableField({ label, value, onSave, drafts, draftKey, multiline, placeholder, className, list }: EditableFieldProps) {
+export function EditableField({ label, value, onSave, onFailure, drafts, draftKey, multiline, placeholder, className, list }: EditableFieldProps) {
   // Sent exactly as typed: the native side trims and checks.
-  const edit = useValueField({ value, save: onSave, drafts, draftKey });
+  const edit = useValueField({ value, save: onSave, tell: onFailure, drafts, draftKey });
   const common = {
     label,
     className,
@@ -31,8 +33,9 @@ export function EditableField({ label, value, onSave, drafts, draftKey, multilin
     value: edit.text,
     // In several lines Escape saves: only a single line offers to take theirs with it.
     description: edit.theirs === undefined ? undefined : changedElsewhere(edit.theirs, !multiline),
-    error: edit.failed ? NOT_SAVED : undefined,
-    onBlur: edit.commit,
+    error: edit.mark,
+    onFocus: edit.entered,
+    onBlur: (event: FocusEvent<HTMLElement>) => edit.left(event.currentTarget, edit.commit),
   };
 
   if (multiline) {
@@ -49,7 +52,8 @@ export function EditableField({ label, value, onSave, drafts, draftKey, multilin
       event.preventDefault();
       edit.commit();
     } else if (event.key === "Escape" && edit.revert()) {
-      // Puts the stored text back, and only that: with nothing to undo, Escape closes the sheet.
+      // Puts back what the typing replaced, and only that: with nothing of the user's to undo (none
+      // typed, or only a save on its way), Escape closes the sheet.
       event.stopPropagation();
     }
   };

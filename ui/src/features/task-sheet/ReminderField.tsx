@@ -8,7 +8,7 @@ export interface ReminderFieldProps {
   task: Task;
   actions: Pick<TaskActions, "update">;
   /** How the typed date and time is saved, and where it waits until then. */
-  field: Required<Pick<CommitFieldProps, "onSave" | "drafts" | "draftKey">>;
+  field: Required<Pick<CommitFieldProps, "onSave" | "onFailure" | "drafts" | "draftKey">>;
 }
 
 /** When the desktop notification comes: a date and time, and chips for the usual choices. */
@@ -19,7 +19,8 @@ export function ReminderField({ task, actions, field }: ReminderFieldProps) {
     ["Tomorrow 9 AM", () => tomorrowAtNine(Date.now() / 1000)],
   ];
   if (task.remind_at != null) chips.push(["No reminder", () => null]);
-  // A chip is the user's latest choice: it replaces a typed time that is not stored.
+  // A chip is the user's latest choice: it replaces a typed time that is not stored, and goes out
+  // after one on its way.
   const choose = (at: number | null) => {
     revertValue(field.drafts, field.draftKey);
     void actions.update(task.id, { remind_at: at });

@@ -13,6 +13,7 @@ const actions: TaskActions = {
   refresh: vi.fn(),
   add: vi.fn(),
   update: vi.fn(),
+  save: vi.fn(),
   toggleTimer: vi.fn(),
   complete: vi.fn(),
   remove: vi.fn(),
@@ -26,7 +27,7 @@ const sheet = (task: Task | undefined) => (
 
 beforeEach(() => {
   drafts = createDraftStore<ValueDraft>();
-  vi.mocked(actions.update).mockReset().mockResolvedValue(undefined);
+  vi.mocked(actions.save).mockReset().mockRejectedValue("database is locked");
 });
 
 describe("the sheet's own state", { timeout: 20_000 }, () => {
@@ -37,7 +38,7 @@ describe("the sheet's own state", { timeout: 20_000 }, () => {
       taskRecord(2, { title: "Book the venue" }),
       "Book the venue",
       "",
-      [[1, { title: "Call the bank twice" }, { quiet: false }]],
+      [[1, { title: "Call the bank twice" }]],
       false,
     ],
     [
@@ -68,7 +69,7 @@ describe("the sheet's own state", { timeout: 20_000 }, () => {
     await act(async () => {});
     expect(screen.getByRole("textbox", { name: "Title" })).toHaveValue(title);
     expect(screen.getByRole("textbox", { name: "Add an update" })).toHaveValue(update);
-    expect(vi.mocked(actions.update).mock.calls).toEqual(saved);
+    expect(vi.mocked(actions.save).mock.calls).toEqual(saved);
     expect(screen.queryByText(/^Changed elsewhere to “Call the bank today”/) !== null).toBe(note);
   });
 });

@@ -4,7 +4,7 @@
 import { useState } from "react";
 import { Trash2 } from "lucide-react";
 import { Button, CommitField, Select, Sheet, type ValueDrafts } from "../../design";
-import { fieldDraftKey, type DraftField, type TaskActions } from "../../state";
+import { fieldDraftKey, tellChangeFailed, type DraftField, type TaskActions } from "../../state";
 import { formatWhen } from "../../dates";
 import {
   bucketOptions,
@@ -40,12 +40,12 @@ const PROJECTS_LIST = "plan-projects";
 function SheetContent({ task, actions, drafts, projects, onClose }: TaskSheetProps & { task: Task }) {
   const save = (patch: TaskPatch) => void actions.update(task.id, patch);
   // A value field's text goes out as `patch` makes it, and `stored` reads the stored one back in
-  // the field's own words from the answer.
+  // the field's own words from the answer; the field tells a failure, once for each text.
   const valueField = (field: DraftField, patch: (text: string) => TaskPatch, stored: (saved: Task) => string) => ({
     drafts,
     draftKey: fieldDraftKey(task.id, field),
-    onSave: (text: string, quiet: boolean) =>
-      actions.update(task.id, patch(text), { quiet }).then((saved) => saved && stored(saved)),
+    onSave: (text: string) => actions.save(task.id, patch(text)).then(stored),
+    onFailure: tellChangeFailed,
   });
   const remove = () => {
     onClose();
