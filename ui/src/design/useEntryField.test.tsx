@@ -118,7 +118,7 @@ describe("sending while earlier entries wait", () => {
   ])("%s", async (_name, steps, sent, text, held) => {
     await play(steps);
     expect(waiting).toEqual([]);
-    expect(send.mock.calls).toEqual(sent.map((entry) => [entry]));
+    expect(send.mock.calls).toEqual(sent.map((entry) => [entry, false]));
     expect(field()).toHaveValue(text);
     expect(heldLines()).toEqual(held.map((entry) => `“${entry}” wasn't saved.`));
     // A draft with nothing in it is dropped, not kept under its key.

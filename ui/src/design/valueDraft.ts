@@ -14,6 +14,8 @@ export type SaveValue = (text: string, quiet: boolean) => Promise<string | undef
 /** A save on its way, told apart from a later one of the same text. */
 interface Sending {
   text: string;
+  /** Resolves once its answer has settled into the draft. */
+  settled?: Promise<void>;
 }
 
 export interface ValueDraft {
@@ -78,14 +80,50 @@ export function saveUnshown(store: ValueDrafts, key: string, quiet: boolean): vo
   if (draft && !draft.sending && !store.watched(key)) send(store, key, draft, quiet);
 }
 
-function send(store: ValueDrafts, key: string, draft: ValueDraft, quiet = false): void {
-  const sending = { text: draft.text };
+function send(store: ValueDrafts, key: string, draft: ValueDraft, quiet = false): Promise<void> {
+  const sending: Sending = { text: draft.text };
   store.set(key, { ...draft, sending, again: false });
-  void draft.save(draft.text, quiet).then(
+  sending.settled = draft.save(draft.text, quiet).then(
     (stored) => settle(store, key, sending, stored),
     () => settle(store, key, sending, undefined),
   );
+  return sending.settled;
 }
+
+/**
+ * Saves every draft of the store now, quietly, as leaving its field would: typed, or failed before.
+ * A save on its way is waited for; what was typed since goes out once it settled, but not the text
+ * that just failed. Resolves once every save has settled; what fails stays as a failed draft does.
+ */
+export async function flushValues(store: ValueDrafts): Promise<void> {
+  const settled = async (key: string) => {
+    let sent: string | undefined;
+    for (let draft = store.get(key); draft?.sending; draft = store.get(key)) {
+      sent = draft.sending.text;
+      await draft.sending.settled;
+    }
+    return sent;
+  };
+  await Promise.all(
+    store.keys().map(async (key) => {
+      // Sent at once: a field left meanwhile finds its text on its way and sends it no second time.
+      const now = store.get(key);
+      if (now && !now.sending) void send(store, key, now, true);
+      const sent = await settled(key);
+      const draft = store.get(key);
+      if (!draft || (draft.failed && draft.text === sent)) return;
+      void send(store, key, draft, true);
+      await settled(key);
+    }),
+  );
+}
+
+/** The drafts the store holds unsaved, by key. */
+export const unsavedValues = (store: ValueDrafts): { key: string; text: string }[] =>
+  store.keys().flatMap((key) => {
+    const draft = store.get(key);
+    return draft ? [{ key, text: draft.text }] : [];
+  });
 
 function settle(store: ValueDrafts, key: string, sending: Sending, stored: string | undefined): void {
   const draft = store.get(key);
@@ -101,7 +139,7 @@ function settle(store: ValueDrafts, key: string, sending: Sending, stored: strin
     stored === undefined
       ? { ...draft, sending: undefined, failed: true, again: false }
       : { ...draft, sending: undefined, failed: false, again: false, base: stored };
-  if (draft.again && draft.text !== sending.text) send(store, key, next);
+  if (draft.again && draft.text !== sending.text) void send(store, key, next);
   else store.set(key, next);
 }
 
