@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "common/error.hpp"
 #include "shell/bridge_key.hpp"
@@ -80,14 +81,14 @@ std::vector<std::string> page_scripts(const std::string& text) {
     return scripts;
 }
 
-void Core::send_to_page(std::uint64_t page_generation, const std::string& text) {
+void Core::send_to_page(std::uint64_t page_generation, const std::string& text, OnRun on_run) {
     auto core = self.lock();
     if (!core) return;
     // Written on the sending thread: a long answer from a worker is not escaped on the main one.
     std::vector<std::string> scripts = page_scripts(text);
     {
         std::lock_guard lock(outbox_mutex);
-        outbox.push_back({page_generation, std::move(scripts)});
+        outbox.push_back({page_generation, std::move(scripts), std::move(on_run)});
         if (outbox_draining) return;
         outbox_draining = true;
     }
@@ -102,9 +103,24 @@ void Core::send_to_page(std::uint64_t page_generation, const std::string& text) 
         held, [](gpointer data) { delete static_cast<std::shared_ptr<Core>*>(data); });
 }
 
+namespace {
+
+// The page has run a message's last script, or cannot: a script that threw ran all the same.
+void script_ran(GObject* view, GAsyncResult* result, gpointer data) {
+    const std::unique_ptr<Core::OnRun> on_run(static_cast<Core::OnRun*>(data));
+    GErrorOut error;
+    JSCValue* value =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (value) g_object_unref(value);
+    (*on_run)(value != nullptr || error.domain() == WEBKIT_JAVASCRIPT_ERROR);
+}
+
+}  // namespace
+
 bool Core::send_next_script() {
     std::string script;
     std::uint64_t page_generation = 0;
+    OnRun on_run;
     {
         std::lock_guard lock(outbox_mutex);
         if (outbox.empty()) {
@@ -114,20 +130,48 @@ bool Core::send_next_script() {
         Outgoing& message = outbox.front();
         page_generation = message.page_generation;
         script = std::move(message.scripts[message.next++]);
-        if (message.next == message.scripts.size()) outbox.pop_front();
+        if (message.next == message.scripts.size()) {
+            on_run = std::move(message.on_run);
+            outbox.pop_front();
+        }
     }
     // A page that is gone, or another page since, gets nothing.
-    if (view && generation.load() == page_generation)
-        webkit_web_view_evaluate_javascript(view, script.c_str(),
-                                            static_cast<gssize>(script.size()), nullptr, nullptr,
-                                            nullptr, nullptr, nullptr);
+    if (!view || generation.load() != page_generation) {
+        if (on_run) on_run(false);
+        return true;
+    }
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, on_run ? script_ran : nullptr,
+                                        on_run ? new OnRun(std::move(on_run)) : nullptr);
     return true;
 }
 
-void Core::send_callback(std::int64_t callback, const json& payload) {
+void Core::send_callback(std::int64_t callback, const json& payload, OnRun on_run) {
     send_to_page(generation.load(),
                  "{\"kind\":\"callback\",\"callback\":" + std::to_string(callback) +
-                     ",\"payload\":" + dump(payload) + "}");
+                     ",\"payload\":" + dump(payload) + "}",
+                 std::move(on_run));
+}
+
+void Core::emit(const std::string& event, const json& payload, OnRun on_run) {
+    std::vector<Listener> targets;
+    {
+        std::lock_guard lock(listeners_mutex);
+        for (const auto& l : listeners)
+            if (l.event == event) targets.push_back(l);
+    }
+    if (targets.empty()) {
+        if (on_run) on_run(false);
+        return;
+    }
+    const auto delivery = [&](const Listener& l) {
+        return json{{"event", event}, {"id", l.id}, {"payload", payload}};
+    };
+    const Listener last = targets.back();
+    targets.pop_back();
+    for (const auto& l : targets) send_callback(l.handler, delivery(l));
+    // Scripts run in the page in order: the last delivery having run means all of them did.
+    send_callback(last.handler, delivery(last), std::move(on_run));
 }
 
 Pending::~Pending() {
@@ -175,17 +219,7 @@ void App::emit(std::string_view event, const json& payload) const {
         throw Error("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
     auto core = core_;
     std::string name(event);
-    detail::run_on_main([core, name, payload] {
-        std::vector<detail::Listener> targets;
-        {
-            std::lock_guard lock(core->listeners_mutex);
-            for (const auto& l : core->listeners)
-                if (l.event == name) targets.push_back(l);
-        }
-        for (const auto& l : targets)
-            core->send_callback(l.handler,
-                                json{{"event", name}, {"id", l.id}, {"payload", payload}});
-    });
+    detail::run_on_main([core, name, payload] { core->emit(name, payload); });
 }
 
 void App::callback(std::int64_t callback, const json& payload) const {
@@ -291,6 +325,7 @@ void load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
         core->listeners.clear();
     }
     core->resources.clear();
+    page_replaced(*core);
 }
 
 void handle_post(Core& core, const std::string& text) {
@@ -461,6 +496,7 @@ void build_window(Core& core) {
     gtk_window_set_geometry_hints(GTK_WINDOW(core.window), nullptr, &hints, GDK_HINT_MIN_SIZE);
     gtk_container_add(GTK_CONTAINER(core.window), GTK_WIDGET(core.view));
     g_signal_connect(core.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    watch_close(core);
     gtk_widget_show_all(core.window);
     // The page holds the window's keyboard focus from the start, whatever the toolkit chose as the
     // window was shown: the first keys typed and the first Tab go to the page, with no click first.

@@ -73,7 +73,9 @@ using SetupHook = std::function<std::shared_ptr<void>(App&)>;
 // True for names made only of letters, digits, "-", "/", ":" and "_".
 bool valid_event_name(std::string_view name);
 
-// Runs the application until the window is closed, then ends the process with status 0.
+// Runs the application until the window is closed, then ends the process with status 0. A page that
+// listens for "close-requested" is asked first when the user closes the window, and closes it
+// itself through window.close (services.cpp).
 [[noreturn]] void run(AppConfig config, const SetupHook& setup, InvokeHandler handler, int argc,
                       char** argv);
 

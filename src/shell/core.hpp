@@ -13,6 +13,7 @@
 
 #include "shell/app.hpp"
 #include "shell/assets.hpp"
+#include "shell/close_requests.hpp"
 #include "shell/resources.hpp"
 
 namespace quillmark::shell::detail {
@@ -43,6 +44,9 @@ struct Core {
     // Main thread only.
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
+    CloseRequests close_requests;   // see window_close.cpp
+    bool web_process_gone = false;  // since the page shown committed
+    guint close_deadline = 0;       // the source that ends an undelivered request's wait, or 0
 #ifdef QUILLMARK_TEST_HOOKS
     bool automation = false;
     std::deque<nlohmann::json> canned_dialog_answers;
@@ -51,10 +55,15 @@ struct Core {
     // Bumped when a new page commits; answers meant for an older page are dropped.
     std::atomic<std::uint64_t> generation{0};
 
+    // Told on the main thread whether a message ran in the page: true once the page has run its
+    // last script, false when it never will (the page went, or its process did).
+    using OnRun = std::function<void(bool ran)>;
+
     // Scripts for the page, in the order they were sent; see send_to_page.
     struct Outgoing {
         std::uint64_t page_generation;
         std::vector<std::string> scripts;
+        OnRun on_run;
         std::size_t next = 0;
     };
     std::mutex outbox_mutex;
@@ -70,11 +79,14 @@ struct Core {
     }
     // Hands one JSON text to the page's receiver, on the main thread, if the page is still the
     // one of that generation. Messages reach the page in the order they were sent (any thread).
-    void send_to_page(std::uint64_t page_generation, const std::string& text);
+    void send_to_page(std::uint64_t page_generation, const std::string& text, OnRun on_run = {});
     // Hands the page the next script of the outbox; false once the outbox is empty. Main thread.
     bool send_next_script();
     // Calls a page callback with a payload (any thread).
-    void send_callback(std::int64_t callback, const nlohmann::json& payload);
+    void send_callback(std::int64_t callback, const nlohmann::json& payload, OnRun on_run = {});
+    // Delivers an event to every listener of the page; `on_run` learns whether the last delivery
+    // ran (false at once when none listens). Main thread.
+    void emit(const std::string& event, const nlohmann::json& payload, OnRun on_run = {});
 };
 
 struct Pending {
@@ -94,6 +106,13 @@ struct Pending {
 void run_on_main(std::function<void()> fn);
 
 bool is_app_uri(std::string_view uri);
+
+// The user's close of the window and the page's own (window_close.cpp). watch_close connects to
+// the window and the view once they exist; close_window closes the window on a later turn of the
+// loop, after what is already on its way to the page; page_replaced is told of every new page.
+void watch_close(Core& core);
+void close_window(Core& core);
+void page_replaced(Core& core);
 
 // The framework's own services ("service.command" names).
 void handle_service(Core& core, const std::string& cmd, const nlohmann::json& args,

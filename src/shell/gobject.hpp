@@ -42,6 +42,7 @@ class GErrorOut {
     GError** operator&() { return &error_; }
     explicit operator bool() const { return error_ != nullptr; }
     const char* message() const { return error_ ? error_->message : ""; }
+    GQuark domain() const { return error_ ? error_->domain : 0; }
 
   private:
     GError* error_ = nullptr;

@@ -1,4 +1,27 @@
-// The framework's own services that the page calls by "service.command" names.
+// The framework's own services that the page calls by "service.command" names. Each name must be on
+// the window's permission list; a permitted name that is not here answers "Command {name} not
+// found". Arguments are one JSON object; the answer is the value shown.
+//
+//   app.version, app.identifier   {}                                      the text
+//   event.listen                  {"event", "target": {"kind": "Any"},    the listener's id
+//                                  "handler": callback id}
+//   event.unlisten                {"event", "eventId"}                    null
+//   event.emit                    {"event", "payload"}                    null
+//   dialog.open, dialog.save      {"options": {...}}                      a path, paths, or null
+//   updater.check                 {"headers": {}}                         null, or the offer
+//   updater.download_and_install  {"rid", "onEvent": channel id}          null once installed
+//   process.restart               {}                                      none: the process ends
+//   resources.close               {"rid"}                                 null
+//   window.close                  {}                                      null; the window closes
+//                                                                         without asking the page
+//
+// Events the shell itself sends (each listener's callback gets {"event", "id", "payload"}):
+//   "close-requested" (payload null): the user closed the window (the window manager's close) and
+//   the page listens for it. The window stays: the page saves what it holds, then closes it with
+//   window.close, or keeps it and shows what is unsaved; closing again sends the event again. A
+//   page that has not run the event's delivery within CloseRequests::kDeliveryWait (hung), or
+//   whose web process has gone, does not hold the window (window_close.cpp).
+// The application sends its own ("plan-updated") through App::emit.
 #include "common/error.hpp"
 #include "shell/args.hpp"
 #include "shell/core.hpp"
@@ -66,6 +89,10 @@ void handle_service(Core& core, const std::string& cmd, const json& args,
 #ifdef QUILLMARK_HAS_UPDATER
     if (cmd.starts_with("updater.") && handle_updater(core, cmd, args, responder)) return;
 #endif
+    if (cmd == "window.close") {
+        responder.resolve(json(nullptr));
+        return close_window(core);
+    }
     if (cmd == "resources.close") {
         const std::int64_t rid = arg_integer(args, cmd, "rid");
         if (!core.resources.close(rid))

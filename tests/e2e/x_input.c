@@ -2,8 +2,11 @@
  * the web view itself, past any popup the engine has opened over the page (the date field's
  * calendar), which a key from the keyboard reaches first.
  * Usage: x_input click <x> <y> | x_input key <keysym> [<keysym> ...] | x_input type <text>
+ *        | x_input close <window name>
  * A key given as keysyms joined by "+" (Alt_L+Down) is a chord: pressed in order, released in
- * reverse. `type` takes printable ASCII and holds Shift for the characters that need it. */
+ * reverse. `type` takes printable ASCII and holds Shift for the characters that need it. `close`
+ * asks the shown top-level window of that name to close, as a window manager's close button does
+ * (the display has no window manager to do it). */
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -72,12 +75,49 @@ static int type(Display* display, const char* text) {
     return 0;
 }
 
+/* Sends the window a WM_DELETE_WINDOW message under WM_PROTOCOLS, which a toolkit takes as the
+ * user's close. Without a window manager the top-level windows are the root window's children. */
+static int close_window(Display* display, const char* name) {
+    Window root, parent, *children = NULL, target = None;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        fprintf(stderr, "x_input: cannot list the windows\n");
+        return 1;
+    }
+    for (unsigned int i = 0; i < count && target == None; ++i) {
+        XWindowAttributes attributes;
+        char* title = NULL;
+        if (XGetWindowAttributes(display, children[i], &attributes) &&
+            attributes.map_state == IsViewable && XFetchName(display, children[i], &title) &&
+            strcmp(title, name) == 0)
+            target = children[i];
+        if (title != NULL) XFree(title);
+    }
+    if (children != NULL) XFree(children);
+    if (target == None) {
+        fprintf(stderr, "x_input: no shown window named \"%s\"\n", name);
+        return 1;
+    }
+    XEvent event;
+    memset(&event, 0, sizeof event);
+    event.xclient.type = ClientMessage;
+    event.xclient.window = target;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, target, False, NoEventMask, &event);
+    settle(display);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc < 3 || (strcmp(argv[1], "click") == 0 && argc != 4) ||
-        (strcmp(argv[1], "type") == 0 && argc != 3)) {
+        ((strcmp(argv[1], "type") == 0 || strcmp(argv[1], "close") == 0) && argc != 3)) {
         fprintf(stderr,
-                "usage: %s click <x> <y> | %s key <keysym> [<keysym> ...] | %s type <text>\n",
-                argv[0], argv[0], argv[0]);
+                "usage: %s click <x> <y> | %s key <keysym> [<keysym> ...] | %s type <text> | %s "
+                "close <window name>\n",
+                argv[0], argv[0], argv[0], argv[0]);
         return 2;
     }
     Display* display = XOpenDisplay(NULL);
@@ -95,6 +135,8 @@ int main(int argc, char** argv) {
         settle(display);
     } else if (strcmp(argv[1], "type") == 0) {
         status = type(display, argv[2]);
+    } else if (strcmp(argv[1], "close") == 0) {
+        status = close_window(display, argv[2]);
     } else {
         status = keys(display, argv + 2, argc - 2);
     }

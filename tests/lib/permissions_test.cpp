@@ -86,6 +86,7 @@ const std::set<std::string> kGranted = {
     "webview.webview_size",
     "window.activity_name",
     "window.available_monitors",
+    "window.close",
     "window.current_monitor",
     "window.cursor_position",
     "window.get_all_windows",
@@ -117,16 +118,15 @@ const std::set<std::string> kGranted = {
 TEST(Permissions, TheMainWindowIsGrantedExactlyTheListedCommands) {
     const auto config = build_app_context();
     EXPECT_EQ(config.window.label, "main");
-    EXPECT_EQ(kGranted.size(), 100u);  // guards the list above against a duplicate line
+    EXPECT_EQ(kGranted.size(), 101u);  // guards the list above against a duplicate line
     EXPECT_EQ(config.permissions, kGranted);
 }
 
 TEST(Permissions, NotificationsMessageBoxesAndExitAreRefused) {
     const auto config = build_app_context();
-    for (const char* name :
-         {"notification.notify", "notification.is_permission_granted",
-          "notification.request_permission", "dialog.message", "dialog.ask", "dialog.confirm",
-          "process.exit", "app.exit", "window.close", "shell.open"})
+    for (const char* name : {"notification.notify", "notification.is_permission_granted",
+                             "notification.request_permission", "dialog.message", "dialog.ask",
+                             "dialog.confirm", "process.exit", "app.exit", "shell.open"})
         EXPECT_FALSE(config.permissions.contains(name)) << name;
 }
 

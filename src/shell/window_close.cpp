@@ -1,0 +1,101 @@
+// The user's close of the window, and the page's own. A page that listens for "close-requested" is
+// asked first and closes the window itself (window.close) once it has saved what it holds; one that
+// cannot take the request does not keep the window open.
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "shell/core.hpp"
+
+namespace quillmark::shell::detail {
+
+namespace {
+
+void stop_deadline(Core& core) {
+    if (core.close_deadline == 0) return;
+    g_source_remove(core.close_deadline);
+    core.close_deadline = 0;
+}
+
+void close_if_lost(Core& core) {
+    if (core.close_requests.lost()) close_window(core);
+}
+
+gboolean deadline_passed(gpointer data) {
+    auto& core = *static_cast<Core*>(data);
+    core.close_deadline = 0;
+    close_if_lost(core);
+    return G_SOURCE_REMOVE;
+}
+
+bool listens(Core& core, std::string_view event) {
+    std::lock_guard lock(core.listeners_mutex);
+    for (const auto& l : core.listeners)
+        if (l.event == event) return true;
+    return false;
+}
+
+// The window manager's close (its button, Alt+F4). TRUE keeps the window open.
+gboolean window_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto& core = *static_cast<Core*>(data);
+    const char* uri = core.view ? webkit_web_view_get_uri(core.view) : nullptr;
+    const auto ask =
+        core.close_requests.user_close({.app_origin = uri && is_app_uri(uri),
+                                        .alive = !core.web_process_gone,
+                                        .listening = listens(core, kCloseRequestedEvent)});
+    if (!ask) {
+        core.close_requests.close();
+        stop_deadline(core);
+        return FALSE;
+    }
+    if (ask->start_deadline)
+        core.close_deadline = g_timeout_add(
+            static_cast<guint>(CloseRequests::kDeliveryWait.count()), deadline_passed, &core);
+    core.emit(std::string(kCloseRequestedEvent), nullptr,
+              [&core, request = ask->request](bool ran) {
+                  if (!ran) return close_if_lost(core);
+                  if (core.close_requests.delivered(request)) stop_deadline(core);
+              });
+    return TRUE;
+}
+
+void forget_window(GtkWidget*, gpointer data) {
+    static_cast<Core*>(data)->window = nullptr;
+}
+
+void web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+    auto& core = *static_cast<Core*>(data);
+    core.web_process_gone = true;
+    close_if_lost(core);
+}
+
+}  // namespace
+
+void watch_close(Core& core) {
+    g_signal_connect(core.window, "delete-event", G_CALLBACK(window_delete), &core);
+    // The user's close may destroy the window while the page's is on its way.
+    g_signal_connect(core.window, "destroy", G_CALLBACK(forget_window), &core);
+    g_signal_connect(core.view, "web-process-terminated", G_CALLBACK(web_process_terminated),
+                     &core);
+}
+
+void close_window(Core& core) {
+    if (!core.close_requests.close()) return;
+    stop_deadline(core);
+    // At idle priority: what is already on its way to the page (an answer to window.close) is
+    // handed over first. The window's end ends the main loop, and the process with it.
+    g_idle_add(
+        [](gpointer data) -> gboolean {
+            if (GtkWidget* window = static_cast<Core*>(data)->window) gtk_widget_destroy(window);
+            return G_SOURCE_REMOVE;
+        },
+        &core);
+}
+
+void page_replaced(Core& core) {
+    // A new page runs in a working web process, and has asked for nothing yet.
+    core.web_process_gone = false;
+    close_if_lost(core);
+}
+
+}  // namespace quillmark::shell::detail

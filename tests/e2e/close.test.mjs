@@ -1,0 +1,136 @@
+// The user's close of the window (the window manager's close, sent through the X server) and the
+// page's own: a page that listens for "close-requested" keeps the window until it closes it with
+// window.close; one that cannot take the request (none listening, hung, its process gone) does not
+// keep it open. Each case ends its window, so each has a window of its own.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { afterEach, test } from "node:test";
+import { BIN, appProcesses, isRunning, realInput, startDesktop, waitFor } from "./harness.mjs";
+
+// Well under the five seconds a request may go undelivered: a close that waited for the page
+// would not end the process within it.
+const AT_ONCE_MS = 3000;
+
+let opened = null;
+afterEach(async () => {
+  if (!opened) return;
+  for (const { pid } of appProcesses(BIN, opened.desktop.home)) if (isRunning(pid)) process.kill(pid, "SIGTERM");
+  await opened.desktop.stop();
+  fs.rmSync(opened.dir, { recursive: true, force: true });
+  opened = null;
+});
+
+// The window, started through a script that keeps the program's exit status: the program is the
+// driver's child, which would otherwise take its status.
+async function openWindow() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "quillmark-close-"));
+  const statusFile = path.join(dir, "status");
+  const binary = path.join(dir, "quillmark");
+  fs.writeFileSync(binary, `#!/bin/sh\n'${BIN}' "$@"\necho $? > '${statusFile}'\n`, { mode: 0o755 });
+  opened = { dir };
+  const desktop = await startDesktop({ binary });
+  opened.desktop = desktop;
+  await desktop.pageReady();
+  const [app] = appProcesses(BIN, desktop.home);
+  assert.ok(app, "the program runs");
+  // The page's own listeners of "close-requested" go, so that each case decides what listens. Event
+  // ids count up from 1, so every id up to one just given covers them all.
+  const { value: last } = await desktop.listen("qm-ids");
+  await desktop.driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const ids = Array.from({ length: arguments[0] }, (_, i) => i + 1);
+     Promise.all(ids.map((eventId) => window.__qmTest.invoke("event.unlisten", { event: "close-requested", eventId })))
+       .then(done, done);`,
+    last,
+  );
+  return {
+    desktop,
+    pid: app.pid,
+    // The status the program ended with, once it has ended.
+    async ended(timeoutMs) {
+      await waitFor("the program to end", () => !isRunning(app.pid), timeoutMs);
+      return Number(await waitFor("its exit status", () => fs.existsSync(statusFile) && fs.readFileSync(statusFile, "utf8")));
+    },
+  };
+}
+
+// The engine's page processes that `pid` started.
+function webProcessesOf(pid) {
+  const found = [];
+  for (const p of fs.readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${p}/stat`, "utf8");
+      const name = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
+      const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (name.startsWith("WebKitWebProces") && parent === pid) found.push(Number(p));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return found;
+}
+
+const closeByWindowManager = (desktop) => realInput(desktop, "close", "Quillmark");
+const closeRequests = async (desktop) => (await desktop.events()).filter((e) => e.event === "close-requested");
+
+test("a page that listens keeps the window on each close and hears it; window.close ends the program after the commands sent before it", async () => {
+  const { desktop, pid, ended } = await openWindow();
+  const listened = await desktop.listen("close-requested");
+  assert.equal(listened.ok, true);
+
+  closeByWindowManager(desktop);
+  const first = await waitFor("the request", async () => ((await closeRequests(desktop)).length === 1 ? closeRequests(desktop) : null));
+  assert.deepEqual(first, [{ event: "close-requested", id: listened.value, payload: null }]);
+  assert.equal(isRunning(pid), true);
+  // Still shown (the tool finds it by name), and asked again.
+  closeByWindowManager(desktop);
+  await waitFor("the second request", async () => (await closeRequests(desktop)).length === 2);
+
+  // Neither awaited: the task is sent just before the window goes.
+  await desktop.driver
+    .executeScript(
+      `window.__qmTest.invoke("plan_create_task", { title: "Sent before the close" });
+       window.__qmTest.invoke("window.close", {});`,
+    )
+    .catch(() => null);
+  assert.equal(await ended(10000), 0);
+  assert.equal(desktop.sql("SELECT count(*) FROM tasks WHERE title = 'Sent before the close'"), "1");
+});
+
+test("with no listener the user's close ends the program at once", async () => {
+  const { desktop, ended } = await openWindow();
+  closeByWindowManager(desktop);
+  assert.equal(await ended(AT_ONCE_MS), 0);
+});
+
+test("a page that hangs does not keep the window: it closes once the request has gone undelivered", async () => {
+  const { desktop, ended } = await openWindow();
+  assert.equal((await desktop.listen("close-requested")).ok, true);
+  // The file is written once the page has posted, right before it starts to spin: from then on its
+  // main thread runs nothing else.
+  const spinning = path.join(opened.dir, "spinning");
+  desktop.driver
+    .executeScript(
+      `window.__qmTest.invoke("save_text_file", { path: arguments[0], contents: "" });
+       const end = Date.now() + 30000;
+       while (Date.now() < end) {}`,
+      spinning,
+    )
+    .catch(() => null);
+  await waitFor("the page to spin", () => fs.existsSync(spinning));
+  closeByWindowManager(desktop);
+  assert.equal(await ended(20000), 0);
+});
+
+test("a page whose web process has gone does not keep the window", async () => {
+  const { desktop, pid, ended } = await openWindow();
+  assert.equal((await desktop.listen("close-requested")).ok, true);
+  const webProcesses = webProcessesOf(pid);
+  assert.notEqual(webProcesses.length, 0);
+  for (const p of webProcesses) process.kill(p, "SIGKILL");
+  await waitFor("the web process to end", () => webProcesses.every((p) => !isRunning(p)));
+  closeByWindowManager(desktop);
+  assert.equal(await ended(AT_ONCE_MS), 0);
+});
