@@ -268,6 +268,20 @@ describe("closing the window", { timeout: 30_000 }, () => {
     expect(writesSince(0).map(said)).toEqual(["update status=in_progress"]);
   });
 
+  it("a title saved by Enter that fails while the window waits for it is listed, and not sent again", async () => {
+    await mount();
+    await openTask("Call the bank");
+    writes = "held";
+    await type("Title", " at 9{Enter}");
+    const from = host.posted.length;
+    await requestClose();
+    await answerHeld("locked");
+    expect(await screen.findByRole("dialog", { name: "Not everything is saved" })).toBeInTheDocument();
+    expect(items()).toEqual(["Title · Call the bank “Call the bank at 9”"]);
+    expect(writesSince(from)).toEqual([]);
+    expect(closed()).toBe(false);
+  });
+
   it("says it is saving while the plan keeps it waiting, and a second request starts nothing", async () => {
     await mount();
     await openTask("Call the bank");
