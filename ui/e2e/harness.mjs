@@ -137,13 +137,25 @@ export function spills(page, selector) {
 }
 
 /**
- * Waits until every transition and every animation that ends has ended: a sheet or dialog sliding
- * in, the drawer, a change of light and dark. Endless ones (a spinner, a running timer's pulse) are
- * not waited for.
+ * Waits until every transition and every animation that ends has ended, over two frames running: a
+ * sheet or dialog sliding in, the drawer, a change of light and dark. An overlay that has just
+ * opened has not begun its transition yet (it stands at its starting style for a frame), so one
+ * still marked as starting or ending counts as moving too. Endless animations (a spinner, a running
+ * timer's pulse) are not waited for.
  */
 export function settled(page) {
-  return page.waitForFunction(() =>
-    document.getAnimations().every((a) => a.playState !== "running" || a.effect?.getComputedTiming().iterations === Infinity),
+  const call = Math.random();
+  return page.waitForFunction(
+    (call) => {
+      const still =
+        document.querySelector("[data-starting-style], [data-ending-style]") === null &&
+        document.getAnimations().every((a) => a.playState !== "running" || a.effect?.getComputedTiming().iterations === Infinity);
+      const frames = (window.__settledFrames ??= {});
+      frames[call] = still ? (frames[call] ?? 0) + 1 : 0;
+      return frames[call] >= 2;
+    },
+    call,
+    { polling: "raf" },
   );
 }
 

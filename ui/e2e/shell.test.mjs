@@ -56,13 +56,18 @@ describe("inside the desktop shell", () => {
     const { page, close, bridge } = await open("?demo", { bridge: { plan_list_tasks: () => tasks } });
     await page.getByRole("heading", { level: 1, name: "Today" }).waitFor();
     assert.equal(await page.locator(".ws-count").innerText(), "1");
-    await until("the page to listen", () => bridge.listeners.length === 1);
+    // To the plan's changes, and to the user closing the window.
+    await until("the page to listen", () => bridge.listeners.length === 2);
+    assert.deepEqual(bridge.listeners.map((l) => l.event).sort(), ["close-requested", "plan-updated"]);
     tasks = [...tasks, taskRecord(2, { title: "Added elsewhere" })];
     await bridge.emit("plan-updated");
     await page.waitForFunction(() => document.querySelector(".ws-count")?.textContent === "2");
     assert.equal(bridge.calls("plan_list_tasks").length, 2);
-    const { handler } = bridge.listeners[0];
-    assert.deepEqual(bridge.calls("event.listen"), [{ event: "plan-updated", target: { kind: "Any" }, handler }]);
+    const { handler } = bridge.listeners.find((l) => l.event === "plan-updated");
+    assert.deepEqual(
+      bridge.calls("event.listen").filter((call) => call.event === "plan-updated"),
+      [{ event: "plan-updated", target: { kind: "Any" }, handler }],
+    );
     assert.deepEqual(bridge.calls("quillmark_status"), [{}]);
     await close();
   });

@@ -1,7 +1,7 @@
 // The task sheet in the browser suites: a task on Today that the test keeps as the native side
 // would, and what the checks read of the sheet.
 import assert from "node:assert/strict";
-import { WEDNESDAY_10, taskRecord, until } from "./harness.mjs";
+import { WEDNESDAY_10, settled, taskRecord, until } from "./harness.mjs";
 
 export const T0 = WEDNESDAY_10.getTime() / 1000;
 export const HOUR = 3600;
@@ -50,6 +50,9 @@ export function sheetOpener(open) {
     if (options.fold) await opened.page.locator("details.fold summary", { hasText: options.fold }).click();
     await opened.page.getByRole("button", { name: state.task.title, exact: true }).click();
     await sheet(opened.page).waitFor();
+    // Measured and acted on as a user meets it: once it has slid in (a paused clock holds every
+    // frame, and the case moves it itself).
+    if (!options.paused) await settled(opened.page);
     return opened;
   };
 }

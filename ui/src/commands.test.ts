@@ -83,6 +83,36 @@ describe("in the desktop shell", () => {
     await stop();
     expect(host.last("event.unlisten")!.args).toEqual({ event: "plan-updated", eventId: 3 });
   });
+
+  it("hears the user close the window, and closes it through the window service", async () => {
+    host.answer("event.listen", () => ({ ok: 4 }));
+    const heard = vi.fn();
+    await c.onCloseRequested(heard);
+    expect(host.last("event.listen")!.args).toMatchObject({ event: "close-requested", target: { kind: "Any" } });
+    const handler = host.last("event.listen")!.args.handler as number;
+    host.deliver({ kind: "callback", callback: handler, payload: { event: "close-requested", id: 4, payload: null } });
+    expect(heard).toHaveBeenCalledTimes(1);
+
+    host.answer("window.close", () => ({ ok: null }));
+    await c.closeWindow();
+    expect(host.last("window.close")!.args).toEqual({});
+  });
+
+  it("waits for the plan writes on their way, also one sent while it waits, and not for reads", async () => {
+    const order: string[] = [];
+    void c.planCommands.list();
+    const update = c.planCommands.update(1, { title: "Call the bank" });
+    const settled = c.writesSettled().then(() => order.push("all settled"));
+    const note = c.planCommands.addNote("Buy stamps").then(() => order.push("note stored"));
+    host.fail(2, "database is locked");
+    await expect(update).rejects.toBe("database is locked");
+    // The update failed; the note sent meanwhile still waits, and so does the wait.
+    host.ok(3, []);
+    await Promise.all([note, settled]);
+    expect(order).toEqual(["note stored", "all settled"]);
+    // The listing was never answered, and was not waited for.
+    expect(host.posted.map((p) => p.cmd)).toEqual(["plan_list_tasks", "plan_update_task", "plan_add_note"]);
+  });
 });
 
 describe("in a plain browser", () => {
@@ -94,6 +124,9 @@ describe("in a plain browser", () => {
     await expect(c.pickFilesToAttach()).rejects.toThrow("Attaching files works in the Quillmark desktop app.");
     const stop = await c.planCommands.onUpdated(() => {});
     expect(stop()).toBeUndefined();
+    // No window to close: nothing listens, and closing is refused.
+    await c.onCloseRequested(() => {});
+    await expect(c.closeWindow()).rejects.toThrow("This works in the Quillmark desktop app.");
   });
 });
 

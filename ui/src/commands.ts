@@ -6,6 +6,7 @@ import { callCommand, DESKTOP_ONLY, isDemo, isDesktop, listTasks, shaped, type A
 import { getVersion } from "./native/app";
 import { listen, type NativeEvent } from "./native/event";
 import { loadDialog } from "./native/lazy";
+import { closeMainWindow } from "./native/window";
 import type { DialogFilter } from "./native/dialog";
 import { toast, type ToastOptions } from "./design/toast";
 import type {
@@ -73,29 +74,55 @@ export async function pickSavePath(defaultPath: string, filters: DialogFilter[])
 /** Subscribes to a native event; resolves with the function that ends the subscription. */
 export const listenEvent = listen;
 
+/**
+ * Hears the user close the window. While the page listens, the shell keeps the window open and
+ * leaves the closing to the page (closeWindow); the preview has no window, so there it hears nothing.
+ */
+export const onCloseRequested = (handler: () => void): Promise<() => unknown> =>
+  isDesktop() ? listenEvent<null>("close-requested", () => handler()) : Promise.resolve(() => {});
+
+/** Closes the window; the commands already sent are finished before the process ends. */
+export const closeWindow = (): Promise<unknown> =>
+  isDesktop() ? closeMainWindow() : Promise.reject(new Error(DESKTOP_ONLY));
+
+// The plan writes on their way, so that a window closing can wait for them to be stored or to fail.
+const writing = new Set<Promise<unknown>>();
+
+function write<T>(call: Promise<T>): Promise<T> {
+  writing.add(call);
+  const done = () => void writing.delete(call);
+  call.then(done, done);
+  return call;
+}
+
+/** Resolves once no plan write is on its way, also the ones sent while it waits. */
+export async function writesSettled(): Promise<void> {
+  while (writing.size > 0) await Promise.allSettled([...writing]);
+}
+
 export const planCommands = {
   list: listTasks,
   create: (title: string, bucket?: Bucket, project?: string) =>
-    callCommand<Task>("plan_create_task", { title, bucket, project }),
-  update: (id: number, patch: TaskPatch) => callCommand<Task>("plan_update_task", { id, patch }),
-  toggleTimer: (id: number) => callCommand<Task>("plan_toggle_timer", { id }),
-  remove: (id: number) => callCommand<null>("plan_delete_task", { id }),
-  attachFile: (id: number, path: string) => callCommand<Task>("plan_attach_file", { id, path }),
-  detachFile: (id: number, fileId: number) => callCommand<Task>("plan_detach_file", { id, fileId }),
-  comment: (id: number, body: string) => callCommand<Task>("plan_add_comment", { id, body }),
+    write(callCommand<Task>("plan_create_task", { title, bucket, project })),
+  update: (id: number, patch: TaskPatch) => write(callCommand<Task>("plan_update_task", { id, patch })),
+  toggleTimer: (id: number) => write(callCommand<Task>("plan_toggle_timer", { id })),
+  remove: (id: number) => write(callCommand<null>("plan_delete_task", { id })),
+  attachFile: (id: number, path: string) => write(callCommand<Task>("plan_attach_file", { id, path })),
+  detachFile: (id: number, fileId: number) => write(callCommand<Task>("plan_detach_file", { id, fileId })),
+  comment: (id: number, body: string) => write(callCommand<Task>("plan_add_comment", { id, body })),
   notes: () => callCommand<QuickNote[]>("plan_list_notes"),
-  addNote: (body: string) => callCommand<QuickNote[]>("plan_add_note", { body }),
-  finishNote: (id: number) => callCommand<QuickNote[]>("plan_finish_note", { id }),
-  noteToTask: (id: number) => callCommand<Task>("plan_note_to_task", { id }),
+  addNote: (body: string) => write(callCommand<QuickNote[]>("plan_add_note", { body })),
+  finishNote: (id: number) => write(callCommand<QuickNote[]>("plan_finish_note", { id })),
+  noteToTask: (id: number) => write(callCommand<Task>("plan_note_to_task", { id })),
   activity: (limit?: number) => callCommand<ActivityEntry[]>("plan_activity", { limit: limit ?? 50 }),
   report: (from: number, to: number) => callCommand<Report>("plan_report", { from, to }),
   saveTextFile: (path: string, contents: string) => callCommand<null>("save_text_file", { path, contents }),
   assistant: (request: AssistantRequest) => callCommand<AssistantAnswer>("ai_plan_assistant", { request }),
   quillmarkStatus: () => callCommand<ImportStatus>("quillmark_status"),
-  quillmarkImport: () => callCommand<ImportSummary>("quillmark_import"),
+  quillmarkImport: () => write(callCommand<ImportSummary>("quillmark_import")),
   routines: () => callCommand<Routine[]>("plan_list_routines"),
-  saveRoutine: (routine: RoutineInput) => callCommand<Routine>("plan_save_routine", { routine }),
-  deleteRoutine: (id: number) => callCommand<null>("plan_delete_routine", { id }),
+  saveRoutine: (routine: RoutineInput) => write(callCommand<Routine>("plan_save_routine", { routine })),
+  deleteRoutine: (id: number) => write(callCommand<null>("plan_delete_routine", { id })),
   /** The preview has no native events, so outside the shell this subscribes to nothing. */
   onUpdated: (handler: (event: NativeEvent<null>) => void): Promise<() => unknown> =>
     isDesktop() ? listenEvent<null>("plan-updated", handler) : Promise.resolve(() => {}),
@@ -162,13 +189,16 @@ export async function withFailureToast<T>(title: string, run: () => Promise<T>):
 
 /**
  * Runs a command that stores an entry, with what follows its answer, and resolves whether it went
- * through; a failure shows as withFailureToast shows it. Never rejects.
+ * through; a failure shows as withFailureToast shows it, unless `quiet` (a send the user did not
+ * ask for just now, whose failure is told another way). Never rejects.
  */
-export const storedOrToast = (title: string, run: () => Promise<unknown>): Promise<boolean> =>
-  withFailureToast(title, async () => {
-    await run();
-    return true;
-  }).then((stored) => stored === true);
+export const storedOrToast = (title: string, run: () => Promise<unknown>, quiet = false): Promise<boolean> =>
+  quiet
+    ? run().then(() => true, () => false)
+    : withFailureToast(title, async () => {
+        await run();
+        return true;
+      }).then((stored) => stored === true);
 
 /**
  * Puts text on the system clipboard and says how that went: the given success toast, or, when the

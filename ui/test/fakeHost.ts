@@ -14,18 +14,28 @@ export interface FakeHost {
   ok(id: number, value: unknown): void;
   fail(id: number, error: string): void;
   last(cmd: string): Posted | undefined;
+  /** The calls posted and not answered yet, oldest first. */
+  unanswered(): Posted[];
   /** Answers every call of a command, now and later. */
   answer(cmd: string, reply: (args: Record<string, unknown>) => { ok: unknown } | { error: string } | undefined): void;
 }
 
 export function installFakeHost(): FakeHost {
   const replies = new Map<string, Parameters<FakeHost["answer"]>[1]>();
+  const answered = new Set<number>();
   const fake: FakeHost = {
     posted: [],
     deliver: (message) => window.__quillmarkReceive!(JSON.stringify(message)),
-    ok: (id, value) => fake.deliver({ kind: "result", id, ok: true, value }),
-    fail: (id, error) => fake.deliver({ kind: "result", id, ok: false, error }),
+    ok: (id, value) => {
+      answered.add(id);
+      fake.deliver({ kind: "result", id, ok: true, value });
+    },
+    fail: (id, error) => {
+      answered.add(id);
+      fake.deliver({ kind: "result", id, ok: false, error });
+    },
     last: (cmd) => [...fake.posted].reverse().find((p) => p.cmd === cmd),
+    unanswered: () => fake.posted.filter((p) => !answered.has(p.id)),
     answer: (cmd, reply) => replies.set(cmd, reply),
   };
   window.__QUILLMARK_HOST__ = Object.freeze({

@@ -7,6 +7,7 @@ import { useTheme } from "../theme";
 import { dailyUpdateCheck } from "../updates";
 import { formatDuration, hasRunningTimer, isOnToday, trackedSeconds } from "../tasks";
 import { TaskSheet } from "../features/task-sheet/TaskSheet";
+import { ClosingDialog } from "./ClosingDialog";
 import { keepFocus } from "./focusKeeper";
 import { appInfo, runFirstImport, sheetTask, useApp, useNow } from "../state/appState";
 import { Logo } from "./Logo";
@@ -199,6 +200,7 @@ export function Shell() {
       <Sheet side="right" title={appInfo.aiName} className="ask-sheet" open={askOpen} onOpenChange={setAskOpen}>
         <AssistantSheet />
       </Sheet>
+      <ClosingDialog />
     </div>
   );
 }

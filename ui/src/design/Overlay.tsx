@@ -30,16 +30,16 @@ const MODAL = "trap-focus";
 // and inert meanwhile (`popupRef` goes on the overlay's own element). On closing, focus goes where
 // the page says (see focusReturn): back to the control the user was at, or to the one now in its
 // place. An overlay opened from inside another one gives focus back to its opener there.
-function useOpenLock(open: boolean | undefined, onOpenChange: ((open: boolean) => void) | undefined) {
+function useOpenLock(open: boolean | undefined, onOpenChange: ((open: boolean) => void) | undefined, given?: Element | null) {
   const [ownOpen, setOwnOpen] = useState(false);
   const shown = open ?? ownOpen;
   const [wasShown, setWasShown] = useState(shown);
   // Also for an overlay that mounts open (the routine dialog): its opener is known at once.
-  const [opener, setOpener] = useState<Element | null>(() => (shown ? document.activeElement : null));
+  const [opener, setOpener] = useState<Element | null>(() => (shown ? (given ?? document.activeElement) : null));
   const [popup, popupRef] = useState<HTMLElement | null>(null);
   if (shown !== wasShown) {
     setWasShown(shown);
-    if (shown) setOpener(document.activeElement);
+    if (shown) setOpener(given ?? document.activeElement);
   }
   usePageScrollLock(shown);
   usePageInert(shown ? popup : null);
@@ -96,10 +96,15 @@ export type DialogSize = "sm" | "md" | "lg";
 
 export interface DialogProps extends OverlayProps {
   size?: DialogSize;
+  /**
+   * Where the user was, when that is not where focus is as the dialog opens (a dialog the page
+   * opens by itself after moving focus on): focus goes back there as to an opener.
+   */
+  opener?: Element | null;
 }
 
-export function Dialog({ title, description, trigger, open, onOpenChange, footer, children, size = "md", className }: DialogProps) {
-  const { changed, finalFocus, popupRef } = useOpenLock(open, onOpenChange);
+export function Dialog({ title, description, trigger, open, onOpenChange, footer, children, size = "md", className, opener }: DialogProps) {
+  const { changed, finalFocus, popupRef } = useOpenLock(open, onOpenChange, opener);
   return (
     <BaseDialog.Root open={open} onOpenChange={changed} modal={MODAL}>
       {trigger && <BaseDialog.Trigger render={trigger} />}

@@ -12,6 +12,11 @@ export interface HeldEntry {
 export interface EntryDraft {
   readonly text: string;
   readonly held: readonly HeldEntry[];
+  /**
+   * The entry that came back into the empty field after its send failed: while the field holds
+   * it unchanged, it is told apart from text merely typed.
+   */
+  readonly returned?: string;
 }
 
 export const EMPTY_ENTRY: EntryDraft = { text: "", held: [] };
@@ -25,8 +30,12 @@ export const typed = (draft: EntryDraft = EMPTY_ENTRY, text: string) => kept({ .
 /** The field's text leaving to be sent, and the draft it leaves; nothing when the text is blank. */
 export function taken(draft: EntryDraft = EMPTY_ENTRY): { draft: EntryDraft | undefined; text: string } | undefined {
   if (draft.text.trim() === "") return undefined;
-  return { draft: kept({ ...draft, text: "" }), text: draft.text };
+  return { draft: kept({ ...draft, text: "", returned: undefined }), text: draft.text };
 }
+
+/** The failed entry the field holds as it came back, if it does (see EntryDraft.returned). */
+export const returnedEntry = (draft: EntryDraft = EMPTY_ENTRY): string | undefined =>
+  draft.returned !== undefined && draft.text === draft.returned && draft.text.trim() !== "" ? draft.text : undefined;
 
 /** A held entry leaving to be sent again, and the draft it leaves; nothing when it is gone already. */
 export function takenHeld(draft: EntryDraft = EMPTY_ENTRY, id: number) {
@@ -39,6 +48,6 @@ export const discarded = (draft: EntryDraft = EMPTY_ENTRY, id: number) =>
 
 /** The draft once the send of `text` failed: back in an empty field, else held apart as entry `id`. */
 export function failed(draft: EntryDraft = EMPTY_ENTRY, text: string, id: number): EntryDraft {
-  if (draft.text === "") return { ...draft, text };
+  if (draft.text === "") return { ...draft, text, returned: text };
   return { ...draft, held: [...draft.held, { id, text }] };
 }

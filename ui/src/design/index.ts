@@ -3,7 +3,7 @@ export { CheckIcon, ChevronDownIcon, CloseIcon, MinusIcon } from "./icons";
 export { Spinner, type SpinnerProps, type SpinnerSize } from "./Spinner";
 export { Button, IconButton, type ButtonProps, type ButtonSize, type ButtonVariant, type IconButtonProps } from "./Button";
 export { CommitField, type CommitFieldProps } from "./CommitField";
-export { committedInput, type CommitInputType } from "./committedInput";
+export { committedInput, readableInput, type CommitInputType } from "./committedInput";
 export { Field, FieldFrame, TextArea, type FieldFrameProps, type FieldProps, type TextAreaProps } from "./Field";
 export { Select, type SelectOption, type SelectProps } from "./Select";
 export { Checkbox, Switch, type CheckboxProps, type SwitchProps } from "./Choice";
@@ -18,8 +18,32 @@ export { onWallClock } from "./wallClock";
 export { overlaySelector, toastsSelector } from "./overPage";
 export { FOCUS_KEY, focusReturn, scrollToFocus, setFocusReturn } from "./focusReturn";
 export { createDraftStore, useDraft, type DraftStore } from "./drafts";
-export { changedElsewhere, NOT_SAVED, NOT_SAVED_LEFT, revertValue, saveUnshown, type SaveValue, type TellFailure, type ValueDraft, type ValueDrafts } from "./valueDraft";
+export {
+  changedElsewhere,
+  flushValues,
+  NOT_SAVED,
+  NOT_SAVED_LEFT,
+  revertValue,
+  saveUnshown,
+  unsavedValues,
+  type FlushRefusal,
+  type SaveOutcome,
+  type SaveValue,
+  type TellFailure,
+  type ValueDraft,
+  type ValueDrafts,
+} from "./valueDraft";
 export { useValueField, type ValueField, type ValueFieldOptions } from "./useValueField";
 export type { EntryDraft, HeldEntry } from "./entryDraft";
-export { entryDrafts, useEntryField, type EntryField, type EntryFieldOptions, type SendEntry } from "./useEntryField";
+export {
+  entryDrafts,
+  flushEntries,
+  unsentEntries,
+  useEntryField,
+  type EntryField,
+  type EntryFieldOptions,
+  type SendEntry,
+  type UnsentEntry,
+} from "./useEntryField";
 export { HeldEntries, type HeldEntriesProps } from "./HeldEntries";
+export { quotedPart } from "./shortText";

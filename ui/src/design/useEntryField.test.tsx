@@ -119,7 +119,7 @@ describe("sending while earlier entries wait", () => {
   ])("%s", async (_name, steps, sent, text, held) => {
     await play(steps);
     expect(waiting).toEqual([]);
-    expect(send.mock.calls).toEqual(sent.map((entry) => [entry]));
+    expect(send.mock.calls).toEqual(sent.map((entry) => [entry, false]));
     expect(field()).toHaveValue(text);
     expect(heldLines()).toEqual(held.map((entry) => `“${entry}” wasn't saved.`));
     // A draft with nothing in it is dropped, not kept under its key.
@@ -136,7 +136,7 @@ describe("a send asked for while the field may not send", () => {
     ready = true;
     await view.keyboard("{Enter}");
     expect(screen.queryByRole("status")).toBeNull();
-    expect(send.mock.calls).toEqual([["Lima"]]);
+    expect(send.mock.calls).toEqual([["Lima", false]]);
     await act(async () => waiting.shift()!.ok());
   });
 });
@@ -145,10 +145,10 @@ describe("the held lines", () => {
   it.each<[string, "wasn't saved" | "wasn't answered", string, string]>([
     ["a short entry is quoted whole", "wasn't saved", "Lima", "“Lima” wasn't saved."],
     [
-      "a long one is cut, the closing quote right after its ellipsis",
+      "a long one is cut after a whole word, the closing quote right after its ellipsis",
       "wasn't saved",
       "Lima November Oscar Papa Quebec Romeo Sierra Tango",
-      "“Lima November Oscar Papa Quebec Romeo Si…” wasn't saved.",
+      "“Lima November Oscar Papa Quebec Romeo…” wasn't saved.",
     ],
     ["a prompt's line breaks read as spaces", "wasn't answered", "Plan my day\n\nthen the week", "“Plan my day then the week” wasn't answered."],
   ])("%s", (_name, outcome, text, said) => {

@@ -5,20 +5,43 @@
 // that settles after its field went away still settles into it.
 import { useRef, useState, type FormEvent, type RefObject } from "react";
 import { createDraftStore, useDraft } from "./drafts";
-import { EMPTY_ENTRY, discarded, failed, taken, takenHeld, typed, type EntryDraft, type HeldEntry } from "./entryDraft";
+import { EMPTY_ENTRY, discarded, failed, returnedEntry, taken, takenHeld, typed, type EntryDraft, type HeldEntry } from "./entryDraft";
 
 /** The drafts of every entry field, by the field's key. */
 export const entryDrafts = createDraftStore<EntryDraft>();
 
 /**
- * Sends one entry and resolves whether it was stored; a failure has been told (its toast) and
- * resolves false. It never rejects.
+ * Sends one entry and resolves whether it was stored; a failure has been told (its toast, unless
+ * `quiet`: a send the user did not ask for just now, such as the window closing) and resolves
+ * false. It never rejects.
  */
-export type SendEntry = (text: string) => Promise<boolean>;
+export type SendEntry = (text: string, quiet?: boolean) => Promise<boolean>;
 
 export interface EntryFieldOptions {
   /** False while the field may not send (one request at a time): the text then stays in the field. */
   ready?: () => boolean;
+  /** What an entry of the field is, for a list of what is not stored ("New task"). */
+  what?: string;
+  /**
+   * The entries are messages that want an answer, not writes to the plan: a window closing does
+   * not send them again, it lists them as not answered.
+   */
+  asks?: boolean;
+}
+
+/** How a field's entries go out, kept from its last send for sends made after it went away. */
+interface Sender {
+  send: SendEntry;
+  what: string;
+  asks: boolean;
+}
+
+/** An entry the field holds as failed: held apart, or back in the field as it came back. */
+export interface UnsentEntry {
+  what: string;
+  text: string;
+  /** A message that went unanswered rather than an entry not stored. */
+  asks: boolean;
 }
 
 export interface EntryField<E extends HTMLElement> {
@@ -39,11 +62,63 @@ export interface EntryField<E extends HTMLElement> {
 }
 
 let nextHeldId = 1;
+const senders = new Map<string, Sender>();
+// The sends on their way, until their answer has settled into the draft.
+const sending = new Set<Promise<void>>();
+
+/** Sends a text that left `key`'s field (with the draft it left behind); a failure comes back into the draft. */
+function sendEntry(key: string, out: { draft: EntryDraft | undefined; text: string }, sender: Sender, quiet: boolean) {
+  entryDrafts.set(key, out.draft);
+  senders.set(key, sender);
+  // The draft is read from the store when the answer comes, not from the send: the field may have
+  // changed or gone since. The change shows before the next key press is handled (see useDraft),
+  // so a key typed into a field its failed entry just came back to is not lost.
+  const settled = sender.send(out.text, quiet).then(
+    (stored) => {
+      if (!stored) entryDrafts.update(key, (now) => failed(now, out.text, nextHeldId++));
+    },
+    () => entryDrafts.update(key, (now) => failed(now, out.text, nextHeldId++)),
+  );
+  sending.add(settled);
+  void settled.then(() => sending.delete(settled));
+  return settled;
+}
+
+/**
+ * Sends again now, quietly, the failed entries of every field whose entries are stored (held apart,
+ * or back in the field as they came back); text merely typed stays. Resolves once these and the
+ * sends on their way have settled; what fails is held as before.
+ */
+export async function flushEntries(): Promise<void> {
+  for (const key of entryDrafts.keys()) {
+    const sender = senders.get(key);
+    if (!sender || sender.asks) continue;
+    // What came back first goes first, so that failing again puts each where it was.
+    if (returnedEntry(entryDrafts.get(key)) !== undefined) void sendEntry(key, taken(entryDrafts.get(key))!, sender, true);
+    for (const { id } of entryDrafts.get(key)?.held ?? []) {
+      const out = takenHeld(entryDrafts.get(key), id);
+      if (out) void sendEntry(key, out, sender, true);
+    }
+  }
+  while (sending.size > 0) await Promise.all([...sending]);
+}
+
+/** Every failed entry the fields hold now; text merely typed is not one. */
+export function unsentEntries(): UnsentEntry[] {
+  return entryDrafts.keys().flatMap((key) => {
+    const sender = senders.get(key);
+    const draft = entryDrafts.get(key);
+    if (!sender || !draft) return [];
+    const back = returnedEntry(draft);
+    const texts = [...(back === undefined ? [] : [back]), ...draft.held.map((entry) => entry.text)];
+    return texts.map((text) => ({ what: sender.what, text, asks: sender.asks }));
+  });
+}
 
 export function useEntryField<E extends HTMLElement = HTMLInputElement>(
   key: string,
   send: SendEntry,
-  { ready }: EntryFieldOptions = {},
+  { ready, what = "New entry", asks = false }: EntryFieldOptions = {},
 ): EntryField<E> {
   const draft = useDraft(entryDrafts, key) ?? EMPTY_ENTRY;
   const fieldRef = useRef<E>(null);
@@ -59,9 +134,6 @@ export function useEntryField<E extends HTMLElement = HTMLInputElement>(
     if (field && document.activeElement !== field) field.focus();
   };
 
-  // The draft is read from the store when the answer comes, not from this render: the field may
-  // have changed or gone since. The change shows before the next key press is handled (see
-  // useDraft), so a key typed into a field its failed entry just came back to is not lost.
   const sendOut = (out: { draft: EntryDraft | undefined; text: string } | undefined) => {
     if (!out) return;
     if (ready && !ready()) {
@@ -70,9 +142,7 @@ export function useEntryField<E extends HTMLElement = HTMLInputElement>(
     }
     entryDrafts.set(key, out.draft);
     refocus();
-    void send(out.text).then((stored) => {
-      if (!stored) entryDrafts.update(key, (now) => failed(now, out.text, nextHeldId++));
-    });
+    void sendEntry(key, out, { send, what, asks }, false);
   };
 
   return {

@@ -2,7 +2,7 @@
 // a native side that trims what it stores, refuses a blank text and answers only when the case says so.
 import { describe, expect, it } from "vitest";
 import { createDraftStore } from "./drafts";
-import { commitValue, editValue, revertValue, saveMark, saveUnshown, valueView, type ValueDraft } from "./valueDraft";
+import { commitValue, editValue, flushValues, revertValue, saveMark, saveUnshown, unsavedValues, valueView, type FlushRefusal, type ValueDraft } from "./valueDraft";
 
 type Step =
   | ["type", string]
@@ -15,7 +15,12 @@ type Step =
   | ["close"]
   | ["close while shown"]
   /** A closed field's draft sent again after a listing or a while. */
-  | ["retry"];
+  | ["retry"]
+  /** The field goes with nothing saved as it goes (the window's closing holds it). */
+  | ["hide"]
+  /** The window closing: the store flushed, and then what it came to. */
+  | ["flush"]
+  | ["flushed"];
 
 interface Outcome {
   shown: string;
@@ -31,6 +36,8 @@ interface Outcome {
   unsaved: boolean;
   /** What Escape said: whether it had typing to put back. */
   escaped?: boolean;
+  /** Once flushed: the texts refused meanwhile and gone, and the texts the store still holds unsaved. */
+  flushed?: { refused: string[]; unsaved: string[] };
 }
 
 const KEY = "1:title";
@@ -65,6 +72,8 @@ async function run(steps: Step[]): Promise<Outcome> {
   };
   // The field shows the draft until the case closes it.
   const unshow = store.subscribe(KEY, () => {});
+  let flushing: Promise<FlushRefusal[]> | undefined;
+  let flushed: Outcome["flushed"];
   for (const step of steps) {
     if (step[0] === "type") editValue(store, KEY, step[1], stored, saver);
     // A date half typed: the input reports the empty text.
@@ -78,7 +87,12 @@ async function run(steps: Step[]): Promise<Outcome> {
       unshow();
       saveUnshown(store, KEY, false);
     } else if (step[0] === "retry") saveUnshown(store, KEY, true);
-    else saveUnshown(store, KEY, false);
+    else if (step[0] === "hide") unshow();
+    else if (step[0] === "flush") flushing = flushValues(store);
+    else if (step[0] === "flushed") {
+      const refused = (await flushing!).map(({ text, message }) => `${text}: ${message}`);
+      flushed = { refused, unsaved: unsavedValues(store).map(({ text, refused: why }) => (why ? `${text}: ${why}` : text)) };
+    } else saveUnshown(store, KEY, false);
   }
   const draft = store.get(KEY);
   const view = valueView(draft, stored);
@@ -92,6 +106,7 @@ async function run(steps: Step[]): Promise<Outcome> {
     told,
     unsaved: draft !== undefined,
     escaped,
+    flushed,
   };
 }
 
@@ -250,6 +265,24 @@ describe("a value field's draft", () => {
     ["closed with typing never committed, the typing is sent", [["type", "Notes"], ["close"], ["answer"]], { sent: ["Notes"], stored: "Notes", unsaved: false }],
     ["closed while the save is on its way, nothing more goes out", [["type", "Notes"], ["commit"], ["close"]], { sent: ["Notes"] }],
     ["a field still shown is not sent for", [["type", "Notes"], ["commit"], ["fail"], ["close while shown"]], { sent: ["Notes"], failed: true }],
+    // The window closing: what is sent, what goes with its field, what stays listed, and no toast.
+    ["closing the window sends the typing once, and nothing is left", [["type", "Call Ada"], ["flush"], ["answer"], ["flushed"]], { sent: ["Call Ada"], flushed: { refused: [], unsaved: [] }, told: [] }],
+    ["closing the window leaves a date half typed to go with its field", [["type parts"], ["flush"], ["flushed"]], { sent: [], flushed: { refused: [], unsaved: [] } }],
+    [
+      "closing the window sends no text the plan refused, and lists it with the refusal",
+      [["type", " "], ["commit"], ["answer"], ["flush"], ["flushed"]],
+      { sent: [" "], told: ["Give the task a name."], flushed: { refused: [], unsaved: [" : Give the task a name."] } },
+    ],
+    [
+      "closing the window sends a failed text again; failing again it is listed, told no second time",
+      [["type", "X"], ["commit"], ["fail"], ["flush"], ["fail"], ["flushed"]],
+      { sent: ["X", "X"], told: ["database is locked"], flushed: { refused: [], unsaved: ["X"] } },
+    ],
+    [
+      "a closed field's text refused as the window closes goes with its field, is given back, and told by no toast",
+      [["type", " "], ["commit"], ["fail"], ["hide"], ["flush"], ["answer"], ["flushed"]],
+      { sent: [" ", " "], told: ["database is locked"], unsaved: false, flushed: { refused: [" : Give the task a name."], unsaved: [] } },
+    ],
   ])("%s", async (_name, steps, expected) => {
     const outcome = await run(steps);
     expect(outcome).toMatchObject(expected);

@@ -17,7 +17,14 @@ interface Sending {
   text: string;
   /** Its failure is not told: nobody asked for it just now, or that text's failure was told already. */
   quiet: boolean;
+  /** Not even a refusal is told: the caller tells what it came to (the window's closing does). */
+  silent: boolean;
+  /** Resolves with what it came to once its answer has settled into the draft. */
+  settled?: Promise<SaveOutcome>;
 }
+
+/** What a save came to: stored, failed to reach the plan, or refused by it with its message. */
+export type SaveOutcome = { stored: true } | { failed: true } | { refused: string };
 
 export interface ValueDraft {
   /** What the field shows: the user's text. */
@@ -80,7 +87,7 @@ export function commitValue(store: ValueDrafts, key: string, value: string): voi
     store.set(key, undefined);
     return;
   }
-  if (sendable(draft)) send(store, key, draft);
+  if (sendable(draft)) void send(store, key, draft);
 }
 
 /**
@@ -110,46 +117,103 @@ export function revertValue(store: ValueDrafts, key: string): boolean {
 export function saveUnshown(store: ValueDrafts, key: string, quiet: boolean): void {
   const draft = store.get(key);
   if (!draft || draft.sending || store.watched(key)) return;
-  if (sendable(draft)) send(store, key, draft, quiet);
+  if (sendable(draft)) void send(store, key, draft, quiet);
   else store.set(key, undefined);
 }
 
-function send(store: ValueDrafts, key: string, draft: ValueDraft, quiet = false): void {
+function send(store: ValueDrafts, key: string, draft: ValueDraft, quiet = false, silent = false): Promise<SaveOutcome> {
   // One failure, one toast: a text whose failure was told is sent again quietly.
-  const sending = { text: draft.text, quiet: quiet || draft.told === draft.text };
+  const sending: Sending = { text: draft.text, quiet: silent || quiet || draft.told === draft.text, silent };
   store.set(key, { ...draft, sending, again: false });
-  void draft.save(draft.text).then(
+  sending.settled = draft.save(draft.text).then(
     (stored) => settle(store, key, sending, { stored }),
     (error: unknown) => settle(store, key, sending, { error }),
   );
+  return sending.settled;
 }
 
-function settle(store: ValueDrafts, key: string, sending: Sending, answer: { stored: string } | { error: unknown }): void {
+function settle(store: ValueDrafts, key: string, sending: Sending, answer: { stored: string } | { error: unknown }): SaveOutcome {
+  const outcome: SaveOutcome =
+    "stored" in answer ? { stored: true } : isRefusal(answer.error) ? { refused: errorMessage(answer.error) } : { failed: true };
   const draft = store.get(key);
   // The draft went meanwhile (its task was deleted), or another save went out since.
-  if (draft?.sending !== sending) return;
+  if (draft?.sending !== sending) return outcome;
   let next: ValueDraft;
   if ("stored" in answer) {
     // Nothing typed since: the field shows the stored value.
     if (!draft.partial && (draft.text === sending.text || draft.text === answer.stored)) {
       store.set(key, undefined);
-      return;
+      return outcome;
     }
     // The typing since stays, still unsaved, over what this save stored.
     next = { ...draft, sending: undefined, failed: false, again: false, base: answer.stored };
-  } else if (isRefusal(answer.error)) {
+  } else if ("refused" in outcome) {
     // Told however quietly it went: the text is never sent again, so this is its one telling.
-    draft.tell?.(answer.error);
-    next = { ...draft, sending: undefined, failed: false, again: false, refused: { text: sending.text, message: errorMessage(answer.error) } };
+    if (!sending.silent) draft.tell?.(answer.error);
+    next = { ...draft, sending: undefined, failed: false, again: false, refused: { text: sending.text, message: outcome.refused } };
   } else {
     if (!sending.quiet) draft.tell?.(answer.error);
     next = { ...draft, sending: undefined, failed: true, again: false, told: sending.quiet ? draft.told : sending.text };
   }
-  if (draft.again && draft.text !== sending.text && sendable(next)) send(store, key, next);
+  if (draft.again && draft.text !== sending.text && sendable(next)) void send(store, key, next);
   // Refused with no field to show it (its sheet closed): it went with the field, and the stored
   // value stands.
   else store.set(key, sendable(next) || store.watched(key) ? next : undefined);
+  return outcome;
 }
+
+/** A text the plan refused as the store was flushed, gone from the store with its closed field. */
+export interface FlushRefusal {
+  key: string;
+  text: string;
+  message: string;
+}
+
+/**
+ * Saves every draft of the store that the plan could store now, as leaving its field would: typed,
+ * or failed before. Nothing is told: the caller tells what was not stored. A save on its way is
+ * waited for; what was typed since goes out once it settled, but not a text that just failed.
+ * Resolves once every save has settled, with the texts refused meanwhile (those of closed fields
+ * go with them, as they would on closing); what failed stays as a failed draft does.
+ */
+export async function flushValues(store: ValueDrafts): Promise<FlushRefusal[]> {
+  const refused: FlushRefusal[] = [];
+  // Until the key's saves on their way have settled; the last text sent, and what it came to.
+  const settled = async (key: string) => {
+    let last: { text: string; outcome: SaveOutcome } | undefined;
+    for (let draft = store.get(key); draft?.sending?.settled; draft = store.get(key)) {
+      const { text } = draft.sending;
+      last = { text, outcome: await draft.sending.settled };
+    }
+    return last;
+  };
+  const flushKey = async (key: string) => {
+    const now = store.get(key);
+    // Sent at once: a field left meanwhile finds its text on its way and sends it no second time.
+    if (now && !now.sending && sendable(now)) void send(store, key, now, true, true);
+    let last = await settled(key);
+    const draft = store.get(key);
+    if (draft && sendable(draft) && !(draft.failed && draft.text === last?.text)) {
+      void send(store, key, draft, true, true);
+      last = await settled(key);
+    }
+    if (last && "refused" in last.outcome && store.get(key) === undefined) refused.push({ key, text: last.text, message: last.outcome.refused });
+  };
+  await Promise.all(store.keys().map(flushKey));
+  return refused;
+}
+
+/**
+ * The drafts the store holds that are not stored, by key: a failed text, or one the plan refused
+ * that its field still shows. Typing that makes no value (a date half typed) goes with its field.
+ */
+export const unsavedValues = (store: ValueDrafts): { key: string; text: string; refused?: string }[] =>
+  store.keys().flatMap((key) => {
+    const draft = store.get(key);
+    if (!draft || draft.partial) return [];
+    const refused = draft.refused?.text === draft.text ? draft.refused.message : undefined;
+    return draft.failed || refused !== undefined ? [{ key, text: draft.text, refused }] : [];
+  });
 
 /** What a field shows for its draft over the stored `value`. */
 export function valueView(draft: ValueDraft | undefined, value: string) {

@@ -38,15 +38,13 @@ export function useTasks(drafts: ValueDrafts): TaskActions {
     setTasks((list) => list?.map((t) => (t.id === task.id ? task : t)));
   }, []);
 
-  const add = useCallback(
-    (title: string, bucket?: Bucket, project?: string) =>
-      withFailureToast("Couldn't add the task", async () => {
-        const task = await planCommands.create(title, bucket, project);
-        setTasks((list) => [...(list ?? []), task]);
-        return task;
-      }),
-    [],
-  );
+  const add = useCallback((title: string, bucket?: Bucket, project?: string, options?: { quiet?: boolean }) => {
+    const added = planCommands.create(title, bucket, project).then((task) => {
+      setTasks((list) => [...(list ?? []), task]);
+      return task;
+    });
+    return options?.quiet ? added.catch(() => undefined) : withFailureToast("Couldn't add the task", () => added);
+  }, []);
 
   // Puts the task a command answers with into the list.
   const putAnswer = useCallback(

@@ -1,10 +1,30 @@
 // What the user typed into a task's fields and has not stored yet, by task and field: it outlives
 // the sheet, so that a sheet opened again shows it and a save that failed after the sheet closed
 // goes out again.
-import { saveUnshown, type ValueDrafts } from "../design";
+import { readableInput, saveUnshown, unsavedValues, type FlushRefusal, type ValueDrafts } from "../design";
 import type { Task } from "../types";
 
 export type DraftField = "title" | "project" | "notes" | "due_at" | "remind_at";
+
+/** Each field as the sheet labels it; the dates as their inputs write them. */
+const FIELDS: Record<DraftField, { label: string; input?: "date" | "datetime-local" }> = {
+  title: { label: "Title" },
+  project: { label: "Project" },
+  notes: { label: "Notes" },
+  due_at: { label: "Due", input: "date" },
+  remind_at: { label: "Remind me", input: "datetime-local" },
+};
+
+/**
+ * A field's text that is not stored: whose task, which field, the text in the user's words, and
+ * the plan's refusal when it refused it.
+ */
+export interface UnsavedField {
+  task: string;
+  field: string;
+  text: string;
+  refused?: string;
+}
 
 export const fieldDraftKey = (taskId: number, field: DraftField) => `${taskId}:${field}`;
 
@@ -18,6 +38,20 @@ const taskOfKey = (key: string) => Number(key.slice(0, key.indexOf(":")));
 export function saveDraftsOfClosedFields(drafts: ValueDrafts, listed: readonly Task[]): void {
   const ids = new Set(listed.map((task) => task.id));
   for (const key of drafts.keys()) if (ids.has(taskOfKey(key))) saveUnshown(drafts, key, true);
+}
+
+/**
+ * The drafts not stored, with their tasks' titles (as `tasks` lists them) and the fields' labels:
+ * those the store holds, and those the plan refused as it was flushed (`refusedNow`), which went
+ * with their closed fields.
+ */
+export function unsavedFields(drafts: ValueDrafts, tasks: readonly Task[], refusedNow: readonly FlushRefusal[] = []): UnsavedField[] {
+  const refusals = refusedNow.map(({ key, text, message }) => ({ key, text, refused: message }));
+  return [...unsavedValues(drafts), ...refusals].map(({ key, text, refused }) => {
+    const { label, input } = FIELDS[key.slice(key.indexOf(":") + 1) as DraftField];
+    const task = tasks.find((t) => t.id === taskOfKey(key));
+    return { task: task?.title ?? "A task", field: label, text: input ? readableInput(input, text) : text, refused };
+  });
 }
 
 /** Drops a task's drafts, also those on their way: the task is gone. */

@@ -3,5 +3,5 @@
 export { AppProvider, appInfo, describeImport, projectsOf, runFirstImport, sheetTask, tellChangeFailed, useApp, useNow, useTasks, type AppValue } from "./appState";
 export { useReadOnce, useRemembered, whenCurrent } from "./reads";
 export { useAddTask } from "./useAddTask";
-export { fieldDraftKey, type DraftField } from "./fieldDrafts";
+export { fieldDraftKey, unsavedFields, type DraftField, type UnsavedField } from "./fieldDrafts";
 export type { TaskActions } from "../tasks/taskActions";

@@ -8,5 +8,7 @@ import type { Bucket } from "../types";
  */
 export function useAddTask(key: string, bucket: Bucket, project?: string) {
   const { actions } = useApp();
-  return useEntryField(key, async (title) => (await actions.add(title, bucket, project)) !== undefined);
+  return useEntryField(key, async (title, quiet) => (await actions.add(title, bucket, project, { quiet })) !== undefined, {
+    what: "New task",
+  });
 }

@@ -4,7 +4,8 @@ import type { Bucket, Task, TaskPatch } from "../types";
 export interface TaskActions {
   tasks: Task[] | undefined;
   refresh: () => Promise<void>;
-  add: (title: string, bucket?: Bucket, project?: string) => Promise<Task | undefined>;
+  /** A quiet add says nothing when it fails (a send the user did not ask for just now). */
+  add: (title: string, bucket?: Bucket, project?: string, options?: { quiet?: boolean }) => Promise<Task | undefined>;
   /** Sends a patch; a failure shows its toast and resolves with nothing. */
   update: (id: number, patch: TaskPatch) => Promise<Task | undefined>;
   /**

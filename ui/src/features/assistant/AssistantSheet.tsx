@@ -79,7 +79,11 @@ export function AssistantSheet() {
     return true;
   };
   // The typed prompt: it leaves the field as it is asked, and comes back when it goes unanswered.
-  const prompt = useEntryField<HTMLTextAreaElement>("assistant-prompt", ask, { ready: () => !inFlight.current });
+  const prompt = useEntryField<HTMLTextAreaElement>("assistant-prompt", ask, {
+    ready: () => !inFlight.current,
+    what: `Message to ${appInfo.aiName}`,
+    asks: true,
+  });
   // A suggestion asks its own words and leaves the typed prompt alone; it has nothing to put back.
   const suggest = (suggestion: string) => {
     if (!inFlight.current) void ask(suggestion);

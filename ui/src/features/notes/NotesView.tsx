@@ -19,8 +19,10 @@ export interface QuickNotesPanelProps {
 export function QuickNotesPanel({ actions, openTask }: QuickNotesPanelProps) {
   const [notes, setNotes] = useReadOnce<QuickNote[]>(planCommands.notes, []);
   // The answer is the open notes, which replace the shown ones.
-  const note = useEntryField("quick-note", (body) =>
-    storedOrToast("Couldn't save the note", async () => setNotes(await planCommands.addNote(body))),
+  const note = useEntryField(
+    "quick-note",
+    (body, quiet) => storedOrToast("Couldn't save the note", async () => setNotes(await planCommands.addNote(body)), quiet),
+    { what: "Quick note" },
   );
 
   const clear = (id: number) =>

@@ -1,7 +1,7 @@
-import { useRef, useState, type KeyboardEvent } from "react";
+import type { KeyboardEvent } from "react";
 import { Button, CommitField, Dialog, Field, Select } from "../../design";
 import { formatMinutes, fromEstimateInput, priorityOptions, weekdayNames } from "../../tasks";
-import type { Priority, Routine, RoutineInput } from "../../types";
+import type { Priority } from "../../types";
 import {
   dayOrder,
   dayPresets,
@@ -10,17 +10,17 @@ import {
   isValidRoutine,
   presetDays,
   routineEstimateOptions,
-  sameRoutine,
   toTimeInput,
   toggleDay,
 } from "./routineModel";
+import { changeCopy, closeEdit, saveEdit, type RoutineEdit, type SaveRoutine } from "./routineEdits";
 
 export interface RoutineDialogProps {
-  routine: RoutineInput;
+  /** The edit the dialog shows: its working copy and the save on its way. */
+  edit: RoutineEdit;
   projects: string[];
-  onClose: () => void;
   /** Saves a routine; resolves with the saved one, or undefined when that failed. */
-  onSave: (routine: RoutineInput) => Promise<Routine | undefined>;
+  save: SaveRoutine;
 }
 
 const priorities = priorityOptions.map(({ value, label }) => ({ value, label }));
@@ -28,46 +28,16 @@ const estimates = routineEstimateOptions.map(({ value, label }) => ({ value, lab
 
 /**
  * Adds or edits a routine on a working copy; nothing is sent until it is saved, and it closes with
- * all of it saved, also what was entered while a save was on its way.
+ * all of it saved, also what was entered while a save was on its way. The copy outlives the dialog
+ * while its save waits: a failure brings the dialog back with it.
  */
-export function RoutineDialog({ routine, projects, onClose, onSave }: RoutineDialogProps) {
-  const [draft, setDraft] = useState<RoutineInput>(routine);
-  // The working copy as it stands, also between renders: a field that commits on Enter has put its
-  // value in before the key reaches the form, and a save that settles sees what came meanwhile.
-  const working = useRef(routine);
-  const change = (fields: Partial<RoutineInput>) => {
-    working.current = { ...working.current, ...fields };
-    setDraft(working.current);
-  };
+export function RoutineDialog({ edit, projects, save: saveRoutine }: RoutineDialogProps) {
+  const { serial, copy: draft } = edit;
+  const change = (fields: Parameters<typeof changeCopy>[1]) => changeCopy(serial, fields);
+  const close = () => closeEdit(serial);
+  const save = () => saveEdit(serial, saveRoutine);
   const valid = isValidRoutine(draft);
   const editing = draft.id != null;
-
-  // One save at a time, from Enter and the button alike. The id the first save gave a new routine
-  // goes with every later one, which then changes that routine instead of adding another.
-  const sending = useRef(false);
-  const savedId = useRef(routine.id);
-  const [saving, setSaving] = useState(false);
-  const save = async () => {
-    if (sending.current || !isValidRoutine(working.current)) return;
-    sending.current = true;
-    setSaving(true);
-    try {
-      for (;;) {
-        const sent = { ...working.current, id: savedId.current };
-        const saved = await onSave(sent);
-        if (!saved) return;
-        savedId.current = saved.id;
-        if (sameRoutine(working.current, sent)) {
-          onClose();
-          return;
-        }
-        if (!isValidRoutine(working.current)) return;
-      }
-    } finally {
-      sending.current = false;
-      setSaving(false);
-    }
-  };
 
   // Enter in any field submits, also with several fields and the buttons outside the form.
   const submitOnEnter = (event: KeyboardEvent<HTMLFormElement>) => {
@@ -78,10 +48,10 @@ export function RoutineDialog({ routine, projects, onClose, onSave }: RoutineDia
 
   const footer = (
     <>
-      <Button variant="ghost" onClick={onClose}>
+      <Button variant="ghost" onClick={close}>
         Cancel
       </Button>
-      <Button disabled={!valid} loading={saving} onClick={() => void save()}>
+      <Button disabled={!valid} loading={edit.saving !== undefined} onClick={() => void save()}>
         {editing ? "Save" : "Add routine"}
       </Button>
     </>
@@ -90,7 +60,7 @@ export function RoutineDialog({ routine, projects, onClose, onSave }: RoutineDia
   return (
     <Dialog
       open
-      onOpenChange={(open) => !open && onClose()}
+      onOpenChange={(open) => !open && close()}
       title={editing ? "Edit routine" : "New routine"}
       footer={footer}
     >
@@ -120,7 +90,7 @@ export function RoutineDialog({ routine, projects, onClose, onSave }: RoutineDia
               type="button"
               className="tone-accent"
               aria-pressed={draft.days.includes(day)}
-              onClick={() => change({ days: toggleDay(working.current.days, day) })}
+              onClick={() => change((copy) => ({ days: toggleDay(copy.days, day) }))}
             >
               {weekdayNames[day]}
             </button>

@@ -12,7 +12,8 @@ vi.mock("../../commands", async (original) => ({
   planCommands: plan,
 }));
 
-const { RoutineList } = await import("./RoutineList");
+// The dialog's edits outlive the list (see routineEdits), so each case takes a fresh module.
+let RoutineList: typeof import("./RoutineList").RoutineList;
 
 const listed: Routine = {
   id: 7,
@@ -36,8 +37,10 @@ async function mount(routines: Routine[]) {
 
 const dialog = () => screen.findByRole("dialog");
 
-beforeEach(() => {
+beforeEach(async () => {
   for (const mock of [plan.routines, plan.saveRoutine, plan.deleteRoutine, onChanged, toastAdd]) mock.mockReset();
+  vi.resetModules();
+  ({ RoutineList } = await import("./RoutineList"));
 });
 
 describe("saving from the dialog", { timeout: 20_000 }, () => {
@@ -117,5 +120,63 @@ describe("saving from the dialog", { timeout: 20_000 }, () => {
       [null, "Stretch", ""],
       [8, "Stretch", "Home"],
     ]);
+  });
+});
+
+describe("a dialog closed while its save waits", { timeout: 20_000 }, () => {
+  // Each way the dialog offers to close it.
+  const closings: [string, () => Promise<unknown>][] = [
+    ["Escape", () => userEvent.keyboard("{Escape}")],
+    ["Cancel", () => userEvent.click(screen.getByRole("button", { name: "Cancel" }))],
+    ["the scrim", () => userEvent.click(document.querySelector<HTMLElement>(".qlm-scrim")!)],
+  ];
+
+  /** Opens a new routine, types its title and project, saves it with its answer held, and closes the dialog. */
+  async function savedThenClosed(close: () => Promise<unknown>) {
+    await mount([]);
+    await userEvent.click(await screen.findByRole("button", { name: "Add a routine" }));
+    const answer: { ok: (routine: Routine) => void; fail: (error: string) => void } = { ok: () => {}, fail: () => {} };
+    plan.saveRoutine.mockImplementationOnce(() => new Promise((ok, fail) => Object.assign(answer, { ok, fail })));
+    await userEvent.type(screen.getByRole("textbox", { name: "What" }), "Stretch");
+    await userEvent.type(screen.getByRole("combobox", { name: "Project" }), "Home");
+    await userEvent.click(screen.getByRole("button", { name: "Add routine" }));
+    await close();
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    return answer;
+  }
+
+  it.each(closings)("comes back with its working copy when the save fails (closed by %s)", async (_how, close) => {
+    const answer = await savedThenClosed(close);
+    answer.fail("database is locked");
+
+    expect(await dialog()).toHaveTextContent("New routine");
+    const title = screen.getByRole("textbox", { name: "What" });
+    expect(title).toHaveValue("Stretch");
+    expect(screen.getByRole("combobox", { name: "Project" })).toHaveValue("Home");
+    await waitFor(() => expect(title).toHaveFocus());
+    expect(toastAdd).toHaveBeenCalledTimes(1);
+    expect(toastAdd).toHaveBeenCalledWith({ title: "Couldn't save the routine", description: "database is locked", tone: "danger" });
+
+    // Saved again from there, it is the same copy that goes out.
+    plan.saveRoutine.mockResolvedValue({ ...listed, id: 8, title: "Stretch", project: "Home" });
+    await userEvent.click(screen.getByRole("button", { name: "Add routine" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(plan.saveRoutine.mock.calls.map(([sent]) => [sent.id, sent.title, sent.project])).toEqual([
+      [null, "Stretch", "Home"],
+      [null, "Stretch", "Home"],
+    ]);
+  });
+
+  it.each(closings)("just stores when the save goes through (closed by %s)", async (_how, close) => {
+    const answer = await savedThenClosed(close);
+    answer.ok({ ...listed, id: 8, title: "Stretch", project: "Home" });
+
+    await waitFor(() => expect(onChanged).toHaveBeenCalledTimes(1));
+    expect(plan.routines).toHaveBeenCalledTimes(2);
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(plan.saveRoutine).toHaveBeenCalledTimes(1);
+    // The next new routine starts from the defaults.
+    await userEvent.click(screen.getByRole("button", { name: "New routine" }));
+    expect(screen.getByRole("textbox", { name: "What" })).toHaveValue("");
   });
 });

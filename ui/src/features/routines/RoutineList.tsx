@@ -1,4 +1,3 @@
-import { useState } from "react";
 import { Bell, Clock, Pencil, Plus, Repeat, Trash2 } from "lucide-react";
 import { Button, EmptyState, IconButton, Switch, joinClasses, toast } from "../../design";
 import { useReadOnce } from "../../state";
@@ -7,6 +6,7 @@ import { Panel } from "../../design";
 import { describeDays, formatMinuteOfDay, formatMinutes } from "../../tasks";
 import type { Routine, RoutineInput } from "../../types";
 import { RoutineDialog } from "./RoutineDialog";
+import { openEdit, useShownEdit } from "./routineEdits";
 import { newRoutine } from "./routineModel";
 
 const ICON = 13;
@@ -73,11 +73,12 @@ function RoutineLine({ routine, onEdit, onActive, onDelete }: RoutineLineProps) 
 export function RoutineList({ projects, onChanged }: RoutineListProps) {
   // A failed first read leaves an empty list and says nothing; a failed reread keeps what was listed.
   const [routines, setRoutines] = useReadOnce<Routine[]>(planCommands.routines, []);
-  const [editing, setEditing] = useState<RoutineInput | undefined>(undefined);
+  const editing = useShownEdit();
   const load = () => planCommands.routines().then(setRoutines, () => undefined);
 
-  const save = async (routine: RoutineInput): Promise<Routine | undefined> => {
-    const saved = await withFailureToast("Couldn't save the routine", () => planCommands.saveRoutine(routine));
+  const save = async (routine: RoutineInput, quiet = false): Promise<Routine | undefined> => {
+    const saving = planCommands.saveRoutine(routine);
+    const saved = await (quiet ? saving.catch(() => undefined) : withFailureToast("Couldn't save the routine", () => saving));
     if (!saved) return undefined;
     void load();
     void onChanged();
@@ -93,7 +94,7 @@ export function RoutineList({ projects, onChanged }: RoutineListProps) {
     toast.add({ title: "Routine deleted", description: `${routine.title}. Tasks it already added stay on your list.` });
   };
 
-  const openNew = () => setEditing(newRoutine());
+  const openNew = () => openEdit(newRoutine());
 
   return (
     <div className="stack routines">
@@ -127,7 +128,7 @@ export function RoutineList({ projects, onChanged }: RoutineListProps) {
               <RoutineLine
                 key={String(routine.id)}
                 routine={routine}
-                onEdit={() => setEditing(routine)}
+                onEdit={() => openEdit(routine)}
                 onActive={(active) => void save({ ...routine, active })}
                 onDelete={() => void remove(routine)}
               />
@@ -135,14 +136,8 @@ export function RoutineList({ projects, onChanged }: RoutineListProps) {
           </ul>
         )}
       </Panel>
-      {editing && (
-        <RoutineDialog
-          routine={editing}
-          projects={projects}
-          onClose={() => setEditing(undefined)}
-          onSave={save}
-        />
-      )}
+      {/* Keyed by the edit: a dialog shown again after its save failed opens anew on its copy. */}
+      {editing && <RoutineDialog key={editing.serial} edit={editing} projects={projects} save={save} />}
     </div>
   );
 }

@@ -14,8 +14,11 @@ export interface TaskUpdatesProps {
 export function TaskUpdates({ task, actions }: TaskUpdatesProps) {
   const headingId = useId();
   // A draft of its own for each task; the answer is the task with the update, put into the list.
-  const update = useEntryField(`task-update:${task.id}`, (body) =>
-    storedOrToast("Couldn't add the update", async () => actions.put(await planCommands.comment(task.id, body))),
+  const update = useEntryField(
+    `task-update:${task.id}`,
+    (body, quiet) =>
+      storedOrToast("Couldn't add the update", async () => actions.put(await planCommands.comment(task.id, body)), quiet),
+    { what: `Update on “${task.title}”` },
   );
 
   return (

@@ -1,0 +1,403 @@
+// Closing the window: what the page saves first, when the window goes, and what it says when
+// something cannot be stored. The whole page runs over a stand-in for the desktop shell.
+import { StrictMode } from "react";
+import { act, render, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { installFakeHost, removeFakeHost, type FakeHost, type Posted } from "../../test/fakeHost";
+import { taskRecord } from "../../test/taskRecord.mjs";
+import type { Task } from "../types";
+
+const toastAdd = vi.fn();
+vi.mock("../design/toast", async (original) => {
+  const real = await original<typeof import("../design/toast")>();
+  return { ...real, toast: { ...real.toast, add: (o: Parameters<typeof real.toast.add>[0]) => (toastAdd(o), real.toast.add(o)) } };
+});
+
+/** How the plan answers a write: stored, refused after the write lock's wait, or not yet (the test answers it). */
+type Reply = "ok" | "locked" | "held";
+
+const WRITES = ["plan_update_task", "plan_create_task", "plan_add_comment", "plan_add_note", "plan_save_routine"];
+const LOCKED = "database is locked";
+
+let host: FakeHost;
+let tasks: Task[];
+let writes: Reply;
+
+/** What a write stores, as the native side answers it. */
+function stored({ cmd, args }: Pick<Posted, "cmd" | "args">): unknown {
+  if (cmd === "plan_update_task") {
+    const task = { ...tasks.find((t) => t.id === args.id)!, ...(args.patch as Partial<Task>) };
+    tasks = tasks.map((t) => (t.id === task.id ? task : t));
+    return task;
+  }
+  if (cmd === "plan_create_task") return taskRecord(50, { title: args.title as string });
+  if (cmd === "plan_save_routine") return { ...(args.routine as object), id: 9, last_run_on: null };
+  return [];
+}
+
+/** A write in words: the command's short name and what it sends. */
+function said({ cmd, args }: Posted): string {
+  if (cmd === "plan_update_task") return `update ${Object.entries(args.patch as object).map(([key, value]) => `${key}=${value}`)}`;
+  if (cmd === "plan_create_task") return `create ${args.title}`;
+  if (cmd === "plan_save_routine") return `routine ${(args.routine as { title: string }).title}`;
+  return `${cmd} ${JSON.stringify(args)}`;
+}
+
+const writesSince = (from: number) => host.posted.slice(from).filter((p) => WRITES.includes(p.cmd));
+const closed = () => host.posted.some((p) => p.cmd === "window.close");
+
+/** The shell raises "close-requested" to the page's listeners, as at the window manager's close. */
+const requestClose = () =>
+  act(async () => {
+    for (const { args } of host.posted.filter((p) => p.cmd === "event.listen" && p.args.event === "close-requested")) {
+      host.deliver({ kind: "callback", callback: args.handler, payload: { event: "close-requested", id: 1, payload: null } });
+    }
+  });
+
+/** Answers the writes waiting for the plan, oldest first, as `reply` says. */
+const answerHeld = (reply: "ok" | "locked") =>
+  act(async () => {
+    for (const p of host.unanswered().filter((w) => WRITES.includes(w.cmd))) {
+      if (reply === "ok") host.ok(p.id, stored(p));
+      else host.fail(p.id, LOCKED);
+    }
+  });
+
+beforeEach(() => {
+  vi.resetModules();
+  toastAdd.mockReset();
+  tasks = [taskRecord(1, { title: "Call the bank" }), taskRecord(2, { title: "Book the venue" })];
+  writes = "ok";
+  host = installFakeHost();
+  host.answer("plan_list_tasks", () => ({ ok: tasks }));
+  let eventId = 0;
+  host.answer("event.listen", () => ({ ok: ++eventId }));
+  host.answer("event.unlisten", () => ({ ok: null }));
+  host.answer("quillmark_status", () => ({ ok: { path: null, imported_at: null } }));
+  host.answer("updates_enabled", () => ({ ok: false }));
+  host.answer("plan_list_routines", () => ({ ok: [] }));
+  host.answer("plan_list_notes", () => ({ ok: [] }));
+  host.answer("ai_plan_assistant", () => ({ error: "The assistant is not reachable." }));
+  host.answer("window.close", () => ({ ok: null }));
+  for (const cmd of WRITES) {
+    host.answer(cmd, (args) => {
+      if (writes === "held") return undefined;
+      if (writes === "locked") return { error: LOCKED };
+      // The plan refuses a task without a name whenever it is reached.
+      if (cmd === "plan_update_task" && (args.patch as Partial<Task>).title === "") return { error: "Give the task a name." };
+      return { ok: stored({ cmd, args }) };
+    });
+  }
+});
+
+afterEach(() => removeFakeHost());
+
+async function mount() {
+  const { App } = await import("./App");
+  const { ThemeProvider } = await import("../theme");
+  render(
+    <StrictMode>
+      <ThemeProvider theme="lagoon">
+        <App />
+      </ThemeProvider>
+    </StrictMode>,
+  );
+  await screen.findByRole("heading", { level: 1, name: "Today" });
+  await waitFor(() => expect(host.posted.some((p) => p.cmd === "event.listen" && p.args.event === "close-requested")).toBe(true));
+}
+
+// The user's steps before closing.
+const openTask = async (title: string) => {
+  await userEvent.click(screen.getByRole("button", { name: title }));
+  await screen.findByRole("textbox", { name: "Title" });
+};
+const type = (label: string, text: string) => userEvent.type(screen.getByRole(label === "Project" ? "combobox" : "textbox", { name: label }), text);
+const settled = () => act(async () => {});
+const closeSheet = async () => {
+  await userEvent.click(within(screen.getByRole("dialog", { name: "Task" })).getByRole("button", { name: "Close" }));
+  await waitFor(() => expect(screen.queryByRole("dialog", { name: "Task" })).toBeNull());
+};
+const goTo = (page: string) => userEvent.click(within(screen.getByRole("navigation", { name: "Pages" })).getByRole("button", { name: page }));
+
+/** The closing dialog's items, each as where it was typed and the text shown. */
+const items = () =>
+  within(screen.getByRole("dialog", { name: "Not everything is saved" }))
+    .getAllByRole("listitem")
+    .map((item) => [...item.children].map((part) => part.textContent).join(" "));
+
+// Rendering the whole page with its widget library is slow on a busy machine.
+describe("closing the window", { timeout: 30_000 }, () => {
+  it.each<{ name: string; before: () => Promise<void>; atClose: "ok" | "locked"; sent: string[]; left?: string[] }>([
+    { name: "nothing pending: the window closes at once", before: async () => {}, atClose: "ok", sent: [] },
+    {
+      name: "a title typed with no Enter is saved, then the window closes",
+      before: async () => {
+        await openTask("Call the bank");
+        await type("Title", " at 9");
+      },
+      atClose: "ok",
+      sent: ["update title=Call the bank at 9"],
+    },
+    {
+      name: "a title whose save failed is sent again and stored",
+      before: async () => {
+        writes = "locked";
+        await openTask("Call the bank");
+        await type("Title", " at 9{Enter}");
+        await screen.findByText(/^Not saved/);
+      },
+      atClose: "ok",
+      sent: ["update title=Call the bank at 9"],
+    },
+    {
+      name: "notes of a closed sheet whose save failed are sent again and stored",
+      before: async () => {
+        writes = "locked";
+        await openTask("Book the venue");
+        await type("Notes", "Ask for the terrace");
+        await closeSheet();
+        await settled();
+      },
+      atClose: "ok",
+      sent: ["update notes=Ask for the terrace"],
+    },
+    {
+      name: "a quick add that failed is sent again from its held line; text merely typed stays behind",
+      before: async () => {
+        writes = "held";
+        await type("New task", "Buy stamps{Enter}Post");
+        await answerHeld("locked");
+        await screen.findByText("wasn't saved.", { exact: false });
+      },
+      atClose: "ok",
+      sent: ["create Buy stamps"],
+    },
+    {
+      name: "a quick add that failed back into its empty field is sent again",
+      before: async () => {
+        writes = "locked";
+        await type("New task", "Buy stamps{Enter}");
+        await waitFor(() => expect(screen.getByRole("textbox", { name: "New task" })).toHaveValue("Buy stamps"));
+      },
+      atClose: "ok",
+      sent: ["create Buy stamps"],
+    },
+    {
+      name: "a routine whose save failed is sent again once",
+      before: async () => {
+        writes = "locked";
+        await goTo("Routines");
+        await userEvent.click(await screen.findByRole("button", { name: "Add a routine" }));
+        await type("What", "Stretch");
+        await userEvent.click(screen.getByRole("button", { name: "Add routine" }));
+        await waitFor(() => expect(toastAdd).toHaveBeenCalledTimes(1));
+      },
+      atClose: "ok",
+      sent: ["routine Stretch"],
+    },
+    {
+      name: "the plan still locked: the window stays and lists what is unsaved",
+      before: async () => {
+        writes = "locked";
+        await openTask("Call the bank");
+        // The title fails as its field is left; the project is still being typed.
+        await type("Title", " at 9");
+        await type("Project", "Home");
+      },
+      atClose: "locked",
+      sent: ["update title=Call the bank at 9", "update project=Home"],
+      left: ["Title · Call the bank “Call the bank at 9”", "Project · Call the bank “Home”"],
+    },
+    {
+      name: "held entries that fail again are listed; a message to the assistant is listed, not sent",
+      before: async () => {
+        writes = "locked";
+        await type("New task", "Buy stamps{Enter}");
+        await waitFor(() => expect(screen.getByRole("textbox", { name: "New task" })).toHaveValue("Buy stamps"));
+        await userEvent.click(screen.getByRole("button", { name: "Ask AI" }));
+        await type("Tell Quillmark AI what to plan", "Move the invoice{Control>}{Enter}{/Control}");
+        await screen.findByText(/wasn't answered|The assistant is not reachable/);
+      },
+      atClose: "locked",
+      sent: ["create Buy stamps"],
+      left: ["Message to Quillmark AI · Not answered “Move the invoice”", "New task “Buy stamps”"],
+    },
+    {
+      name: "a title the plan refused, still in the open sheet: not sent again, listed with the refusal",
+      before: async () => {
+        await openTask("Call the bank");
+        await userEvent.clear(screen.getByRole("textbox", { name: "Title" }));
+        await userEvent.keyboard("{Enter}");
+        await screen.findByText("Not saved. Give the task a name.");
+      },
+      atClose: "ok",
+      sent: [],
+      left: ["Title · Call the bank Left empty Give the task a name."],
+    },
+    {
+      name: "a title refused as the window closes (its sheet closed while the plan was locked) is listed with the refusal",
+      before: async () => {
+        writes = "locked";
+        await openTask("Call the bank");
+        await userEvent.clear(screen.getByRole("textbox", { name: "Title" }));
+        await closeSheet();
+        await settled();
+      },
+      atClose: "ok",
+      sent: ["update title="],
+      left: ["Title · Call the bank Left empty Give the task a name."],
+    },
+    {
+      name: "a routine that fails again is listed",
+      before: async () => {
+        writes = "locked";
+        await goTo("Routines");
+        await userEvent.click(await screen.findByRole("button", { name: "Add a routine" }));
+        await type("What", "Stretch");
+        await userEvent.click(screen.getByRole("button", { name: "Add routine" }));
+        await waitFor(() => expect(toastAdd).toHaveBeenCalledTimes(1));
+      },
+      atClose: "locked",
+      sent: ["routine Stretch"],
+      left: ["New routine “Stretch”"],
+    },
+  ])("$name", async ({ before, atClose, sent, left }) => {
+    await mount();
+    await before();
+    const toasts = toastAdd.mock.calls.length;
+    const from = host.posted.length;
+    writes = atClose;
+    await requestClose();
+
+    if (left) {
+      expect(await screen.findByRole("dialog", { name: "Not everything is saved" })).toHaveTextContent("If you close now, these are lost.");
+      expect(items()).toEqual(left);
+      expect(closed()).toBe(false);
+    } else {
+      await waitFor(() => expect(closed()).toBe(true));
+      expect(screen.queryByRole("dialog", { name: /saved|Saving/ })).toBeNull();
+    }
+    expect(writesSince(from).map(said)).toEqual(sent);
+    // The flush tells nothing by toasts: the dialog says it.
+    expect(toastAdd.mock.calls.length).toBe(toasts);
+  });
+
+  it("waits for a write on its way, then closes", async () => {
+    await mount();
+    await openTask("Call the bank");
+    writes = "held";
+    await userEvent.click(within(screen.getByRole("group", { name: "Status" })).getByRole("button", { name: "In progress" }));
+    await requestClose();
+    await settled();
+    expect(closed()).toBe(false);
+    await answerHeld("ok");
+    await waitFor(() => expect(closed()).toBe(true));
+    expect(writesSince(0).map(said)).toEqual(["update status=in_progress"]);
+  });
+
+  it("a title saved by Enter that fails while the window waits for it is listed, and not sent again", async () => {
+    await mount();
+    await openTask("Call the bank");
+    writes = "held";
+    await type("Title", " at 9{Enter}");
+    const from = host.posted.length;
+    await requestClose();
+    await answerHeld("locked");
+    expect(await screen.findByRole("dialog", { name: "Not everything is saved" })).toBeInTheDocument();
+    expect(items()).toEqual(["Title · Call the bank “Call the bank at 9”"]);
+    expect(writesSince(from)).toEqual([]);
+    expect(closed()).toBe(false);
+  });
+
+  it("says it is saving while the plan keeps it waiting, and a second request starts nothing", async () => {
+    await mount();
+    await openTask("Call the bank");
+    await type("Title", " at 9");
+    writes = "held";
+    const from = host.posted.length;
+    await requestClose();
+    const saving = await screen.findByRole("dialog", { name: "Saving your changes" });
+    expect(saving).toHaveTextContent("The window closes once they're stored.");
+    await requestClose();
+    expect(writesSince(from).map(said)).toEqual(["update title=Call the bank at 9"]);
+
+    await answerHeld("ok");
+    await waitFor(() => expect(closed()).toBe(true));
+    expect(host.posted.filter((p) => p.cmd === "window.close")).toHaveLength(1);
+  });
+
+  it("closes anyway while saving, or once told what is unsaved", async () => {
+    await mount();
+    await openTask("Call the bank");
+    await type("Title", " at 9");
+    writes = "held";
+    await requestClose();
+    await userEvent.click(await screen.findByRole("button", { name: "Close anyway" }));
+    expect(closed()).toBe(true);
+  });
+
+  it("keeps the window: the drafts stay marked, focus goes back, and the next close tries again", async () => {
+    await mount();
+    await openTask("Call the bank");
+    await type("Title", " at 9");
+    const title = screen.getByRole("textbox", { name: "Title" });
+    expect(title).toHaveFocus();
+    writes = "locked";
+    await requestClose();
+    const dialog = await screen.findByRole("dialog", { name: "Not everything is saved" });
+    expect(within(dialog).getByRole("button", { name: "Keep window open" })).toHaveFocus();
+
+    await userEvent.click(within(dialog).getByRole("button", { name: "Keep window open" }));
+    await waitFor(() => expect(screen.queryByRole("dialog", { name: "Not everything is saved" })).toBeNull());
+    expect(title).toHaveValue("Call the bank at 9");
+    expect(screen.getByText(/^Not saved/)).toBeInTheDocument();
+    await waitFor(() => expect(title).toHaveFocus());
+    expect(closed()).toBe(false);
+
+    // Once the plan is free, the next close stores it and goes.
+    writes = "ok";
+    const from = host.posted.length;
+    await requestClose();
+    await waitFor(() => expect(closed()).toBe(true));
+    expect(writesSince(from).map(said)).toEqual(["update title=Call the bank at 9"]);
+  });
+
+  it("keeps the window while saving: the saves go on, and nothing closes when they are done", async () => {
+    await mount();
+    await openTask("Call the bank");
+    await type("Title", " at 9");
+    writes = "held";
+    await requestClose();
+    await userEvent.click(await screen.findByRole("button", { name: "Keep window open" }));
+    await waitFor(() => expect(screen.queryByRole("dialog", { name: "Saving your changes" })).toBeNull());
+    await answerHeld("ok");
+    await settled();
+    expect(tasks[0].title).toBe("Call the bank at 9");
+    expect(screen.queryByRole("dialog", { name: /saved|Saving/ })).toBeNull();
+    expect(closed()).toBe(false);
+  });
+
+  it("says so when the window refuses to close, and the next request closes it", async () => {
+    host.answer("window.close", () => ({ error: "Command window.close not found" }));
+    await mount();
+    await requestClose();
+    await waitFor(() =>
+      expect(toastAdd).toHaveBeenCalledWith({ title: "Couldn't close the window", description: "Command window.close not found", tone: "danger" }),
+    );
+    host.answer("window.close", () => ({ ok: null }));
+    await requestClose();
+    await waitFor(() => expect(host.posted.filter((p) => p.cmd === "window.close")).toHaveLength(2));
+  });
+
+  it("a Close anyway from the list closes the window", async () => {
+    await mount();
+    await openTask("Call the bank");
+    await type("Title", " at 9");
+    writes = "locked";
+    await requestClose();
+    const dialog = await screen.findByRole("dialog", { name: "Not everything is saved" });
+    await userEvent.click(within(dialog).getByRole("button", { name: "Close anyway" }));
+    expect(closed()).toBe(true);
+  });
+});
