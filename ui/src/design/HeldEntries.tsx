@@ -3,6 +3,7 @@ import { joinClasses } from "./classes";
 import type { HeldEntry } from "./entryDraft";
 import { CloseIcon } from "./icons";
 import { quotedPart } from "./shortText";
+import { keepsFieldFocus } from "./useEntryField";
 
 export interface HeldEntriesProps {
   held: readonly HeldEntry[];
@@ -34,10 +35,10 @@ export function HeldEntries({ held, onRetry, onDiscard, disabled, outcome = "was
               <span className="qlm-held-entry">“{quotedPart(shown)}”</span> {outcome}.
             </span>
             <span className="qlm-held-actions">
-              <Button variant="ghost" size="sm" disabled={disabled} onClick={() => onRetry(id)}>
+              <Button {...keepsFieldFocus} variant="ghost" size="sm" disabled={disabled} onClick={() => onRetry(id)}>
                 Try again
               </Button>
-              <IconButton size="sm" label={`Discard “${shown}”`} icon={<CloseIcon />} onClick={() => onDiscard(id)} />
+              <IconButton {...keepsFieldFocus} size="sm" label={`Discard “${shown}”`} icon={<CloseIcon />} onClick={() => onDiscard(id)} />
             </span>
           </li>
         );

@@ -38,6 +38,7 @@ export type { EntryDraft, HeldEntry } from "./entryDraft";
 export {
   entryDrafts,
   flushEntries,
+  keepsFieldFocus,
   unsentEntries,
   useEntryField,
   type EntryField,

@@ -4,7 +4,7 @@ import { act, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { HeldEntries } from "./HeldEntries";
-import { entryDrafts, useEntryField } from "./useEntryField";
+import { entryDrafts, keepsFieldFocus, useEntryField } from "./useEntryField";
 
 const KEY = "test-entry";
 
@@ -22,7 +22,7 @@ function EntryLine() {
     <>
       <form onSubmit={entry.submit}>
         <input ref={entry.fieldRef} aria-label="Entry" value={entry.text} onChange={(event) => entry.setText(event.target.value)} />
-        <button type="submit" disabled={entry.blank}>
+        <button {...keepsFieldFocus} type="submit" disabled={entry.blank}>
           Add
         </button>
       </form>
@@ -173,5 +173,18 @@ describe("buttons that send or go away", () => {
     expect(field()).toHaveFocus();
     await user.keyboard("Oscar");
     expect(field()).toHaveValue("Oscar");
+  });
+
+  // Keys typed between the press and the release (the engine may hand them on before the release
+  // is taken) go into the field too: the press does not take focus from it.
+  it.each([
+    ["Add", () => screen.getByRole("button", { name: "Add" })],
+    ["Try again", () => within(screen.getByRole("listitem")).getByRole("button", { name: "Try again" })],
+    ["Discard", () => screen.getByRole("button", { name: "Discard “Lima”" })],
+  ])("a press on %s leaves focus in the field until its release", async (_name, button) => {
+    const user = await play(["Lima{Enter}Mike", fail, "{Backspace}".repeat(4), "November"]);
+    await user.pointer({ keys: "[MouseLeft>]", target: button() });
+    expect(field()).toHaveFocus();
+    await user.pointer({ keys: "[/MouseLeft]", target: button() });
   });
 });

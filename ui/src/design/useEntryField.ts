@@ -3,7 +3,7 @@
 // one is typed meanwhile; blank text is never sent, so a second Enter sends nothing. The draft lives
 // in a store by the field's key: it outlives a view switched away or an overlay closed, and a send
 // that settles after its field went away still settles into it.
-import { useRef, useState, type FormEvent, type RefObject } from "react";
+import { useRef, useState, type FormEvent, type MouseEvent, type RefObject } from "react";
 import { createDraftStore, useDraft } from "./drafts";
 import { EMPTY_ENTRY, discarded, failed, returnedEntry, taken, takenHeld, typed, type EntryDraft, type HeldEntry } from "./entryDraft";
 
@@ -60,6 +60,14 @@ export interface EntryField<E extends HTMLElement> {
   /** Goes on the field, which takes focus back from a button that sent or went away. */
   fieldRef: RefObject<E | null>;
 }
+
+/**
+ * Goes on the buttons that send or let go of a field's entries: a press on one leaves focus in the
+ * field. WebKit gives a pressed button no focus, takes it from the field at the press and gives it
+ * back (the field's refocus) only with the click at the release, so keys typed meanwhile (a quick
+ * typist, a busy machine, the engine passing keys on before the release) went to the page.
+ */
+export const keepsFieldFocus = { onMouseDown: (event: MouseEvent) => event.preventDefault() } as const;
 
 let nextHeldId = 1;
 const senders = new Map<string, Sender>();

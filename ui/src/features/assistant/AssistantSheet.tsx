@@ -5,7 +5,7 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { appInfo, useApp } from "../../state";
 import { planCommands, withFailureToast } from "../../commands";
-import { Button, Checkbox, HeldEntries, TextArea, joinClasses, toast, useEntryField } from "../../design";
+import { Button, Checkbox, HeldEntries, joinClasses, keepsFieldFocus, TextArea, toast, useEntryField } from "../../design";
 import type { AssistantAction, AssistantAnswer, Task } from "../../types";
 import { describeAction, readAnswer } from "./assistantActions";
 import { assistantSuggestions, buildAssistantRequest } from "./assistantRequest";
@@ -152,7 +152,7 @@ export function AssistantSheet() {
               </button>
             ))}
           </div>
-          <Button type="submit" disabled={prompt.blank} loading={asking}>
+          <Button {...keepsFieldFocus} type="submit" disabled={prompt.blank} loading={asking}>
             Ask
           </Button>
         </div>

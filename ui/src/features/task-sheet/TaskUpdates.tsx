@@ -1,5 +1,5 @@
 import { useId } from "react";
-import { Button, Field, HeldEntries, useEntryField } from "../../design";
+import { Button, Field, HeldEntries, keepsFieldFocus, useEntryField } from "../../design";
 import type { TaskActions } from "../../state";
 import { planCommands, storedOrToast } from "../../commands";
 import { formatWhen } from "../../dates";
@@ -39,7 +39,7 @@ export function TaskUpdates({ task, actions }: TaskUpdatesProps) {
           value={update.text}
           onValueChange={update.setText}
         />
-        <Button type="submit" variant="secondary" disabled={update.blank}>
+        <Button {...keepsFieldFocus} type="submit" variant="secondary" disabled={update.blank}>
           Add
         </Button>
       </form>

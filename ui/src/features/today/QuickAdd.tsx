@@ -1,5 +1,5 @@
 import { Plus } from "lucide-react";
-import { Button, Field, HeldEntries } from "../../design";
+import { Button, Field, HeldEntries, keepsFieldFocus } from "../../design";
 import { useAddTask } from "../../state";
 import type { Bucket } from "../../types";
 
@@ -24,7 +24,7 @@ export function QuickAdd({ bucket, placeholder }: QuickAddProps) {
           onValueChange={setText}
           autoComplete="off"
         />
-        <Button type="submit" disabled={blank}>
+        <Button {...keepsFieldFocus} type="submit" disabled={blank}>
           Add
         </Button>
       </form>
