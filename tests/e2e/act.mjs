@@ -36,11 +36,13 @@ function untilReady(el, o, done) {
     return focused && focused !== document.body ? focused : null;
   };
   const around = (e, node) => node === e || node?.contains?.(e);
+  // The transition or animation that ends and moves `e` or an element around it, if one runs.
   const moving = (e) =>
-    document.getAnimations().some((a) => {
+    document.getAnimations().find((a) => {
       const timing = a.effect?.getComputedTiming();
       return a.playState === "running" && timing?.iterations !== Infinity && around(e, a.effect?.target);
     });
+  const nameOf = (node) => (node ? `${node.tagName.toLowerCase()}${node.className ? `.${String(node.className).split(" ").join(".")}` : ""}` : "nothing");
   const pointOf = (r) => {
     if (o.at) return o.at;
     const at = (start, size, off) => (off === undefined ? start + size / 2 : off >= 0 ? start + off : start + size + off);
@@ -52,7 +54,7 @@ function untilReady(el, o, done) {
       boxes.length = 0;
       if (o.selector) return `nothing matches ${o.selector}`;
       // Keys with nothing focused go to the page as a whole: it must stand still.
-      return quiet() ? "" : "the page is moving";
+      return quiet() ? "" : `the page is moving (${nameOf(document.activeElement)} holds focus)`;
     }
     if (!e.isConnected) return "it left the page";
     const r = e.getBoundingClientRect();
@@ -63,7 +65,8 @@ function untilReady(el, o, done) {
       return "it is not shown";
     if (o.open && !e.hasAttribute("data-open")) return "it is not open";
     if (e.closest("[data-starting-style], [data-ending-style]")) return "the overlay around it is opening or closing";
-    if (moving(e)) return "it is moving";
+    const motion = moving(e);
+    if (motion) return `it is moving (${motion.transitionProperty ?? motion.animationName ?? "an animation"} of ${nameOf(motion.effect?.target)})`;
     if (boxes.length < 3 || boxes.some((b) => b !== box)) return `it is moving (now at ${box})`;
     if (o.enabled && (e.matches(":disabled") || e.closest("[inert]") || e.getAttribute("aria-disabled") === "true"))
       return "it is disabled";
@@ -80,10 +83,7 @@ function untilReady(el, o, done) {
     }
     if (!inside) return `its point ${x},${y} is outside the window (${innerWidth}x${innerHeight})`;
     // A point given stands for whatever is there, the page's own scroll bar included.
-    if (!o.at && (!hit || !(hit === e || e.contains(hit)))) {
-      const name = hit ? `${hit.tagName.toLowerCase()}${hit.className ? `.${String(hit.className).split(" ").join(".")}` : ""}` : "nothing";
-      return `${name} is on top of it at ${x},${y}`;
-    }
+    if (!o.at && (!hit || !(hit === e || e.contains(hit)))) return `${nameOf(hit)} is on top of it at ${x},${y}`;
     return "";
   };
   let why = "";
@@ -150,12 +150,13 @@ export function userOf(desktop) {
     return [rect.x + Math.max(0, rect.width - innerWidth) + got.x, rect.y + Math.max(0, rect.height - innerHeight) + got.y];
   }
 
-  // Until what holds focus (with `to`, that element or one inside it) can take keys. What holds
-  // focus is read again at every frame: it can pass on meanwhile (a focus guard hands it round at
-  // the next frame).
+  // Until what holds focus (with `to`, that element or one inside it) can take keys: it stands
+  // still. What holds focus is read again at every frame: it can pass on meanwhile (a focus guard
+  // hands it round at the next frame). Keys reach it disabled too (a button busy with its save keeps
+  // focus, and Escape there closes the dialog round it).
   async function focusReady({ to, what = "what holds focus" }) {
     if (to) await waitFor(`focus on ${what}`, () => driver.executeScript("return arguments[0].contains(document.activeElement)", to));
-    await ready(null, { enabled: true }, what);
+    await ready(null, {}, what);
   }
 
   const pointer = (got) => ({ x: got.x, y: got.y, origin: Origin.VIEWPORT });

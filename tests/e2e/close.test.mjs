@@ -3,12 +3,10 @@
 // window.close; one that cannot take the request (none listening, hung, its process gone) does not
 // keep it open. Each case ends its window, so each has a window of its own.
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
 import { afterEach, test } from "node:test";
-import { BIN, appProcesses, isRunning, startDesktop, waitFor } from "./harness.mjs";
+import { isRunning, startDesktop, waitFor } from "./harness.mjs";
 
 // Well under the five seconds a request may go undelivered: a close that waited for the page
 // would not end the process within it.
@@ -16,26 +14,15 @@ const AT_ONCE_MS = 3000;
 
 let opened = null;
 afterEach(async () => {
-  if (!opened) return;
-  for (const { pid } of appProcesses(BIN, opened.desktop.home)) if (isRunning(pid)) process.kill(pid, "SIGTERM");
-  await opened.desktop.stop();
-  fs.rmSync(opened.dir, { recursive: true, force: true });
+  await opened?.stop();
   opened = null;
 });
 
-// The window, started through a script that keeps the program's exit status: the program is the
-// driver's child, which would otherwise take its status.
+// A window of the case's own, whose exit status is kept.
 async function openWindow() {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "quillmark-close-"));
-  const statusFile = path.join(dir, "status");
-  const binary = path.join(dir, "quillmark");
-  fs.writeFileSync(binary, `#!/bin/sh\n'${BIN}' "$@"\necho $? > '${statusFile}'\n`, { mode: 0o755 });
-  opened = { dir };
-  const desktop = await startDesktop({ binary });
-  opened.desktop = desktop;
+  const desktop = await startDesktop({ exitStatus: true });
+  opened = desktop;
   await desktop.pageReady();
-  const [app] = appProcesses(BIN, desktop.home);
-  assert.ok(app, "the program runs");
   // The page's own listeners of "close-requested" go, so that each case decides what listens. Event
   // ids count up from 1, so every id up to one just given covers them all.
   const { value: last } = await desktop.listen("qm-ids");
@@ -46,15 +33,7 @@ async function openWindow() {
        .then(done, done);`,
     last,
   );
-  return {
-    desktop,
-    pid: app.pid,
-    // The status the program ended with, once it has ended.
-    async ended(timeoutMs) {
-      await waitFor("the program to end", () => !isRunning(app.pid), timeoutMs);
-      return Number(await waitFor("its exit status", () => fs.existsSync(statusFile) && fs.readFileSync(statusFile, "utf8")));
-    },
-  };
+  return { desktop, pid: desktop.pid, ended: desktop.ended };
 }
 
 // The engine's page processes that `pid` started.
@@ -105,17 +84,7 @@ test("a page that listens keeps the window on each close and hears it; window.cl
 test("a request the page has received keeps the window while a write waits out the plan's lock", async () => {
   const { desktop, pid, ended } = await openWindow();
   assert.equal((await desktop.listen("close-requested")).ok, true);
-  const database = path.join(desktop.dataDir, "quillmark.sqlite");
-  const holder = spawn("sqlite3", [database], { stdio: ["pipe", "ignore", "ignore"] });
-  holder.stdin.write("BEGIN IMMEDIATE;\nDELETE FROM plan_meta WHERE 0;\n");
-  await waitFor("the other process to hold the write lock", () => {
-    try {
-      execFileSync("sqlite3", ["-cmd", ".timeout 0", database, "BEGIN IMMEDIATE; ROLLBACK;"], { stdio: "ignore" });
-      return false;
-    } catch {
-      return true;
-    }
-  });
+  const lock = await desktop.holdWriteLock();
   try {
     await desktop.driver.executeScript(
       `window.__waited = null;
@@ -127,7 +96,7 @@ test("a request the page has received keeps the window while a write waits out t
     assert.equal(waited, "database is locked");
     assert.equal(isRunning(pid), true);
   } finally {
-    holder.stdin.end("ROLLBACK;\n");
+    await lock.rollback();
   }
   await desktop.driver.executeScript('window.__qmTest.invoke("window.close", {})').catch(() => null);
   assert.equal(await ended(10000), 0);

@@ -203,13 +203,37 @@ async function startEnvironment(binary, extraEnv) {
       readJsonLines(busLog).some((l) => l.method === "ready"),
     );
     const dataDir = path.join(dirs.data, "com.brindlex.quillmark");
+    const database = path.join(dataDir, "quillmark.sqlite");
+    // Whether another connection holds the write lock: taking it without waiting fails.
+    const writeLockHeld = () => {
+      try {
+        execFileSync("sqlite3", ["-cmd", ".timeout 0", database, "BEGIN IMMEDIATE; ROLLBACK;"], { stdio: "ignore" });
+        return false;
+      } catch {
+        return true;
+      }
+    };
     return {
       dir,
       home: dirs.home,
       dataDir,
+      /**
+       * Another process takes the plan's write lock and runs `statement` in its transaction; the
+       * lock is the program's to wait for until release() commits it (or rollback() drops it).
+       */
+      async holdWriteLock(statement = "") {
+        const holder = track(spawn("sqlite3", [database], { stdio: ["pipe", "ignore", "inherit"] }));
+        holder.stdin.write(`BEGIN IMMEDIATE;\n${statement}\n`);
+        await waitFor("another process to hold the write lock", writeLockHeld, 10000, 20);
+        const end = (how) => {
+          holder.stdin.end(`${how};\n`);
+          return new Promise((resolve) => (holder.exitCode !== null ? resolve() : holder.on("exit", resolve)));
+        };
+        return { release: () => end("COMMIT"), rollback: () => end("ROLLBACK") };
+      },
       // One statement on the program's database file through the sqlite3 shell: another connection.
       sql: (statement) =>
-        execFileSync("sqlite3", ["-cmd", ".timeout 10000", path.join(dataDir, "quillmark.sqlite"), statement], {
+        execFileSync("sqlite3", ["-cmd", ".timeout 10000", database, statement], {
           encoding: "utf8",
         }).trim(),
       env,
@@ -268,18 +292,31 @@ async function startDriver(desktop) {
   }
 }
 
-// The window driven through WebKitWebDriver. binary: the executable to start (the built one unless
-// a suite runs a copy of its own); it fails when no session on the window comes up in time.
-export async function startDesktop({ dialogAnswers, binary = BIN, env = {}, sessionTimeoutMs = 30000 } = {}) {
+/**
+ * The window driven through WebKitWebDriver. binary: the executable to start (the built one unless
+ * a suite runs a copy of its own); it fails when no session on the window comes up in time. With
+ * `exitStatus`, the program starts through a script that keeps its exit status (the program is the
+ * driver's child, which would otherwise take it), and `ended(timeoutMs)` gives it once it has ended.
+ */
+export async function startDesktop({ dialogAnswers, binary = BIN, env = {}, sessionTimeoutMs = 30000, exitStatus = false } = {}) {
+  // What the driver starts: the program, or the script that keeps its status.
+  let started = binary;
+  let statusDir;
+  if (exitStatus) {
+    statusDir = fs.mkdtempSync(path.join(os.tmpdir(), "quillmark-status-"));
+    started = path.join(statusDir, path.basename(binary));
+    fs.writeFileSync(started, `#!/bin/sh\n'${binary}' "$@"\necho $? > '${statusDir}/status'\n`, { mode: 0o755 });
+  }
   const desktop = await startEnvironment(binary, {
     ...env,
     ...(dialogAnswers ? { QUILLMARK_TEST_DIALOG_ANSWERS: JSON.stringify(dialogAnswers) } : {}),
   });
+  if (statusDir) desktop.track({ exitCode: null, kill: () => fs.rmSync(statusDir, { recursive: true, force: true }) });
   try {
     const url = await startDriver(desktop);
 
     const caps = new Capabilities({
-      "webkitgtk:browserOptions": { binary, args: ["--automation"] },
+      "webkitgtk:browserOptions": { binary: started, args: ["--automation"] },
     });
     const driver = await WebDriver.createSession(new Executor(new HttpClient(url)), caps);
     let session = false;
@@ -328,6 +365,18 @@ export async function startDesktop({ dialogAnswers, binary = BIN, env = {}, sess
     });
     // How the suites act on the window (act.mjs); its reset() is every file's afterEach.
     desktop.user = userOf(desktop);
+    if (statusDir) {
+      const [app] = await waitFor("the program", () => {
+        const found = appProcesses(binary, desktop.home);
+        return found.length > 0 && found;
+      });
+      desktop.pid = app.pid;
+      desktop.ended = async (timeoutMs) => {
+        await waitFor("the program to end", () => !isRunning(app.pid), timeoutMs);
+        const status = await waitFor("its exit status", () => fs.existsSync(`${statusDir}/status`) && fs.readFileSync(`${statusDir}/status`, "utf8"));
+        return Number(status);
+      };
+    }
     return desktop;
   } catch (error) {
     await desktop.stop();

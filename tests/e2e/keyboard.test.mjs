@@ -88,6 +88,36 @@ describe("dates and times typed by keyboard", () => {
     });
   }
 
+  // Parts typed through the keyboard that make no date yet, when another process changes the
+  // field: the user's parts stay and the note says what the other stored; the rest typed and
+  // committed, the date stored is the user's whole, never the user's parts over the other's.
+  for (const c of [
+    { field: "Due", column: "due_at", before: "12/15", theirs: utc(2031, 0, 6, 17), note: "Changed elsewhere to “Jan 6, 2031”.", after: ["/2030", "Return"], stored: utc(2030, 11, 15, 17) },
+    { field: "Remind me", column: "remind_at", before: "12/17/2030,09", theirs: utc(2031, 2, 8, 20), note: "Changed elsewhere to", after: [":30", "Tab"], stored: utc(2030, 11, 17, 9, 30) },
+  ]) {
+    test(`${c.field} half typed when another process changes it keeps the user's parts and stores the user's date`, async () => {
+      const title = `Half typed ${c.column}`;
+      const id = addTask(title);
+      const sheet = await openSheet(title);
+      const input = await sheet.findElement(By.xpath(`.//label[normalize-space()='${c.field}']/following-sibling::input`));
+      await desktop.driver.executeScript("arguments[0].focus()", input);
+      const typing = { to: input, what: c.field, real: true };
+      await desktop.user.typeReal(c.before, typing);
+      sql(`UPDATE tasks SET ${c.column} = ${c.theirs} WHERE id = ${id}`);
+      const field = () => desktop.driver.executeScript("return arguments[0].closest('.qlm-field').textContent", input);
+      await waitFor("the note under the field", async () => (await field()).includes(c.note), 10000);
+      const [text, key] = c.after;
+      await desktop.user.typeReal(text, typing);
+      await desktop.user.press(key, typing);
+      const stored = () => sql(`SELECT ${c.column} FROM tasks WHERE id = ${id}`);
+      await waitFor(`the user's ${c.column} in the database`, () => stored() === String(c.stored)).catch(() => {});
+      // The column took the other process's date, then the user's, and nothing between.
+      const took = sql(`SELECT group_concat(${c.column}, ' ') FROM typed_values WHERE task_id = ${id}`);
+      assert.deepEqual({ stored: stored(), took }, { stored: String(c.stored), took: `${c.theirs} ${c.stored}` });
+      await closeSheet();
+    });
+  }
+
   test("a routine's reminder time typed over 9:00 is saved as typed", async () => {
     await goTo("Routines");
     await desktop.user.click(await find("the New routine button", button("New routine")));

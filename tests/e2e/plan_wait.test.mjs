@@ -5,8 +5,6 @@
 // update whose task went meanwhile is held apart from what was typed since; a long listing reaches
 // the page whole.
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
-import path from "node:path";
 import { after, afterEach, before, test } from "node:test";
 import { By } from "selenium-webdriver";
 import { startDesktop, toastDescription, waitFor } from "./harness.mjs";
@@ -21,32 +19,8 @@ before(async () => {
 afterEach(() => desktop?.user.reset());
 after(async () => desktop && (await desktop.stop()));
 
-const dbFile = () => path.join(desktop.dataDir, "quillmark.sqlite");
-
-// Whether another connection holds the write lock: taking it without waiting fails.
-function writeLockHeld() {
-  try {
-    execFileSync("sqlite3", ["-cmd", ".timeout 0", dbFile(), "BEGIN IMMEDIATE; ROLLBACK;"], { stdio: "ignore" });
-    return false;
-  } catch {
-    return true;
-  }
-}
-
 const insertTask = (title) => `INSERT INTO tasks (title, created_at, updated_at) VALUES ('${title}', 1, 1);`;
-
-// Another process takes the write lock, writes in its transaction, and commits when told.
-async function holdWriteLock(statement) {
-  const holder = desktop.track(spawn("sqlite3", [dbFile()], { stdio: ["pipe", "ignore", "inherit"] }));
-  holder.stdin.write(`BEGIN IMMEDIATE;\n${statement}\n`);
-  await waitFor("the other process to hold the write lock", () => writeLockHeld(), 10000, 20);
-  return {
-    release() {
-      holder.stdin.end("COMMIT;\n");
-      return new Promise((resolve) => holder.on("exit", resolve));
-    },
-  };
-}
+const holdWriteLock = (statement) => desktop.holdWriteLock(statement);
 
 test("while another process holds the write lock, the window answers what needs no plan and queues the rest in order", async (t) => {
   const before = Number(desktop.sql("SELECT COALESCE(MAX(id), 0) FROM tasks"));

@@ -1,9 +1,10 @@
 // Routines in the real window: a routine saved through the page for today's weekday puts one task on
-// Today and in the database file at once, and a reload lists that one task again, not a second.
+// Today and in the database file at once, and a reload lists that one task again, not a second; a
+// save that fails while the dialog was closed brings the dialog back with what the user typed.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
-import { By } from "selenium-webdriver";
-import { startDesktop, waitFor } from "./harness.mjs";
+import { after, afterEach, before, test } from "node:test";
+import { By, Key } from "selenium-webdriver";
+import { startDesktop, toastDescription, waitFor } from "./harness.mjs";
 
 let desktop;
 const sql = (statement) => desktop.sql(statement);
@@ -12,6 +13,7 @@ before(async () => {
   desktop = await startDesktop();
   await desktop.pageReady();
 });
+afterEach(() => desktop?.user.reset());
 after(async () => desktop && (await desktop.stop()));
 
 const TITLE = "Stretch at the desk";
@@ -54,4 +56,40 @@ test("a routine saved for today's weekday puts its task on Today once, also afte
   await find("Today's list after the reload", By.css(".today-list"));
   await waitFor("the routine's task on Today after the reload", async () => (await todayRows()) === 1);
   assert.equal(tasks(), `${routineId} today todo`);
+});
+
+// The save waits out the window's 10 s for a write lock another process holds, and fails: however
+// the dialog was closed meanwhile, it comes back with the user's copy, not a fresh one.
+test("a save that fails after the dialog was closed by Escape, Cancel or the scrim brings the dialog back with what was typed", async () => {
+  const { driver, user } = desktop;
+  await user.click(await find("the Routines page button", pageButton("Routines")));
+  const closings = [
+    ["Escape", () => user.press(Key.ESCAPE)],
+    ["Cancel", async () => user.click(await find("Cancel", button("Cancel")))],
+    // The scrim at the window's top left corner, clear of the dialog in its middle.
+    ["the scrim", () => user.click([20, 20])],
+  ];
+  for (const [how, close] of closings) {
+    const title = `Stretch, closed by ${how}`;
+    await user.click(await find("the New routine button", button("New routine")));
+    let dialog = await user.opened(".qlm-dialog", { what: "the routine dialog" });
+    await user.type(await dialog.findElement(By.css("input")), title);
+    const lock = await desktop.holdWriteLock();
+    try {
+      await user.click(await dialog.findElement(button("Add routine")));
+      await close();
+      await user.closed(".qlm-dialog", `the dialog closed by ${how}`);
+      // Back once the save has waited out the lock and failed, with the failure told.
+      await waitFor(`the dialog back after the save closed by ${how} failed`, async () => (await count(".qlm-dialog")) === 1, 30000);
+      assert.equal(await toastDescription(driver, "Couldn't save the routine"), "database is locked", how);
+      dialog = await user.opened(".qlm-dialog", { what: "the routine dialog back" });
+      assert.equal(await dialog.findElement(By.css("input")).getAttribute("value"), title, how);
+      assert.equal(sql(`SELECT count(*) FROM routines WHERE title = '${title}'`), "0", how);
+    } finally {
+      await lock.rollback();
+    }
+    // Let go of this time: Cancel drops the copy.
+    await user.click(await find("Cancel", button("Cancel")));
+    await user.closed(".qlm-dialog", "the dialog");
+  }
 });

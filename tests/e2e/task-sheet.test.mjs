@@ -248,3 +248,66 @@ test("a title typed while `quillmark --mcp` changes it keeps the typing, says so
     await assistant.close();
   }
 });
+
+// A title the plan refuses (none at all) is told once, by one toast and the mark under the field,
+// and is never sent again: not as the sheet closes, whose title then stays the stored one.
+test("a blank title is told once, is not sent again as the sheet closes, and the sheet opened again shows the stored title", async () => {
+  const { driver, user } = desktop;
+  sql("PRAGMA foreign_keys = ON; DELETE FROM tasks");
+  sql("INSERT INTO tasks (title, bucket, created_at, updated_at) VALUES ('Book the hall', 'today', strftime('%s','now'), strftime('%s','now'))");
+  const row = () => waitFor("the task on Today", async () => (await driver.findElements(By.css('.today-list .task-row[aria-label="Book the hall"]')))[0], 10000);
+  await user.click(await row());
+  let sheet = await user.opened(".task-sheet");
+  const title = await sheet.findElement(By.css(".task-title-input input"));
+  await user.type(title, Key.chord(Key.CONTROL, "a"));
+  await user.type(title, Key.BACK_SPACE, Key.TAB);
+  const refusals = () =>
+    driver.executeScript(
+      `return [...document.querySelectorAll(".qlm-toast")].filter((t) => t.querySelector(".qlm-toast-title")?.textContent === "Couldn't save the change"
+         && t.querySelector(".qlm-toast-description")?.textContent === "Give the task a name.").length`,
+    );
+  await waitFor("the refusal told", async () => (await refusals()) === 1, 10000);
+  const mark = () => driver.executeScript("return arguments[0].closest('.qlm-field').textContent", title);
+  assert.match(await mark(), /Not saved\. Give the task a name\./);
+  await user.press(Key.ESCAPE);
+  await user.closed(".task-sheet", "the sheet");
+  // A plan command of its own after the close: a blank title sent as the sheet went would have
+  // been answered, and told, before it.
+  assert.equal((await desktop.invoke("plan_list_tasks")).ok, true);
+  assert.equal(await refusals(), 1);
+  await user.click(await row());
+  sheet = await user.opened(".task-sheet");
+  const reopened = await sheet.findElement(By.css(".task-title-input input"));
+  assert.equal(await reopened.getAttribute("value"), "Book the hall");
+  assert.doesNotMatch(await driver.executeScript("return arguments[0].closest('.qlm-field').textContent", reopened), /Not saved/);
+});
+
+// A click on a reminder chip while a time typed in Remind me is still the field's: leaving the field
+// stores the typed time, and nothing under the field moves the chip between the press and the
+// release, so the click lands and the chip's time is stored last.
+test("a reminder chip clicked after typing a time lands where it was pressed, and its time is stored last", async () => {
+  const { driver, user } = desktop;
+  sql("PRAGMA foreign_keys = ON; DELETE FROM tasks");
+  const id = sql("INSERT INTO tasks (title, bucket, created_at, updated_at) VALUES ('Ring the dentist', 'today', strftime('%s','now'), strftime('%s','now')) RETURNING id");
+  await user.click(await waitFor("the task on Today", async () => (await driver.findElements(By.css('.today-list .task-row[aria-label="Ring the dentist"]')))[0], 10000));
+  const sheet = await user.opened(".task-sheet");
+  const remind = await sheet.findElement(By.xpath(".//label[normalize-space()='Remind me']/following-sibling::input"));
+  await driver.executeScript("arguments[0].focus()", remind);
+  await user.typeReal("12/17/2030,09:30", { to: remind, what: "Remind me", real: true });
+  await waitFor("the typed time in the field", async () => (await remind.getAttribute("value")) === "2030-12-17T09:30", 5000);
+  const chip = await sheet.findElement(By.xpath(".//button[normalize-space()='In 1 hour']"));
+  // Where the chip stands as the button goes down and as it comes up.
+  await driver.executeScript(
+    `window.__chip = [];
+     for (const type of ["pointerdown", "pointerup"])
+       addEventListener(type, () => { const r = arguments[0].getBoundingClientRect(); window.__chip.push([type, r.x, r.y]); }, { capture: true });`,
+    chip,
+  );
+  const before = Math.floor(Date.now() / 1000);
+  await user.click(chip, { real: true });
+  const stored = () => Number(sql(`SELECT remind_at FROM tasks WHERE id = ${id}`));
+  await waitFor("the chip's time in the database", () => Math.abs(stored() - (before + 3600)) <= 60, 10000).catch(() => {});
+  const [down, up] = await driver.executeScript("return window.__chip");
+  assert.deepEqual(up.slice(1), down.slice(1), "the chip moved between the press and the release");
+  assert.ok(Math.abs(stored() - (before + 3600)) <= 60, `stored ${stored()}, not an hour from ${before}`);
+});
