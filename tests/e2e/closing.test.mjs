@@ -96,23 +96,38 @@ const CASES = [
   },
   {
     part: 1,
-    name: "a title shown Not saved and a closed sheet's failed notes go out once the plan is free",
+    name: "a title shown Not saved after its save failed goes out once the plan is free",
     async run() {
-      await openWindow(["Renew the lease", "Call the bank"]);
+      await openWindow(["Call the bank"]);
       const lock = await desktop.holdWriteLock();
-      let sheet = await openSheet("Renew the lease");
-      await typeInto(await sheet.findElement(By.css("textarea")), "Ask for the deposit");
-      await closeSheet();
-      sheet = await openSheet("Call the bank");
+      const sheet = await openSheet("Call the bank");
       const title = await sheet.findElement(By.css(".task-title-input input"));
       await typeInto(title, " at nine", { enter: true });
-      // Both wait out the window's 10 s for the lock, and fail.
-      await waitFor("the title marked", async () => (await title.findElement(By.xpath("ancestor::*[contains(@class,'qlm-field')]")).getText()).includes("Not saved."), 30000);
+      // The save waits out the window's 10 s for the lock, and fails.
+      const field = () => title.findElement(By.xpath("ancestor::*[contains(@class,'qlm-field')]")).getText();
+      await waitFor("the title marked", async () => (await field()).includes("Not saved."), 30000);
+      await lock.rollback();
+      closeByWindowManager();
+      await endsWithZero();
+      assert.equal(column("Call the bank at nine", "count(*)"), "1");
+    },
+  },
+  {
+    part: 2,
+    name: "notes whose save failed after their sheet closed, waiting for their retry, go out once the plan is free",
+    async run() {
+      await openWindow(["Renew the lease"]);
+      const lock = await desktop.holdWriteLock();
+      const sheet = await openSheet("Renew the lease");
+      await typeInto(await sheet.findElement(By.css("textarea")), "Ask for the deposit");
+      await closeSheet();
+      await waitFor("the failure told", () =>
+        desktop.driver.executeScript("return [...document.querySelectorAll('.qlm-toast-title')].some((t) => t.textContent === \"Couldn't save the change\")"),
+      30000);
       await lock.rollback();
       closeByWindowManager();
       await endsWithZero();
       assert.equal(column("Renew the lease", "notes"), "Ask for the deposit");
-      assert.equal(column("Call the bank at nine", "count(*)"), "1");
     },
   },
   {
@@ -160,7 +175,7 @@ const CASES = [
     },
   },
   {
-    part: 2,
+    part: 1,
     name: "a routine whose save is on its way is waited for",
     async run() {
       await openWindow([]);
