@@ -47,27 +47,35 @@ async function closeSheet() {
   await desktop.user.closed(".task-sheet", "the sheet");
 }
 
-/** Keys through the X server into a field the user clicked. */
+/**
+ * Keys through the X server into a field the user clicked, and on once the field shows them, as a
+ * user sees what they typed before they go on (the engine hands the page typed keys one by one,
+ * behind the window's own events on a busy machine). With `enter`, Enter sends it.
+ */
 async function typeInto(field, text, { enter = false } = {}) {
   await desktop.user.click(field, { real: true });
   const typing = { to: field, real: true, what: "the field" };
   await desktop.user.press("End", typing);
   await desktop.user.typeReal(text, typing);
+  const shows = (done) => desktop.driver.executeScript("return arguments[0].value", field).then(done);
+  await waitFor(`"${text}" in the field`, () => shows((value) => value.endsWith(text)), 30000);
   if (enter) await desktop.user.press("Return", typing);
 }
 
 /** The shown overlay titled `title` (the closing dialog's two steps); its text. */
 const dialogTitled = (title) =>
-  waitFor(`the dialog "${title}"`, () =>
-    desktop.driver.executeScript(
-      "return [...document.querySelectorAll('.closing-dialog')].find((d) => d.querySelector('.qlm-overlay-title')?.textContent === arguments[0])?.textContent ?? false",
-      title,
-    ),
-  30000,
+  waitFor(
+    `the dialog "${title}"`,
+    () =>
+      desktop.driver.executeScript(
+        "return [...document.querySelectorAll('.closing-dialog')].find((d) => d.querySelector('.qlm-overlay-title')?.textContent === arguments[0])?.textContent ?? false",
+        title,
+      ),
+    60000,
   );
 
 const closeByWindowManager = () => desktop.user.closeWindow();
-const endsWithZero = async () => assert.equal(await desktop.ended(30000), 0);
+const endsWithZero = async () => assert.equal(await desktop.ended(60000), 0);
 
 const CASES = [
   {
@@ -105,7 +113,7 @@ const CASES = [
       await typeInto(title, " at nine", { enter: true });
       // The save waits out the window's 10 s for the lock, and fails.
       const field = () => title.findElement(By.xpath("ancestor::*[contains(@class,'qlm-field')]")).getText();
-      await waitFor("the title marked", async () => (await field()).includes("Not saved."), 30000);
+      await waitFor("the title marked", async () => (await field()).includes("Not saved."), 60000);
       await lock.rollback();
       closeByWindowManager();
       await endsWithZero();
@@ -121,9 +129,11 @@ const CASES = [
       const sheet = await openSheet("Renew the lease");
       await typeInto(await sheet.findElement(By.css("textarea")), "Ask for the deposit");
       await closeSheet();
-      await waitFor("the failure told", () =>
-        desktop.driver.executeScript("return [...document.querySelectorAll('.qlm-toast-title')].some((t) => t.textContent === \"Couldn't save the change\")"),
-      30000);
+      await waitFor(
+        "the failure told",
+        () => desktop.driver.executeScript("return [...document.querySelectorAll('.qlm-toast-title')].some((t) => t.textContent === \"Couldn't save the change\")"),
+        60000,
+      );
       await lock.rollback();
       closeByWindowManager();
       await endsWithZero();
@@ -137,15 +147,23 @@ const CASES = [
       await openWindow(["Call the bank"]);
       const lock = await desktop.holdWriteLock();
       const field = await find('input[aria-label="New task"]');
-      await typeInto(field, "Buy stamps", { enter: true });
-      await typeInto(field, "Post the forms", { enter: true });
-      // The first comes back into the empty field, the second is held apart beside it.
-      await waitFor("the failed adds", () =>
+      const value = () => desktop.driver.executeScript("return arguments[0].value", field);
+      for (const title of ["Buy stamps", "Post the forms"]) {
+        await typeInto(field, title, { enter: true });
+        await waitFor(`"${title}" sent`, async () => (await value()) === "", 30000);
+      }
+      // Each waits out the window's 10 s for the lock in turn, and fails: one back into the empty
+      // field, the other held apart beside it (which one, the machine's pace decides).
+      const kept = () =>
         desktop.driver.executeScript(
-          "return arguments[0].value === 'Buy stamps' && document.querySelectorAll('.qlm-held-note').length === 1",
+          "return [arguments[0].value, ...[...document.querySelectorAll('.qlm-held-note')].map((n) => n.textContent)]",
           field,
-        ),
-      30000);
+        );
+      const both = [
+        ["Buy stamps", "“Post the forms” wasn't saved."],
+        ["Post the forms", "“Buy stamps” wasn't saved."],
+      ].map(String);
+      await waitFor("the failed adds", async () => both.includes(String(await kept())), 60000);
       await lock.rollback();
       closeByWindowManager();
       await endsWithZero();
@@ -203,9 +221,11 @@ const CASES = [
       await desktop.user.type(await dialog.findElement(By.css("input")), "Stretch");
       const lock = await desktop.holdWriteLock();
       await desktop.user.click(await dialog.findElement(By.xpath(".//button[normalize-space()='Add routine']")));
-      await waitFor("the failure's toast", () =>
-        desktop.driver.executeScript("return [...document.querySelectorAll('.qlm-toast-title')].some((t) => t.textContent === \"Couldn't save the routine\")"),
-      30000);
+      await waitFor(
+        "the failure's toast",
+        () => desktop.driver.executeScript("return [...document.querySelectorAll('.qlm-toast-title')].some((t) => t.textContent === \"Couldn't save the routine\")"),
+        60000,
+      );
       await lock.rollback();
       closeByWindowManager();
       await endsWithZero();

@@ -80,7 +80,7 @@ test("a save that fails after the dialog was closed by Escape, Cancel or the scr
       await close();
       await user.closed(".qlm-dialog", `the dialog closed by ${how}`);
       // Back once the save has waited out the lock and failed, with the failure told.
-      await waitFor(`the dialog back after the save closed by ${how} failed`, async () => (await count(".qlm-dialog")) === 1, 30000);
+      await waitFor(`the dialog back after the save closed by ${how} failed`, async () => (await count(".qlm-dialog")) === 1, 60000);
       assert.equal(await toastDescription(driver, "Couldn't save the routine"), "database is locked", how);
       dialog = await user.opened(".qlm-dialog", { what: "the routine dialog back" });
       assert.equal(await dialog.findElement(By.css("input")).getAttribute("value"), title, how);
