@@ -1,9 +1,9 @@
 // Closing the window is one more way of leaving the fields: what they hold is saved first, and the
 // window goes once it is stored. What cannot be stored is not dropped unseen: the window stays and
 // says what it is, with a way to close anyway.
-import { useEffect, useRef, useState } from "react";
+import { useCallback, useRef, useState } from "react";
 import { closeWindow, errorToast, onCloseRequested, writesSettled } from "../commands";
-import { flushEntries, flushValues, unsentEntries, type FlushRefusal, type ValueDrafts } from "../design";
+import { flushEntries, flushValues, unsentEntries, useSubscription, type FlushRefusal, type ValueDrafts } from "../design";
 import { flushRoutineEdits, unsavedRoutines } from "../features/routines/routineEdits";
 import { unsavedFields, useApp } from "../state";
 import type { Task } from "../types";
@@ -149,21 +149,7 @@ export function useWindowClosing(): { step: ClosingStep; userWasAt: Element | nu
     }),
   );
 
-  useEffect(() => {
-    let gone = false;
-    let stop: (() => unknown) | undefined;
-    onCloseRequested(() => void closing.request()).then(
-      (unlisten) => {
-        if (gone) void Promise.resolve(unlisten()).catch(() => undefined);
-        else stop = unlisten;
-      },
-      () => undefined,
-    );
-    return () => {
-      gone = true;
-      if (stop) void Promise.resolve(stop()).catch(() => undefined);
-    };
-  }, [closing]);
+  useSubscription(useCallback(() => onCloseRequested(() => void closing.request()), [closing]));
 
   return { step, userWasAt: userWasAt.current, closeAnyway: closing.closeAnyway, keepOpen: closing.keepOpen };
 }

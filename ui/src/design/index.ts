@@ -18,6 +18,7 @@ export { onWallClock } from "./wallClock";
 export { overlaySelector, toastsSelector } from "./overPage";
 export { FOCUS_KEY, focusReturn, scrollToFocus, setFocusReturn } from "./focusReturn";
 export { createDraftStore, useDraft, type DraftStore } from "./drafts";
+export { useSubscription } from "./useSubscription";
 export {
   changedElsewhere,
   flushValues,

@@ -1,7 +1,7 @@
 // The page's one store of the plan's tasks and of the task open in the sheet.
 import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
 import { errorToast, planCommands, withFailureToast } from "../commands";
-import { createDraftStore, type ValueDraft, type ValueDrafts } from "../design";
+import { createDraftStore, useSubscription, type ValueDraft, type ValueDrafts } from "../design";
 import { toast } from "../design/toast";
 import type { TaskActions } from "../tasks/taskActions";
 import { dropTaskDrafts, saveDraftsOfClosedFields } from "./fieldDrafts";
@@ -139,24 +139,8 @@ export function AppProvider({ children }: { children: ReactNode }) {
   const [openId, setOpenId] = useState<number | undefined>(undefined);
   const [openedTask, setOpenedTask] = useState<Task | undefined>(undefined);
 
-  useEffect(() => {
-    let gone = false;
-    let stop: (() => unknown) | undefined;
-    void refresh();
-    planCommands
-      .onUpdated(() => void refresh())
-      .then(
-        (unlisten) => {
-          if (gone) void Promise.resolve(unlisten()).catch(() => undefined);
-          else stop = unlisten;
-        },
-        () => undefined,
-      );
-    return () => {
-      gone = true;
-      if (stop) void Promise.resolve(stop()).catch(() => undefined);
-    };
-  }, [refresh]);
+  useEffect(() => void refresh(), [refresh]);
+  useSubscription(useCallback(() => planCommands.onUpdated(() => void refresh()), [refresh]));
 
   // A draft whose save failed after its sheet closed goes out again after the next listing, and also
   // now and then: the process that held the write lock may let it go without writing, and then no
