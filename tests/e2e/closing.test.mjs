@@ -148,9 +148,13 @@ const CASES = [
       const lock = await desktop.holdWriteLock();
       const field = await find('input[aria-label="New task"]');
       const value = () => desktop.driver.executeScript("return arguments[0].value", field);
+      // Sent once its text has left the field: the first add, failing meanwhile, may already
+      // stand in the field the second has just left.
       for (const title of ["Buy stamps", "Post the forms"]) {
         await typeInto(field, title, { enter: true });
-        await waitFor(`"${title}" sent`, async () => (await value()) === "", 30000);
+        await waitFor(`"${title}" sent`, async () => (await value()) !== title, 30000).catch(async (error) => {
+          throw new Error(`${error.message}; the field holds "${await value()}"`);
+        });
       }
       // Each waits out the window's 10 s for the lock in turn, and fails: one back into the empty
       // field, the other held apart beside it (which one, the machine's pace decides).
