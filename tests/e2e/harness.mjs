@@ -38,6 +38,13 @@ function freePort() {
   });
 }
 
+/**
+ * How long a window may take to start (its WebDriver session, then its page shown). It only stops a
+ * start that hangs: beside the other suites and busy loops on half the cores a start takes tens of
+ * seconds, every one of them spent working.
+ */
+export const START_MS = 120000;
+
 export async function waitFor(what, check, timeoutMs = 10000, stepMs = 100) {
   const end = Date.now() + timeoutMs;
   for (;;) {
@@ -298,7 +305,7 @@ async function startDriver(desktop) {
  * `exitStatus`, the program starts through a script that keeps its exit status (the program is the
  * driver's child, which would otherwise take it), and `ended(timeoutMs)` gives it once it has ended.
  */
-export async function startDesktop({ dialogAnswers, binary = BIN, env = {}, sessionTimeoutMs = 30000, exitStatus = false } = {}) {
+export async function startDesktop({ dialogAnswers, binary = BIN, env = {}, sessionTimeoutMs = START_MS, exitStatus = false } = {}) {
   // What the driver starts: the program, or the script that keeps its status.
   let started = binary;
   let statusDir;
@@ -335,7 +342,7 @@ export async function startDesktop({ dialogAnswers, binary = BIN, env = {}, sess
             driver.executeScript(
               "return document.readyState === 'complete' && document.querySelector('.ws-side') !== null && location.href",
             ),
-          20000,
+          START_MS,
         );
         await driver.executeScript(BRIDGE_CLIENT);
       },

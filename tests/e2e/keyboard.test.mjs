@@ -10,7 +10,7 @@ let desktop;
 const sql = (statement) => desktop.sql(statement);
 
 before(async () => {
-  desktop = await startDesktop({ sessionTimeoutMs: 120000 });
+  desktop = await startDesktop();
   await desktop.pageReady();
 });
 after(async () => desktop && (await desktop.stop()));

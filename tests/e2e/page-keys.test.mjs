@@ -31,7 +31,7 @@ const ESCAPE_PART = { skip: PART === "rest" };
 const REST = { skip: PART === "escape" };
 
 before(async () => {
-  desktop = await startDesktop({ sessionTimeoutMs: 120000 });
+  desktop = await startDesktop();
   await desktop.pageReady();
   // Enough of everything that each view scrolls: tasks for Today and the Board, routines, notes.
   const tasks = Array.from({ length: 40 }, (_, i) => `('Row ${String(i + 1).padStart(2, "0")}', 'today', strftime('%s','now'), strftime('%s','now'))`);

@@ -35,7 +35,7 @@ function track(taskId, start, hours) {
 let trackedTask;
 before(async () => {
   fs.mkdirSync(shots, { recursive: true });
-  desktop = await startDesktop({ sessionTimeoutMs: 120000 });
+  desktop = await startDesktop();
   await desktop.pageReady();
   const add = (title, fields) => {
     const names = ["title", "created_at", "updated_at", ...Object.keys(fields)];

@@ -9,7 +9,7 @@ import os from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
-import { makeTestAuthority, screenColours, startDesktop, startProgram, waitFor } from "../e2e/harness.mjs";
+import { makeTestAuthority, screenColours, START_MS, startDesktop, startProgram, waitFor } from "../e2e/harness.mjs";
 
 const builds = [
   { name: "test build", binary: process.env.QUILLMARK_BIN, hooks: true },
@@ -52,9 +52,9 @@ after(() => {
 
 test("--automation lets a driver take the test build's window and not the release build's", async () => {
   for (const build of builds) {
-    // The test build's session is taken as soon as it comes, which on a busy machine took over
-    // eight seconds; the release build is given eight to show that none comes.
-    const sessionTimeoutMs = build.hooks ? 30000 : 8000;
+    // The test build's session is taken as soon as it comes, within any start's time (on a busy
+    // machine it took over eight seconds); the release build is given eight to show that none comes.
+    const sessionTimeoutMs = build.hooks ? START_MS : 8000;
     const outcome = await startDesktop({ binary: build.binary, sessionTimeoutMs }).then(
       async (desktop) => (await desktop.stop(), "a session"),
       (error) => error.message,
