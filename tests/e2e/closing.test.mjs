@@ -78,30 +78,22 @@ const closeByWindowManager = () => desktop.user.closeWindow();
 const endsWithZero = async () => assert.equal(await desktop.ended(60000), 0);
 
 const CASES = [
-  {
+  // Typed and never left: the close is the first way out of the field.
+  ...[
+    { name: "a title typed with no Enter is stored", task: "Call the bank", field: ".task-title-input input", text: " at nine", stored: ["Call the bank at nine", "count(*)", "1"] },
+    { name: "notes typed with no Tab are stored", task: "Renew the lease", field: "textarea", text: "Ask for the deposit", stored: ["Renew the lease", "notes", "Ask for the deposit"] },
+  ].map(({ name, task, field, text, stored: [row, of, value] }) => ({
     part: 1,
-    name: "a title typed with no Enter is stored",
+    name,
     async run() {
-      await openWindow(["Call the bank"]);
-      const sheet = await openSheet("Call the bank");
-      await typeInto(await sheet.findElement(By.css(".task-title-input input")), " at nine");
+      await openWindow([task]);
+      const sheet = await openSheet(task);
+      await typeInto(await sheet.findElement(By.css(field)), text);
       closeByWindowManager();
       await endsWithZero();
-      assert.equal(column("Call the bank at nine", "count(*)"), "1");
+      assert.equal(column(row, of), value);
     },
-  },
-  {
-    part: 1,
-    name: "notes typed with no Tab are stored",
-    async run() {
-      await openWindow(["Renew the lease"]);
-      const sheet = await openSheet("Renew the lease");
-      await typeInto(await sheet.findElement(By.css("textarea")), "Ask for the deposit");
-      closeByWindowManager();
-      await endsWithZero();
-      assert.equal(column("Renew the lease", "notes"), "Ask for the deposit");
-    },
-  },
+  })),
   {
     part: 1,
     name: "a title shown Not saved after its save failed goes out once the plan is free",
