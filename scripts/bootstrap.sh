@@ -42,7 +42,8 @@ install_system() {
 install_npm() {
   # npm workspaces: install from the lockfile when node_modules is missing or older than the lockfile.
   # The workspaces are independent, so they install at the same time; each one's output is printed
-  # whole once all have finished.
+  # whole once all have finished. A package already in npm's cache is taken from there without
+  # asking the registry again: the lockfile pins each one with its checksum.
   logs=$(mktemp -d)
   trap 'rm -rf "$logs"' EXIT
   declare -A installs=()
@@ -51,7 +52,7 @@ install_npm() {
     [ -f "$dir/package-lock.json" ] || continue
     stamp="$dir/node_modules/.package-lock.json"
     if [ ! -f "$stamp" ] || [ "$dir/package-lock.json" -nt "$stamp" ]; then
-      (cd "$dir" && npm ci --no-audit --no-fund) >"$logs/${dir//\//_}.log" 2>&1 &
+      (cd "$dir" && npm ci --no-audit --no-fund --prefer-offline) >"$logs/${dir//\//_}.log" 2>&1 &
       installs[$dir]=$!
     fi
   done

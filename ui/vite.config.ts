@@ -24,6 +24,9 @@ export default defineConfig({
     environment: "jsdom",
     globals: true,
     setupFiles: ["./test/setup.ts"],
+    // Each file still runs in a fresh context of its own, in workers that are started once: about
+    // half the CPU of a new process per file, most of it spent setting up the DOM and the imports.
+    pool: "vmForks",
     include: ["src/**/*.test.{ts,tsx}", "test/**/*.test.{ts,tsx}"],
     // A timeout only stops a test that hangs; on a machine busy with builds a test that waits for
     // nothing still takes seconds, which must not fail it.
