@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
-import { BIN, appProcesses, isRunning, startDesktop, waitFor } from "./harness.mjs";
+import { BIN, START_MS, appProcesses, isRunning, startDesktop, waitFor } from "./harness.mjs";
 
 let desktop;
 const started = [];
@@ -54,7 +54,7 @@ test("process.restart leaves a new process of the same executable running and th
         ? running[0]
         : null;
     },
-    20000,
+    START_MS,
   );
   started.push(fresh.pid);
   // The program is named by its full path; the arguments are the same.

@@ -69,7 +69,7 @@ test("the test variables steer the test build and change nothing in the release 
     requests = [];
     const app = await startProgram({ binary: build.binary, env: hookEnv });
     try {
-      await waitFor(`the ${build.name} to paint its page`, () => screenColours(app) > 100, 30000, 250);
+      await waitFor(`the ${build.name} to paint its page`, () => screenColours(app) > 100, START_MS, 250);
       const painted = Date.now();
       if (build.hooks) {
         // The updater section came from the environment: the page's daily check asks its endpoint.
