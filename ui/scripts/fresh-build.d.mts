@@ -1,1 +1,1 @@
-export function ensureFreshBuild(root: string): void;
+export function ensureFreshBuild(root: string, command?: string): void;

@@ -1,7 +1,7 @@
 // The checks that read the built page (shape, cascade) must never judge a build older than its
 // sources: build when there is none, or when any source changed after it.
 import { execSync } from "node:child_process";
-import { existsSync, readdirSync, statSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, readdirSync, renameSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -15,16 +15,77 @@ function newest(path) {
   return readdirSync(path).reduce((latest, name) => Math.max(latest, newest(join(path, name))), info.mtimeMs);
 }
 
-/** Builds the page in `root` unless dist/ is at least as new as every source; says why it builds. */
-export function ensureFreshBuild(root) {
+function isRunning(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch (error) {
+    return error.code === "EPERM";
+  }
+}
+
+const pause = (ms) => Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, ms);
+
+/**
+ * Runs `fn` while this process holds the page's build lock: a folder that names its holder, put in
+ * place whole by a rename, which fails while another holds it. The browser suites check the build a
+ * file per process, all at once; the bundler refuses a second build of the same project, so the
+ * others wait for the first. A lock whose holder has ended is taken over.
+ */
+function whileLocked(root, fn) {
+  const lock = join(root, "node_modules", ".cache", "page-build.lock");
+  const mine = `${lock}.${process.pid}`;
+  mkdirSync(mine, { recursive: true });
+  writeFileSync(join(mine, "pid"), String(process.pid));
+  try {
+    for (;;) {
+      try {
+        renameSync(mine, lock);
+        break;
+      } catch (error) {
+        if (error.code !== "ENOTEMPTY" && error.code !== "EEXIST") throw error;
+      }
+      let holder = 0;
+      try {
+        holder = Number(readFileSync(join(lock, "pid"), "utf8"));
+      } catch {
+        continue; // released meanwhile
+      }
+      if (!(Number.isInteger(holder) && holder > 0 && isRunning(holder))) rmSync(lock, { recursive: true, force: true });
+      else pause(100);
+    }
+    try {
+      return fn();
+    } finally {
+      rmSync(lock, { recursive: true, force: true });
+    }
+  } finally {
+    rmSync(mine, { recursive: true, force: true });
+  }
+}
+
+function isFresh(root) {
   const built = join(root, "dist", "index.html");
   const builtAt = existsSync(built) ? statSync(built).mtimeMs : -1;
   const changedAt = Math.max(...sources.map((s) => newest(join(root, s))));
-  if (builtAt >= changedAt) return;
-  console.log(builtAt < 0 ? "No build found; building first." : "Sources changed since the last build; building again.");
-  // Started from Vitest, the build would inherit NODE_ENV=test and bundle React's development build,
-  // whose strict mode runs every effect twice.
-  execSync("npm run build", { cwd: root, stdio: "inherit", env: { ...process.env, NODE_ENV: "production" } });
+  return { fresh: builtAt >= changedAt, none: builtAt < 0 };
+}
+
+/**
+ * Builds the page in `root` unless dist/ is at least as new as every source; says why it builds.
+ * `command` builds it (npm's build script unless given).
+ */
+export function ensureFreshBuild(root, command = "npm run build") {
+  if (isFresh(root).fresh) return;
+  whileLocked(root, () => {
+    // Another process may have built it while this one waited.
+    const { fresh, none } = isFresh(root);
+    if (fresh) return;
+    console.log(none ? "No build found; building first." : "Sources changed since the last build; building again.");
+    // Started from Vitest, the build would inherit NODE_ENV=test and bundle React's development
+    // build, whose strict mode runs every effect twice.
+    execSync(command, { cwd: root, stdio: "inherit", env: { ...process.env, NODE_ENV: "production" } });
+  });
 }
 
 // Run on its own (`make ui`): build the page in this workspace only when it is stale.
