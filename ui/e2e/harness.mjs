@@ -31,6 +31,14 @@ export const TIME_ZONE = "Europe/Berlin";
 export function pageHarness() {
   let browser;
   let server;
+  // What the case before put into the context it leaves to the next: its scripts and bridge, and
+  // its page's listener. Dropped when it closes, or when the next case opens if it never did.
+  let leftBehind = [];
+  const dropLeftBehind = async () => {
+    const dispose = leftBehind;
+    leftBehind = [];
+    for (const item of dispose.reverse()) await item();
+  };
   before(async () => {
     ensureFreshBuild(root);
     mkdirSync(shots, { recursive: true });
@@ -43,7 +51,7 @@ export function pageHarness() {
   });
   return {
     /**
-     * Opens the page in a context of its own.
+     * Opens the page, as new: nothing of the case before is left in its context.
      * search: the address query, "?demo" (the sample plan), "?demo=new" (empty) or "" (a plain browser).
      * at: the clock's start (a Date); paused: the clock stands still until the test moves it with
      * page.clock.runFor, so the first listing waits too. timeZone: the zone, Europe/Berlin unless given. bridge: answers for a recording bridge
@@ -52,7 +60,13 @@ export function pageHarness() {
     async open(search = "?demo", options = {}) {
       const { width = 1200, height = 820, colorScheme = "light", at = WEDNESDAY_10, paused = false, bridge } = options;
       const { timeZone = TIME_ZONE } = options;
-      const context = await browser.newContext({
+      await dropLeftBehind();
+      // A context of its own for each case would cost a new renderer process, and on a busy machine
+      // that is most of what a short case costs. Playwright's own reuse (what its test runner does
+      // with contexts) hands back the file's context as new: its page blank, every origin's storage,
+      // cookies and cache cleared, its clock taken out, the window's size and colours as asked; a
+      // different zone or locale gets a new one.
+      const context = await browser._newContextForReuse({
         viewport: { width, height },
         locale: LOCALE,
         timezoneId: timeZone,
@@ -62,11 +76,14 @@ export function pageHarness() {
       // The shell's daily update check starts a few seconds after the page, by a timer that runs in
       // real time: marked as made at the page's time, it stays out of what a test sees however long
       // the test takes.
-      await context.addInitScript((time) => localStorage.setItem("quillmark-last-update-check", String(time)), at.getTime());
-      const recorder = bridge ? await recordingBridge(context, bridge) : undefined;
-      const page = await context.newPage();
+      const lastCheck = await context.addInitScript((time) => localStorage.setItem("quillmark-last-update-check", String(time)), at.getTime());
+      leftBehind.push(() => lastCheck.dispose());
+      const recorder = bridge ? await recordingBridge(context, bridge, (dispose) => leftBehind.push(dispose)) : undefined;
+      const page = context.pages()[0] ?? (await context.newPage());
       const failures = [];
-      page.on("pageerror", (error) => failures.push(error.message));
+      const failed = (error) => failures.push(error.message);
+      page.on("pageerror", failed);
+      leftBehind.push(() => page.off("pageerror", failed));
       if (paused) {
         // Installed a little earlier, since pausing may only move the clock forward.
         await page.clock.install({ time: at.getTime() - 5000 });
@@ -79,7 +96,7 @@ export function pageHarness() {
         await page.clock.setFixedTime(at);
       }
       await page.goto(`${server.url}/${search}`);
-      return { page, context, failures, bridge: recorder, close: () => context.close() };
+      return { page, failures, bridge: recorder, close: dropLeftBehind };
     },
   };
 }
@@ -199,8 +216,9 @@ const DEFAULT_ANSWERS = {
  * own scripts run. Each command is answered by answers[cmd](args, bridge), a function run here in
  * the test (it may return a promise; what it throws is the command's error text); a command without
  * an answer is refused as the shell refuses it. Every invoke is logged with its arguments.
+ * onDispose(dispose) is given what takes the stand-in out of the context again.
  */
-export async function recordingBridge(context, answers = {}) {
+async function recordingBridge(context, answers, onDispose) {
   let page;
   let nextEventId = 0;
   const bridge = {
@@ -236,7 +254,7 @@ export async function recordingBridge(context, answers = {}) {
     },
   };
 
-  await context.exposeBinding("__recordingBridgePost", async (source, message) => {
+  const binding = await context.exposeBinding("__recordingBridgePost", async (source, message) => {
     page = source.page;
     bridge.log.push({ cmd: message.cmd, args: message.args });
     const answer = bridge.answers[message.cmd] ?? builtIn[message.cmd];
@@ -248,7 +266,8 @@ export async function recordingBridge(context, answers = {}) {
       return { ok: false, error: error instanceof Error ? error.message : String(error) };
     }
   });
-  await context.addInitScript(() => {
+  onDispose(() => binding.dispose());
+  const script = await context.addInitScript(() => {
     // Calls posted whose answer the page has not received yet.
     window.__recordingBridgeOpen = 0;
     window.__QUILLMARK_HOST__ = Object.freeze({
@@ -262,5 +281,6 @@ export async function recordingBridge(context, answers = {}) {
       },
     });
   });
+  onDispose(() => script.dispose());
   return bridge;
 }
