@@ -201,6 +201,10 @@ async function startEnvironment(binary, extraEnv) {
       NO_AT_BRIDGE: "1",
       TZ: "UTC",
       LANG: "C.UTF-8",
+      // The page's engine without its optimising compilers: a suite's window lives for seconds to
+      // minutes, too short for them to pay back what they cost, a tenth to a sixth of the suites'
+      // CPU. The page's code behaves the same either way.
+      JSC_useDFGJIT: "0",
       QUILLMARK_TEST_LAUNCH_LOG: launchLog,
       ...extraEnv,
     };

@@ -7,11 +7,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-static int compare(const void* a, const void* b) {
-    const guint32 x = *(const guint32*)a, y = *(const guint32*)b;
-    return x < y ? -1 : x > y;
-}
-
 static guint32 colour_at(GdkPixbuf* pixbuf, int x, int y) {
     const guchar* p = gdk_pixbuf_get_pixels(pixbuf) + y * gdk_pixbuf_get_rowstride(pixbuf) +
                       x * gdk_pixbuf_get_n_channels(pixbuf);
@@ -31,17 +26,23 @@ int main(int argc, char** argv) {
         return 1;
     }
     GError* error = NULL;
-    if (!gdk_pixbuf_save(shot, argv[1], "png", &error, NULL)) {
+    // The pictures are for people to look at; zlib's fastest level costs a few more bytes.
+    if (!gdk_pixbuf_save(shot, argv[1], "png", &error, "compression", "1", NULL)) {
         fprintf(stderr, "window_capture: %s\n", error->message);
         return 1;
     }
     const int width = gdk_pixbuf_get_width(shot), height = gdk_pixbuf_get_height(shot);
-    guint32* all = g_new(guint32, (gsize)width * height);
+    // One bit for each of the 2^24 colours: counting them takes one pass, not a sort of the pixels.
+    guint8* seen = g_new0(guint8, (1u << 24) / 8);
+    long distinct = 0;
     for (int row = 0; row < height; ++row)
-        for (int col = 0; col < width; ++col) all[row * width + col] = colour_at(shot, col, row);
-    qsort(all, (size_t)width * height, sizeof *all, compare);
-    long distinct = width * height > 0;
-    for (long i = 1; i < (long)width * height; ++i) distinct += all[i] != all[i - 1];
+        for (int col = 0; col < width; ++col) {
+            const guint32 c = colour_at(shot, col, row);
+            const guint8 bit = (guint8)(1u << (c & 7));
+            distinct += (seen[c >> 3] & bit) == 0;
+            seen[c >> 3] |= bit;
+        }
+    g_free(seen);
     printf("colours %ld\n", distinct);
     for (int i = 6; i + 1 < argc; i += 2) {
         const int px = atoi(argv[i]), py = atoi(argv[i + 1]);
@@ -51,7 +52,6 @@ int main(int argc, char** argv) {
         }
         printf("%06x\n", colour_at(shot, px, py));
     }
-    g_free(all);
     g_object_unref(shot);
     return 0;
 }

@@ -13,6 +13,10 @@ export function launchChromium() {
       "--disable-background-networking",
       "--disable-component-update",
       "--disable-sync",
+      // A suite's page lives for seconds: V8's compilers for long-running code, and the threads it
+      // runs them and its collector on, cost about a tenth of the suites' CPU and pay back nothing
+      // in that time. The page's code behaves the same either way.
+      "--js-flags=--no-opt --no-maglev --no-sparkplug --single-threaded",
     ],
   });
 }
