@@ -352,6 +352,8 @@ async function session(binary, label = "") {
       ...JSON.parse(process.env.WINDOW_BENCH_ENV ?? "{}"),
     },
     sessionTimeoutMs: 120000,
+    // Measured as users run it, with every compiler of the page's engine.
+    optimisingJit: true,
   });
   try {
     const driver = desktop.driver;

@@ -154,7 +154,7 @@ export function isRunning(pid) {
 // A private desktop for one program: its own display, a session bus with the stand-in services,
 // and temporary HOME and XDG folders. stop() ends everything started in it, and whatever processes
 // of `binary` still run with that HOME.
-async function startEnvironment(binary, extraEnv) {
+async function startEnvironment(binary, extraEnv, { optimisingJit = false } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "quillmark-e2e-"));
   const dirs = {};
   for (const name of ["home", "data", "config", "cache", "runtime"]) {
@@ -203,8 +203,8 @@ async function startEnvironment(binary, extraEnv) {
       LANG: "C.UTF-8",
       // The page's engine without its optimising compilers: a suite's window lives for seconds to
       // minutes, too short for them to pay back what they cost, a tenth to a sixth of the suites'
-      // CPU. The page's code behaves the same either way.
-      JSC_useDFGJIT: "0",
+      // CPU. The page's code behaves the same either way; what measures the engine keeps them.
+      ...(optimisingJit ? {} : { JSC_useDFGJIT: "0" }),
       QUILLMARK_TEST_LAUNCH_LOG: launchLog,
       ...extraEnv,
     };
@@ -308,8 +308,16 @@ async function startDriver(desktop) {
  * a suite runs a copy of its own); it fails when no session on the window comes up in time. With
  * `exitStatus`, the program starts through a script that keeps its exit status (the program is the
  * driver's child, which would otherwise take it), and `ended(timeoutMs)` gives it once it has ended.
+ * `optimisingJit`: the page's engine as users run it, for a benchmark (see startEnvironment).
  */
-export async function startDesktop({ dialogAnswers, binary = BIN, env = {}, sessionTimeoutMs = START_MS, exitStatus = false } = {}) {
+export async function startDesktop({
+  dialogAnswers,
+  binary = BIN,
+  env = {},
+  sessionTimeoutMs = START_MS,
+  exitStatus = false,
+  optimisingJit = false,
+} = {}) {
   // What the driver starts: the program, or the script that keeps its status.
   let started = binary;
   let statusDir;
@@ -318,10 +326,11 @@ export async function startDesktop({ dialogAnswers, binary = BIN, env = {}, sess
     started = path.join(statusDir, path.basename(binary));
     fs.writeFileSync(started, `#!/bin/sh\n'${binary}' "$@"\necho $? > '${statusDir}/status'\n`, { mode: 0o755 });
   }
-  const desktop = await startEnvironment(binary, {
-    ...env,
-    ...(dialogAnswers ? { QUILLMARK_TEST_DIALOG_ANSWERS: JSON.stringify(dialogAnswers) } : {}),
-  });
+  const desktop = await startEnvironment(
+    binary,
+    { ...env, ...(dialogAnswers ? { QUILLMARK_TEST_DIALOG_ANSWERS: JSON.stringify(dialogAnswers) } : {}) },
+    { optimisingJit },
+  );
   if (statusDir) desktop.track({ exitCode: null, kill: () => fs.rmSync(statusDir, { recursive: true, force: true }) });
   try {
     const url = await startDriver(desktop);
