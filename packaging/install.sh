@@ -53,11 +53,7 @@ if [ -z "$dest" ]; then
 fi
 # What the program needs at run time and this machine lacks: named, not installed from here.
 if command -v dpkg-query >/dev/null; then
-  missing=()
-  while IFS= read -r package; do
-    [[ -z $package || $package == \#* ]] && continue
-    [ "$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null)" = installed ] || missing+=("$package")
-  done <"$here/depends.txt"
-  [ ${#missing[@]} -eq 0 ] || echo "install: Quillmark also needs these packages: ${missing[*]}" >&2
+  lacking=$(grep -v -e '^#' -e '^$' "$here/depends.txt" | xargs bash "$root/scripts/missing-packages.sh")
+  [ -z "$lacking" ] || echo "install: Quillmark also needs these packages: ${lacking//$'\n'/ }" >&2
 fi
 echo "Installed Quillmark under $dest$PREFIX"

@@ -21,15 +21,12 @@ install_system() {
     fonts-inter fonts-jetbrains-mono
   )
 
-  missing=()
   # Node.js 20 with npm comes with the machine or from the distribution; take Debian's only when absent.
   command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
-  for p in "${packages[@]}"; do
-    status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
-    [ "$status" = "installed" ] || missing+=("$p")
-  done
+  lacking=$(bash scripts/missing-packages.sh "${packages[@]}")
 
-  if [ ${#missing[@]} -gt 0 ]; then
+  if [ -n "$lacking" ]; then
+    mapfile -t missing <<<"$lacking"
     echo "bootstrap: installing ${missing[*]}"
     sudo=()
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)

@@ -70,6 +70,11 @@ done <<'CASES'
 /opt/50%|Exec=/opt/50%%/bin/quillmark
 CASES
 
+# The packages the machine lacks are asked of dpkg all at once: a name it does not know, which makes
+# it fail, leaves the ones it knows as they are.
+got=$(bash "$root/scripts/missing-packages.sh" dpkg quillmark-no-such-package bash | tr '\n' ' ')
+[ "$got" = "quillmark-no-such-package " ] || fail "among installed packages and an unknown one, missing: '$got'"
+
 # A relative PREFIX would scatter files relative to wherever make runs; it is refused.
 if DESTDIR=$stage/rel PREFIX=opt bash "$root/packaging/install.sh" "$build" 2>/dev/null; then
   fail "a relative PREFIX was accepted"
