@@ -53,7 +53,8 @@ if [ -z "$dest" ]; then
 fi
 # What the program needs at run time and this machine lacks: named, not installed from here.
 if command -v dpkg-query >/dev/null; then
-  lacking=$(grep -v -e '^#' -e '^$' "$here/depends.txt" | xargs bash "$root/scripts/missing-packages.sh")
+  mapfile -t wanted < <(grep -v -e '^#' -e '^$' "$here/depends.txt")
+  lacking=$(bash "$root/scripts/missing-packages.sh" "${wanted[@]}")
   [ -z "$lacking" ] || echo "install: Quillmark also needs these packages: ${lacking//$'\n'/ }" >&2
 fi
 echo "Installed Quillmark under $dest$PREFIX"
