@@ -1,11 +1,12 @@
 // Closing the window loses nothing typed: the window manager's close, as users close it, with text in
 // the task sheet's fields, saves that failed while another process held the plan's write lock past
-// the window's wait, writes still on their way, failed quick adds and a routine dialog. What the
-// fields hold goes out and is waited for before the program ends with status 0; what the plan
-// still cannot store keeps the window open and is named there. Each case ends its window, so each
-// has one of its own, and a failed save takes the window's whole wait for the lock: tests/e2e/
-// CMakeLists.txt runs the table in three parts side by side (QUILLMARK_CLOSING_PART=1, 2 or 3;
-// unset, one run takes all of it).
+// the window's wait, writes still on their way, failed entries (edited or not) and a routine dialog.
+// What the fields hold goes out and is waited for before the program ends with status 0; what the
+// plan still cannot store, or a date typed in part, keeps the window open and is named there, after
+// one wait for the lock however many fields wait; a close asked again tries again. Each case ends
+// its window, so each has one of its own, and a failed save takes the window's whole wait for the
+// lock: tests/e2e/CMakeLists.txt runs the table in four parts side by side
+// (QUILLMARK_CLOSING_PART=1 to 4; unset, one run takes all of it).
 import assert from "node:assert/strict";
 import { afterEach, test } from "node:test";
 import { By, Key } from "selenium-webdriver";
@@ -76,6 +77,12 @@ const dialogTitled = (title) =>
 
 const closeByWindowManager = () => desktop.user.closeWindow();
 const endsWithZero = async () => assert.equal(await desktop.ended(60000), 0);
+
+/** An input's value as the page holds it. */
+const valueOf = (field) => desktop.driver.executeScript("return arguments[0].value", field);
+
+// The window runs in UTC: a due day is stored as 17:00 UTC on it.
+const THEIRS = Date.UTC(2031, 0, 6, 17) / 1000;
 
 const CASES = [
   // Typed and never left: the close is the first way out of the field.
@@ -186,6 +193,118 @@ const CASES = [
       closeByWindowManager();
       await endsWithZero();
       assert.equal(column("Call the bank at nine", "count(*)"), "1");
+    },
+  },
+  // Parts of a date typed that make no date yet, with the stored Due untouched or changed by
+  // another process meanwhile: nothing can be stored, so the window stays and names the field;
+  // kept open, focus is back in it with the parts, and the rest typed stores the user's date.
+  ...[
+    { name: "a Due typed in part", theirs: null },
+    { name: "a Due typed in part over another process's change", theirs: THEIRS },
+  ].map(({ name, theirs }) => ({
+    part: 1,
+    name: `${name} is named by the close, which stores nothing; kept open, it is finished in its field`,
+    async run() {
+      await openWindow(["Call the bank"]);
+      const sheet = await openSheet("Call the bank");
+      const due = await sheet.findElement(By.xpath(".//label[normalize-space()='Due']/following-sibling::input"));
+      await desktop.driver.executeScript("arguments[0].focus()", due);
+      const typing = { to: due, what: "Due", real: true };
+      await desktop.user.typeReal("12/24", typing);
+      const parts = () => desktop.driver.executeScript("return arguments[0].validity.badInput", due);
+      await waitFor("the parts in the field", parts, 30000);
+      if (theirs !== null) {
+        desktop.sql(`UPDATE tasks SET due_at = ${theirs} WHERE title = 'Call the bank'`);
+        const note = () => due.findElement(By.xpath("ancestor::*[contains(@class,'qlm-field')]")).getText();
+        await waitFor("the note under the field", async () => (await note()).includes("Changed elsewhere"), 30000);
+      }
+      closeByWindowManager();
+      const listed = await dialogTitled("Not everything is saved");
+      assert.match(listed, /Due · Call the bank/);
+      assert.match(listed, /Typed in part/);
+      assert.equal(isRunning(desktop.pid), true);
+      assert.equal(column("Call the bank", "due_at"), theirs === null ? "" : String(theirs));
+
+      await desktop.user.click(await findButton("Keep window open"));
+      await desktop.user.closed(".closing-dialog", "the closing dialog");
+      await waitFor("focus back in Due", () => desktop.driver.executeScript("return document.activeElement === arguments[0]", due));
+      assert.equal(await parts(), true);
+      // Focus given back starts at the field's first part: the whole date, committed by Enter.
+      await desktop.user.typeReal("12/24/2030", typing);
+      await desktop.user.press("Return", typing);
+      const mine = String(Date.UTC(2030, 11, 24, 17) / 1000);
+      await waitFor("the user's date stored", () => column("Call the bank", "due_at") === mine, 30000);
+      closeByWindowManager();
+      await endsWithZero();
+      assert.equal(column("Call the bank", "due_at"), mine);
+    },
+  })),
+  // A quick add, the Board's add, a quick note and an update that failed on the lock and came back
+  // into the field, then edited there: still the user's sent entry, which the close sends as the
+  // field holds it once the plan is free.
+  ...[
+    { part: 2, name: "Today's quick add", field: 'input[aria-label="New task"]', stored: "SELECT count(*) FROM tasks WHERE title = 'Buy stamps x'" },
+    { part: 2, name: "the Board's add", page: "Board", field: 'input[aria-label="Add a task"]', stored: "SELECT count(*) FROM tasks WHERE title = 'Buy stamps x'" },
+    { part: 3, name: "a quick note", page: "Notes", field: 'input[aria-label="New quick note"]', stored: "SELECT count(*) FROM quick_notes WHERE body = 'Buy stamps x'" },
+    { part: 3, name: "an update", sheet: true, field: 'input[aria-label="Add an update"]', stored: "SELECT count(*) FROM task_comments WHERE body = 'Buy stamps x'" },
+  ].map(({ part, name, page, sheet, field: css, stored }) => ({
+    part,
+    name: `${name} that failed, came back into its field and was edited there is sent as edited`,
+    async run() {
+      await openWindow(["Call the bank"]);
+      if (page) await goTo(page);
+      if (sheet) await openSheet("Call the bank");
+      const field = await find(css);
+      const lock = await desktop.holdWriteLock();
+      await typeInto(field, "Buy stamps", { enter: true });
+      await waitFor("the entry sent", async () => (await valueOf(field)) !== "Buy stamps", 30000);
+      // It waits out the window's 10 s for the lock, fails and comes back into the empty field.
+      await waitFor("the entry back in its field", async () => (await valueOf(field)) === "Buy stamps", 60000);
+      await lock.rollback();
+      await typeInto(field, " x");
+      closeByWindowManager();
+      await endsWithZero();
+      assert.equal(desktop.sql(stored), "1");
+      assert.equal(desktop.sql(stored.replace("'Buy stamps x'", "'Buy stamps'")), "0");
+    },
+  })),
+  {
+    part: 4,
+    name: "with the plan locked, three fields unsaved are named after one wait; closed again while still locked they are named again, and once it is free all are stored",
+    async run() {
+      await openWindow(["Call the bank"]);
+      const sheet = await openSheet("Call the bank");
+      const lock = await desktop.holdWriteLock();
+      const title = await sheet.findElement(By.css(".task-title-input input"));
+      await typeInto(title, " at nine", { enter: true });
+      const titleField = () => title.findElement(By.xpath("ancestor::*[contains(@class,'qlm-field')]")).getText();
+      await waitFor("the title marked", async () => (await titleField()).includes("Not saved."), 60000);
+      // The project is left for the notes: its save waits for the lock as the window is closed.
+      await typeInto(await sheet.findElement(By.css('input[placeholder="Client, area or project"]')), "Home");
+      await typeInto(await sheet.findElement(By.css("textarea")), "Ask for the deposit");
+      const asked = Date.now();
+      closeByWindowManager();
+      let listed = await dialogTitled("Not everything is saved");
+      const took = Date.now() - asked;
+      // Each write waiting out the plan's 10 s in turn, three fields took 30 s; one wait is 10 s.
+      assert.ok(took < 20000, `named after ${took} ms`);
+      for (const [where, text] of [["Title", "Call the bank at nine"], ["Project", "Home"], ["Notes", "Ask for the deposit"]]) {
+        assert.match(listed, new RegExp(`${where} · Call the bank`));
+        assert.match(listed, new RegExp(`“${text}”`));
+      }
+
+      // Closed again with the plan still locked: tried again, and named again.
+      closeByWindowManager();
+      await dialogTitled("Saving your changes");
+      listed = await dialogTitled("Not everything is saved");
+      assert.match(listed, /Notes · Call the bank/);
+      assert.equal(isRunning(desktop.pid), true);
+
+      // Closed again once the plan is free: everything is stored and the window goes.
+      await lock.rollback();
+      closeByWindowManager();
+      await endsWithZero();
+      assert.equal(desktop.sql("SELECT title || '|' || project || '|' || notes FROM tasks"), "Call the bank at nine|Home|Ask for the deposit");
     },
   },
   {

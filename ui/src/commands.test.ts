@@ -113,6 +113,31 @@ describe("in the desktop shell", () => {
     // The listing was never answered, and was not waited for.
     expect(host.posted.map((p) => p.cmd)).toEqual(["plan_list_tasks", "plan_update_task", "plan_add_note"]);
   });
+
+  it.each<[string, "ok" | "refused" | "locked", string[], string[]]>([
+    ["stored, the next goes out", "ok", ["plan_update_task", "plan_add_note"], ["stored", "stored"]],
+    ["refused by the plan, the next goes out", "refused", ["plan_update_task", "plan_add_note"], ["Give the task a name.", "stored"]],
+    ["failing on the lock, the rest fail at once, unsent", "locked", ["plan_update_task"], ["database is locked", "database is locked"]],
+  ])("writes in turn go one after another, after those on their way: the one before %s", async (_name, first, sent, outcomes) => {
+    const outcome = (call: Promise<unknown>) => call.then(() => "stored", (error: unknown) => String(error));
+    const before = outcome(c.planCommands.update(1, { title: "" }));
+    const end = c.writeInTurn();
+    const note = outcome(c.planCommands.addNote("Buy stamps"));
+    // Nothing goes out while the write before waits for the plan.
+    await Promise.resolve();
+    expect(host.posted.map((p) => p.cmd)).toEqual(["plan_update_task"]);
+    if (first === "ok") host.ok(1, {});
+    else host.fail(1, first === "refused" ? "Give the task a name." : "database is locked");
+    await vi.waitFor(() => expect(host.posted.map((p) => p.cmd)).toEqual(sent));
+    if (sent.length === 2) host.ok(2, []);
+    expect([await before, await note]).toEqual(outcomes);
+
+    // Ended, writes go out as they are asked for again, also with the plan locked before.
+    end();
+    void c.planCommands.addNote("Post the forms");
+    void c.planCommands.addNote("Call Ada");
+    expect(host.posted.slice(-2).map((p) => p.args.body)).toEqual(["Post the forms", "Call Ada"]);
+  });
 });
 
 describe("in a plain browser", () => {

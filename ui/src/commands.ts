@@ -88,7 +88,50 @@ export const closeWindow = (): Promise<unknown> =>
 // The plan writes on their way, so that a window closing can wait for them to be stored or to fail.
 const writing = new Set<Promise<unknown>>();
 
-function write<T>(call: Promise<T>): Promise<T> {
+/**
+ * Plan writes sent one after another, each once those before it have settled; once one failed
+ * without reaching the plan (its file locked past the plan's wait), the rest fail at once with
+ * that failure, unsent. The plan takes its writes one at a time and each waits for the lock in
+ * turn: sent all at once, every one of them would wait it out.
+ */
+interface InTurn {
+  last: Promise<unknown>;
+  unreached?: { error: unknown };
+}
+
+let inTurn: InTurn | undefined;
+
+/** Settles with `call`, noting in `turn` a failure that did not reach the plan. */
+const heard = (turn: InTurn, call: Promise<unknown>) =>
+  call.then(undefined, (error: unknown) => {
+    if (!isRefusal(error)) turn.unreached ??= { error };
+  });
+
+function sendInTurn<T>(turn: InTurn, send: () => Promise<T>): Promise<T> {
+  const call = turn.last.then(() => {
+    if (turn.unreached) throw turn.unreached.error;
+    return send();
+  });
+  turn.last = heard(turn, call);
+  return call;
+}
+
+/**
+ * From now on the plan writes go in turn (see InTurn), after those on their way, until the
+ * returned function is called; then they go out as they are asked for again. The window's closing
+ * saves this way, so that it says what is not stored after one wait for the lock, not one per write.
+ */
+export function writeInTurn(): () => void {
+  const turn: InTurn = { last: Promise.resolve() };
+  turn.last = Promise.all([...writing].map((call) => heard(turn, call)));
+  inTurn = turn;
+  return () => {
+    if (inTurn === turn) inTurn = undefined;
+  };
+}
+
+function write<T>(send: () => Promise<T>): Promise<T> {
+  const call = inTurn ? sendInTurn(inTurn, send) : send();
   writing.add(call);
   const done = () => void writing.delete(call);
   call.then(done, done);
@@ -103,26 +146,26 @@ export async function writesSettled(): Promise<void> {
 export const planCommands = {
   list: listTasks,
   create: (title: string, bucket?: Bucket, project?: string) =>
-    write(callCommand<Task>("plan_create_task", { title, bucket, project })),
-  update: (id: number, patch: TaskPatch) => write(callCommand<Task>("plan_update_task", { id, patch })),
-  toggleTimer: (id: number) => write(callCommand<Task>("plan_toggle_timer", { id })),
-  remove: (id: number) => write(callCommand<null>("plan_delete_task", { id })),
-  attachFile: (id: number, path: string) => write(callCommand<Task>("plan_attach_file", { id, path })),
-  detachFile: (id: number, fileId: number) => write(callCommand<Task>("plan_detach_file", { id, fileId })),
-  comment: (id: number, body: string) => write(callCommand<Task>("plan_add_comment", { id, body })),
+    write(() => callCommand<Task>("plan_create_task", { title, bucket, project })),
+  update: (id: number, patch: TaskPatch) => write(() => callCommand<Task>("plan_update_task", { id, patch })),
+  toggleTimer: (id: number) => write(() => callCommand<Task>("plan_toggle_timer", { id })),
+  remove: (id: number) => write(() => callCommand<null>("plan_delete_task", { id })),
+  attachFile: (id: number, path: string) => write(() => callCommand<Task>("plan_attach_file", { id, path })),
+  detachFile: (id: number, fileId: number) => write(() => callCommand<Task>("plan_detach_file", { id, fileId })),
+  comment: (id: number, body: string) => write(() => callCommand<Task>("plan_add_comment", { id, body })),
   notes: () => callCommand<QuickNote[]>("plan_list_notes"),
-  addNote: (body: string) => write(callCommand<QuickNote[]>("plan_add_note", { body })),
-  finishNote: (id: number) => write(callCommand<QuickNote[]>("plan_finish_note", { id })),
-  noteToTask: (id: number) => write(callCommand<Task>("plan_note_to_task", { id })),
+  addNote: (body: string) => write(() => callCommand<QuickNote[]>("plan_add_note", { body })),
+  finishNote: (id: number) => write(() => callCommand<QuickNote[]>("plan_finish_note", { id })),
+  noteToTask: (id: number) => write(() => callCommand<Task>("plan_note_to_task", { id })),
   activity: (limit?: number) => callCommand<ActivityEntry[]>("plan_activity", { limit: limit ?? 50 }),
   report: (from: number, to: number) => callCommand<Report>("plan_report", { from, to }),
   saveTextFile: (path: string, contents: string) => callCommand<null>("save_text_file", { path, contents }),
   assistant: (request: AssistantRequest) => callCommand<AssistantAnswer>("ai_plan_assistant", { request }),
   quillmarkStatus: () => callCommand<ImportStatus>("quillmark_status"),
-  quillmarkImport: () => write(callCommand<ImportSummary>("quillmark_import")),
+  quillmarkImport: () => write(() => callCommand<ImportSummary>("quillmark_import")),
   routines: () => callCommand<Routine[]>("plan_list_routines"),
-  saveRoutine: (routine: RoutineInput) => write(callCommand<Routine>("plan_save_routine", { routine })),
-  deleteRoutine: (id: number) => write(callCommand<null>("plan_delete_routine", { id })),
+  saveRoutine: (routine: RoutineInput) => write(() => callCommand<Routine>("plan_save_routine", { routine })),
+  deleteRoutine: (id: number) => write(() => callCommand<null>("plan_delete_routine", { id })),
   /** The preview has no native events, so outside the shell this subscribes to nothing. */
   onUpdated: (handler: (event: NativeEvent<null>) => void): Promise<() => unknown> =>
     isDesktop() ? listenEvent<null>("plan-updated", handler) : Promise.resolve(() => {}),

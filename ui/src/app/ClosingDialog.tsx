@@ -19,7 +19,13 @@ function UnsavedList({ items }: { items: readonly UnsavedItem[] }) {
             {item.where}
             {item.unanswered && " · Not answered"}
           </span>
-          {item.text.trim() === "" ? <span className="muted">Left empty</span> : <span className="closing-text">“{shownText(item.text)}”</span>}
+          {item.partial ? (
+            <span className="muted">Typed in part</span>
+          ) : item.text.trim() === "" ? (
+            <span className="muted">Left empty</span>
+          ) : (
+            <span className="closing-text">“{shownText(item.text)}”</span>
+          )}
           {item.refused !== undefined && <span className="closing-refused">{item.refused}</span>}
         </li>
       ))}

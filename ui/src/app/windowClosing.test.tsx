@@ -118,6 +118,12 @@ const closeSheet = async () => {
   await userEvent.click(within(screen.getByRole("dialog", { name: "Task" })).getByRole("button", { name: "Close" }));
   await waitFor(() => expect(screen.queryByRole("dialog", { name: "Task" })).toBeNull());
 };
+/** "Buy stamps" sent from `field` while the plan is locked: it fails and comes back into the field. */
+const failBack = async (field: string) => {
+  writes = "locked";
+  await type(field, "Buy stamps{Enter}");
+  await waitFor(() => expect(screen.getByRole("textbox", { name: field })).toHaveValue("Buy stamps"));
+};
 const goTo = (page: string) => userEvent.click(within(screen.getByRole("navigation", { name: "Pages" })).getByRole("button", { name: page }));
 
 /** The closing dialog's items, each as where it was typed and the text shown. */
@@ -176,12 +182,33 @@ describe("closing the window", { timeout: 30_000 }, () => {
     {
       name: "a quick add that failed back into its empty field is sent again",
       before: async () => {
-        writes = "locked";
-        await type("New task", "Buy stamps{Enter}");
-        await waitFor(() => expect(screen.getByRole("textbox", { name: "New task" })).toHaveValue("Buy stamps"));
+        await failBack("New task");
       },
       atClose: "ok",
       sent: ["create Buy stamps"],
+    },
+    ...[
+      { field: "New task", sent: "create Buy stamps x" },
+      { field: "New quick note", sent: 'plan_add_note {"body":"Buy stamps x"}', page: "Notes" },
+    ].map(({ field, sent, page }) => ({
+      name: `a failed entry back in its field (${field}), edited since, is sent as the field holds it`,
+      before: async () => {
+        if (page) await goTo(page);
+        await failBack(field);
+        await type(field, "{End} x");
+      },
+      atClose: "ok" as const,
+      sent: [sent],
+    })),
+    {
+      name: "a failed entry back in its field, emptied and typed anew, is text merely typed",
+      before: async () => {
+        await failBack("New task");
+        await userEvent.clear(screen.getByRole("textbox", { name: "New task" }));
+        await type("New task", "Post");
+      },
+      atClose: "ok",
+      sent: [],
     },
     {
       name: "a routine whose save failed is sent again once",
@@ -206,15 +233,15 @@ describe("closing the window", { timeout: 30_000 }, () => {
         await type("Project", "Home");
       },
       atClose: "locked",
-      sent: ["update title=Call the bank at 9", "update project=Home"],
+      // The first write found the plan locked: the rest fail at once, unsent, instead of each
+      // waiting out the plan's wait for the lock in turn.
+      sent: ["update title=Call the bank at 9"],
       left: ["Title · Call the bank “Call the bank at 9”", "Project · Call the bank “Home”"],
     },
     {
       name: "held entries that fail again are listed; a message to the assistant is listed, not sent",
       before: async () => {
-        writes = "locked";
-        await type("New task", "Buy stamps{Enter}");
-        await waitFor(() => expect(screen.getByRole("textbox", { name: "New task" })).toHaveValue("Buy stamps"));
+        await failBack("New task");
         await userEvent.click(screen.getByRole("button", { name: "Ask AI" }));
         await type("Tell Quillmark AI what to plan", "Move the invoice{Control>}{Enter}{/Control}");
         await screen.findByText(/wasn't answered|The assistant is not reachable/);
@@ -376,6 +403,69 @@ describe("closing the window", { timeout: 30_000 }, () => {
     expect(tasks[0].title).toBe("Call the bank at 9");
     expect(screen.queryByRole("dialog", { name: /saved|Saving/ })).toBeNull();
     expect(closed()).toBe(false);
+  });
+
+  it("asked again while it lists what is unsaved, it tries again: what remains is listed, and once nothing is left the window goes", async () => {
+    await mount();
+    await openTask("Call the bank");
+    writes = "locked";
+    await type("Title", " at 9{Enter}");
+    await screen.findByText(/^Not saved/);
+    await type("Notes", "Ask for Ada");
+    await requestClose();
+    await screen.findByRole("dialog", { name: "Not everything is saved" });
+    expect(items()).toEqual(["Title · Call the bank “Call the bank at 9”", "Notes · Call the bank “Ask for Ada”"]);
+
+    // Still locked: tried again, both listed again.
+    let from = host.posted.length;
+    await requestClose();
+    await waitFor(() => expect(writesSince(from).map(said)).toEqual(["update title=Call the bank at 9"]));
+    await screen.findByRole("dialog", { name: "Not everything is saved" });
+    expect(items()).toEqual(["Title · Call the bank “Call the bank at 9”", "Notes · Call the bank “Ask for Ada”"]);
+    expect(closed()).toBe(false);
+
+    writes = "ok";
+    from = host.posted.length;
+    await requestClose();
+    await waitFor(() => expect(closed()).toBe(true));
+    expect(writesSince(from).map(said)).toEqual(["update title=Call the bank at 9", "update notes=Ask for Ada"]);
+  });
+
+  it("the close's writes go in turn after those on their way; once one fails on the lock the rest fail unsent, and kept open, writes go out as usual", async () => {
+    await mount();
+    await openTask("Call the bank");
+    writes = "held";
+    await userEvent.click(within(screen.getByRole("group", { name: "Status" })).getByRole("button", { name: "In progress" }));
+    await type("Title", " at 9");
+    const from = host.posted.length;
+    await requestClose();
+    // Nothing more goes out while the write before the close waits for the plan.
+    await settled();
+    expect(writesSince(from)).toEqual([]);
+    await answerHeld("locked");
+    await screen.findByRole("dialog", { name: "Not everything is saved" });
+    expect(writesSince(from)).toEqual([]);
+    expect(items()).toEqual(["Title · Call the bank “Call the bank at 9”"]);
+
+    await userEvent.click(screen.getByRole("button", { name: "Keep window open" }));
+    await waitFor(() => expect(screen.queryByRole("dialog", { name: "Not everything is saved" })).toBeNull());
+    writes = "ok";
+    await type("Project", "Home");
+    await userEvent.tab();
+    await waitFor(() => expect(writesSince(from).map(said)).toContain("update project=Home"));
+  });
+
+  it("when the window refuses to close after the fields were saved, focus goes back to the field the user was in", async () => {
+    host.answer("window.close", () => ({ error: "Command window.close not found" }));
+    await mount();
+    await openTask("Call the bank");
+    await type("Title", " at 9");
+    const title = screen.getByRole("textbox", { name: "Title" });
+    await requestClose();
+    await waitFor(() => expect(toastAdd).toHaveBeenCalledWith(expect.objectContaining({ title: "Couldn't close the window" })));
+    expect(tasks[0].title).toBe("Call the bank at 9");
+    await waitFor(() => expect(title).toHaveFocus());
+    expect(screen.getByRole("dialog", { name: "Task" })).toBeInTheDocument();
   });
 
   it("says so when the window refuses to close, and the next request closes it", async () => {

@@ -2,7 +2,7 @@
 // window goes once it is stored. What cannot be stored is not dropped unseen: the window stays and
 // says what it is, with a way to close anyway.
 import { useCallback, useRef, useState } from "react";
-import { closeWindow, errorToast, onCloseRequested, writesSettled } from "../commands";
+import { closeWindow, errorToast, onCloseRequested, writeInTurn, writesSettled } from "../commands";
 import { flushEntries, flushValues, unsentEntries, useSubscription, type FlushRefusal, type ValueDrafts } from "../design";
 import { flushRoutineEdits, unsavedRoutines } from "../features/routines/routineEdits";
 import { unsavedFields, useApp } from "../state";
@@ -16,6 +16,8 @@ export interface UnsavedItem {
   unanswered?: boolean;
   /** The plan's refusal of the text, when it refused it. */
   refused?: string;
+  /** Parts of a date or time typed that make no value yet: the field alone shows them. */
+  partial?: boolean;
 }
 
 export type ClosingStep =
@@ -29,11 +31,18 @@ export type ClosingStep =
   | { step: "closing" };
 
 export interface ClosingParts {
-  /** Saves what every field and dialog holds unsaved; resolves once all of it has settled. */
-  flush: () => Promise<void>;
+  /**
+   * Saves what every field and dialog holds unsaved; resolves once all of it has settled. `again`
+   * when the user asked again while told what is unsaved: they are in the dialog, not in a field.
+   */
+  flush: (again: boolean) => Promise<void>;
   /** What is not stored now, item by item. */
   unsaved: () => UnsavedItem[];
   closeWindow: () => Promise<unknown>;
+  /** The user kept the window while it saved: what they do from now on goes as usual. */
+  keptOpen: () => void;
+  /** The window stays after all (its close failed): focus goes back where the user was. */
+  stayed: () => void;
   /** Hears every change of step. */
   onStep: (step: ClosingStep) => void;
 }
@@ -42,7 +51,11 @@ export interface ClosingParts {
 export const SAVING_SHOWN_AFTER_MS = 500;
 
 export interface WindowClosing {
-  /** The user asked to close the window; a request while one is being handled is ignored. */
+  /**
+   * The user asked to close the window. Asked again while told what is unsaved, it tries again:
+   * what can now be stored is, and the window goes if nothing is left. A request while saving or
+   * closing is ignored.
+   */
   request: () => Promise<void>;
   closeAnyway: () => void;
   /** Keeps the window: what is unsaved stays as it was, with its usual retries. */
@@ -67,20 +80,23 @@ export function createWindowClosing(parts: ClosingParts): WindowClosing {
     go({ step: "closing" });
     parts.closeWindow().catch((error: unknown) => {
       go({ step: "open" });
+      parts.stayed();
       errorToast("Couldn't close the window")(error);
     });
   };
 
   return {
     async request() {
-      if (now.step !== "open") return;
+      if (now.step !== "open" && now.step !== "unsaved") return;
+      const again = now.step === "unsaved";
       const mine = ++request;
-      go({ step: "saving", shown: false });
+      // Asked again, the dialog stays up: it says it is saving, then what remains, if anything.
+      go({ step: "saving", shown: again });
       const timer = setTimeout(() => {
         if (mine === request && stepNow() === "saving") go({ step: "saving", shown: true });
       }, SAVING_SHOWN_AFTER_MS);
       flushing ??= parts
-        .flush()
+        .flush(again)
         .catch(() => undefined)
         .finally(() => (flushing = undefined));
       await flushing;
@@ -92,7 +108,9 @@ export function createWindowClosing(parts: ClosingParts): WindowClosing {
     },
     closeAnyway: close,
     keepOpen() {
-      if (now.step === "saving" || now.step === "unsaved") go({ step: "open" });
+      if (now.step !== "saving" && now.step !== "unsaved") return;
+      go({ step: "open" });
+      parts.keptOpen();
     },
   };
 }
@@ -111,7 +129,12 @@ async function flushAll(drafts: ValueDrafts): Promise<FlushRefusal[]> {
 /** What the fields and dialogs hold unsaved, in the words the window shows. */
 function unsavedItems(drafts: ValueDrafts, tasks: readonly Task[], refusedNow: readonly FlushRefusal[]): UnsavedItem[] {
   return [
-    ...unsavedFields(drafts, tasks, refusedNow).map(({ task, field, text, refused }) => ({ where: `${field} · ${task}`, text, refused })),
+    ...unsavedFields(drafts, tasks, refusedNow).map(({ task, field, text, refused, partial }) => ({
+      where: `${field} · ${task}`,
+      text,
+      refused,
+      partial,
+    })),
     ...unsentEntries().map(({ what, text, asks }) => ({ where: what, text, unanswered: asks })),
     ...unsavedRoutines().map((routine) => ({ where: routine.id == null ? "New routine" : "Routine", text: routine.title })),
   ];
@@ -129,13 +152,21 @@ export function useWindowClosing(): { step: ClosingStep; userWasAt: Element | nu
   // What the last flush found refused: gone from the drafts with their closed fields, still told.
   const refusedNow = useRef<readonly FlushRefusal[]>([]);
   const [step, setStep] = useState<ClosingStep>({ step: "open" });
+  // Ends the closing's writes in turn (see writeInTurn).
+  const endInTurn = useRef<() => void>(undefined);
   const [closing] = useState(() =>
     createWindowClosing({
-      flush: () => {
+      flush: (again) => {
         const at = document.activeElement;
-        const flushed = flushAll(fieldDrafts).then((refused) => {
-          refusedNow.current = refused;
-        });
+        const end = writeInTurn();
+        endInTurn.current = end;
+        const flushed = flushAll(fieldDrafts)
+          .then((refused) => {
+            // Asked again, the texts refused before are still not stored, and never will be.
+            refusedNow.current = again ? [...refusedNow.current, ...refused] : refused;
+          })
+          .finally(end);
+        if (again) return flushed;
         // Closing the window leaves the field the user is in. Its text is on its way already, so
         // leaving it sends nothing twice; a dialog opened later would move focus out of it once
         // the flush is over, and its text would go out again.
@@ -145,6 +176,11 @@ export function useWindowClosing(): { step: ClosingStep; userWasAt: Element | nu
       },
       unsaved: () => unsavedItems(fieldDrafts, tasks.current, refusedNow.current),
       closeWindow,
+      keptOpen: () => endInTurn.current?.(),
+      stayed: () => {
+        const at = userWasAt.current;
+        if (at instanceof HTMLElement && at.isConnected) at.focus();
+      },
       onStep: setStep,
     }),
   );

@@ -31,6 +31,7 @@ export {
   type SaveOutcome,
   type SaveValue,
   type TellFailure,
+  type UnsavedValue,
   type ValueDraft,
   type ValueDrafts,
 } from "./valueDraft";

@@ -36,7 +36,7 @@ interface Sender {
   asks: boolean;
 }
 
-/** An entry the field holds as failed: held apart, or back in the field as it came back. */
+/** An entry the field holds as failed: held apart, or back in the field (edited or not). */
 export interface UnsentEntry {
   what: string;
   text: string;
@@ -94,7 +94,7 @@ function sendEntry(key: string, out: { draft: EntryDraft | undefined; text: stri
 
 /**
  * Sends again now, quietly, the failed entries of every field whose entries are stored (held apart,
- * or back in the field as they came back); text merely typed stays. Resolves once these and the
+ * or back in the field, as the field holds it now); text merely typed stays. Resolves once these and the
  * sends on their way have settled; what fails is held as before.
  */
 export async function flushEntries(): Promise<void> {

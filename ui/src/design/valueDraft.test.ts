@@ -91,7 +91,10 @@ async function run(steps: Step[]): Promise<Outcome> {
     else if (step[0] === "flush") flushing = flushValues(store);
     else if (step[0] === "flushed") {
       const refused = (await flushing!).map(({ text, message }) => `${text}: ${message}`);
-      flushed = { refused, unsaved: unsavedValues(store).map(({ text, refused: why }) => (why ? `${text}: ${why}` : text)) };
+      flushed = {
+        refused,
+        unsaved: unsavedValues(store).map(({ text, refused: why, partial }) => (partial ? `parts: "${text}"` : why ? `${text}: ${why}` : text)),
+      };
     } else saveUnshown(store, KEY, false);
   }
   const draft = store.get(KEY);
@@ -267,7 +270,15 @@ describe("a value field's draft", () => {
     ["a field still shown is not sent for", [["type", "Notes"], ["commit"], ["fail"], ["close while shown"]], { sent: ["Notes"], failed: true }],
     // The window closing: what is sent, what goes with its field, what stays listed, and no toast.
     ["closing the window sends the typing once, and nothing is left", [["type", "Call Ada"], ["flush"], ["answer"], ["flushed"]], { sent: ["Call Ada"], flushed: { refused: [], unsaved: [] }, told: [] }],
-    ["closing the window leaves a date half typed to go with its field", [["type parts"], ["flush"], ["flushed"]], { sent: [], flushed: { refused: [], unsaved: [] } }],
+    // Parts that make no value are not sent, and listed while their field shows them; a field
+    // that went took them with it.
+    ["closing the window lists a date half typed in its field, and sends nothing", [["type parts"], ["flush"], ["flushed"]], { sent: [], flushed: { refused: [], unsaved: ['parts: ""'] } }],
+    [
+      "closing the window lists a date half typed over a change made elsewhere, and sends nothing",
+      [["type parts"], ["elsewhere", "2031-01-06"], ["flush"], ["flushed"]],
+      { sent: [], flushed: { refused: [], unsaved: ['parts: ""'] } },
+    ],
+    ["closing the window after a date half typed went with its field lists nothing", [["type parts"], ["close"], ["flush"], ["flushed"]], { sent: [], flushed: { refused: [], unsaved: [] } }],
     [
       "closing the window sends no text the plan refused, and lists it with the refusal",
       [["type", " "], ["commit"], ["answer"], ["flush"], ["flushed"]],

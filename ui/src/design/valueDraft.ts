@@ -204,13 +204,22 @@ export async function flushValues(store: ValueDrafts): Promise<FlushRefusal[]> {
 }
 
 /**
- * The drafts the store holds that are not stored, by key: a failed text, or one the plan refused
- * that its field still shows. Typing that makes no value (a date half typed) goes with its field.
+ * The drafts the store holds that are not stored, by key: a failed text, one the plan refused that
+ * its field still shows, or parts typed that make no value yet (a date half typed), which only the
+ * field shows: once the field goes they go with it (see saveUnshown).
  */
-export const unsavedValues = (store: ValueDrafts): { key: string; text: string; refused?: string }[] =>
-  store.keys().flatMap((key) => {
+export interface UnsavedValue {
+  key: string;
+  text: string;
+  refused?: string;
+  partial?: true;
+}
+
+export const unsavedValues = (store: ValueDrafts): UnsavedValue[] =>
+  store.keys().flatMap((key): UnsavedValue[] => {
     const draft = store.get(key);
-    if (!draft || draft.partial) return [];
+    if (!draft) return [];
+    if (draft.partial) return [{ key, text: draft.text, partial: true }];
     const refused = draft.refused?.text === draft.text ? draft.refused.message : undefined;
     return draft.failed || refused !== undefined ? [{ key, text: draft.text, refused }] : [];
   });

@@ -2,7 +2,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { createDraftStore, type SaveValue, type ValueDraft } from "../design";
 import { taskRecord } from "../../test/taskRecord.mjs";
-import { dropTaskDrafts, fieldDraftKey, saveDraftsOfClosedFields } from "./fieldDrafts";
+import { dropTaskDrafts, fieldDraftKey, saveDraftsOfClosedFields, unsavedFields } from "./fieldDrafts";
 
 function drafts() {
   const store = createDraftStore<ValueDraft>();
@@ -35,5 +35,17 @@ describe("the tasks' field drafts", () => {
     const { store } = drafts();
     dropTaskDrafts(store, 1);
     expect(store.keys()).toEqual(["12:notes", "2:due_at"]);
+  });
+
+  it("names what is not stored by task and field: a failed date in words, parts typed as parts", () => {
+    const store = createDraftStore<ValueDraft>();
+    const save = vi.fn<SaveValue>();
+    store.set(fieldDraftKey(1, "due_at"), { text: "2026-12-24", base: "", failed: true, again: false, save });
+    store.set(fieldDraftKey(2, "due_at"), { text: "", base: "", failed: false, partial: true, again: false, save });
+    const tasks = [taskRecord(1, { title: "Buy stamps" }), taskRecord(2, { title: "Post the forms" })];
+    expect(unsavedFields(store, tasks)).toEqual([
+      { task: "Buy stamps", field: "Due", text: "Dec 24, 2026", refused: undefined, partial: undefined },
+      { task: "Post the forms", field: "Due", text: "", refused: undefined, partial: true },
+    ]);
   });
 });

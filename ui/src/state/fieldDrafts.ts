@@ -1,7 +1,7 @@
 // What the user typed into a task's fields and has not stored yet, by task and field: it outlives
 // the sheet, so that a sheet opened again shows it and a save that failed after the sheet closed
 // goes out again.
-import { readableInput, saveUnshown, unsavedValues, type FlushRefusal, type ValueDrafts } from "../design";
+import { readableInput, saveUnshown, unsavedValues, type FlushRefusal, type UnsavedValue, type ValueDrafts } from "../design";
 import type { Task } from "../types";
 
 export type DraftField = "title" | "project" | "notes" | "due_at" | "remind_at";
@@ -24,6 +24,8 @@ export interface UnsavedField {
   field: string;
   text: string;
   refused?: string;
+  /** Parts typed that make no value yet: the field alone shows them. */
+  partial?: true;
 }
 
 export const fieldDraftKey = (taskId: number, field: DraftField) => `${taskId}:${field}`;
@@ -46,11 +48,12 @@ export function saveDraftsOfClosedFields(drafts: ValueDrafts, listed: readonly T
  * with their closed fields.
  */
 export function unsavedFields(drafts: ValueDrafts, tasks: readonly Task[], refusedNow: readonly FlushRefusal[] = []): UnsavedField[] {
-  const refusals = refusedNow.map(({ key, text, message }) => ({ key, text, refused: message }));
-  return [...unsavedValues(drafts), ...refusals].map(({ key, text, refused }) => {
+  const refusals = refusedNow.map(({ key, text, message }): UnsavedValue => ({ key, text, refused: message }));
+  return [...unsavedValues(drafts), ...refusals].map(({ key, text, refused, partial }) => {
     const { label, input } = FIELDS[key.slice(key.indexOf(":") + 1) as DraftField];
     const task = tasks.find((t) => t.id === taskOfKey(key));
-    return { task: task?.title ?? "A task", field: label, text: input ? readableInput(input, text) : text, refused };
+    const shown = input && !partial ? readableInput(input, text) : text;
+    return { task: task?.title ?? "A task", field: label, text: shown, refused, partial };
   });
 }
 
