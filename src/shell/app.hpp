@@ -75,7 +75,8 @@ bool valid_event_name(std::string_view name);
 
 // Runs the application until the window is closed, then ends the process with status 0. A page that
 // listens for "close-requested" is asked first when the user closes the window, and closes it
-// itself through window.close (services.cpp).
+// itself through window.close; SIGTERM, SIGINT and SIGHUP end the session, told to a page that
+// listens for "session-ending", and end the process with status 0 within a bound (services.cpp).
 [[noreturn]] void run(AppConfig config, const SetupHook& setup, InvokeHandler handler, int argc,
                       char** argv);
 
