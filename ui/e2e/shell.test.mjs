@@ -56,9 +56,9 @@ describe("inside the desktop shell", () => {
     const { page, close, bridge } = await open("?demo", { bridge: { plan_list_tasks: () => tasks } });
     await page.getByRole("heading", { level: 1, name: "Today" }).waitFor();
     assert.equal(await page.locator(".ws-count").innerText(), "1");
-    // To the plan's changes, and to the user closing the window.
-    await until("the page to listen", () => bridge.listeners.length === 2);
-    assert.deepEqual(bridge.listeners.map((l) => l.event).sort(), ["close-requested", "plan-updated"]);
+    // To the plan's changes, to the user closing the window, and to the desktop session's end.
+    await until("the page to listen", () => bridge.listeners.length === 3);
+    assert.deepEqual(bridge.listeners.map((l) => l.event).sort(), ["close-requested", "plan-updated", "session-ending"]);
     tasks = [...tasks, taskRecord(2, { title: "Added elsewhere" })];
     await bridge.emit("plan-updated");
     await page.waitForFunction(() => document.querySelector(".ws-count")?.textContent === "2");
