@@ -180,6 +180,25 @@ describe("narrow windows", () => {
     await close();
   });
 
+  test("scrolled to the end of Today, the drawer closed by Escape gives focus back to the menu button and the page stays where it was", async () => {
+    const { page, close, failures } = await open("?demo", { width: 860, height: 620 });
+    await page.getByRole("heading", { level: 1, name: "Today" }).waitFor();
+    await page.locator(".today-list .task-row").first().waitFor();
+    const end = await page.evaluate(() => {
+      const root = document.scrollingElement;
+      root.scrollTop = root.scrollHeight;
+      return root.scrollTop;
+    });
+    assert.ok(end > 0, "Today does not scroll");
+    await page.getByRole("button", { name: "Open menu" }).click();
+    await page.waitForFunction(() => document.querySelector(".ws-side").contains(document.activeElement));
+    await page.keyboard.press("Escape");
+    await page.waitForFunction(() => document.activeElement?.getAttribute("aria-label") === "Open menu");
+    assert.equal(await page.evaluate(() => document.scrollingElement.scrollTop), end);
+    assert.deepEqual(failures, []);
+    await close();
+  });
+
   test("the drawer shows its labels even when the sidebar was collapsed", async () => {
     const { page, close } = await open("?demo");
     await page.getByRole("button", { name: "Collapse sidebar" }).click();
