@@ -67,7 +67,8 @@ using InvokeHandler = std::function<bool(Invocation&)>;
 // Runs once on the event-loop thread after the window exists and before any command is served;
 // throws to fail (its text is reported and the process ends with status 101). What it returns owns
 // the application's background work: it is released once the window has closed, before the
-// process ends, so that its threads are stopped and joined.
+// process ends, so that its threads are stopped and joined (on a thread of the shell's, while the
+// event loop still runs; the desktop session's end does not wait past its bound for it).
 using SetupHook = std::function<std::shared_ptr<void>(App&)>;
 
 // True for names made only of letters, digits, "-", "/", ":" and "_".
