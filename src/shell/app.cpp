@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "common/error.hpp"
 #include "shell/bridge_key.hpp"
@@ -437,6 +438,17 @@ void set_window_icon(Core& core) {
     gtk_window_set_icon(GTK_WINDOW(core.window), pixbuf);
 }
 
+// The window has closed. The application's background work ends on a thread of its own (the
+// worker first runs the commands the page sent), while the loop goes on taking the signals that
+// end the session; the loop ends once that work has.
+void window_destroyed(GtkWidget*, gpointer data) {
+    std::thread([core = static_cast<Core*>(data)->self.lock()] {
+        core->background.reset();
+        core->calls.stop_and_join();
+        run_on_main(gtk_main_quit);
+    }).detach();
+}
+
 void forget_view(GtkWidget*, gpointer data) {
     static_cast<Core*>(data)->view = nullptr;
 }
@@ -509,7 +521,7 @@ void build_window(Core& core) {
     hints.min_height = w.min_height;
     gtk_window_set_geometry_hints(GTK_WINDOW(core.window), nullptr, &hints, GDK_HINT_MIN_SIZE);
     gtk_container_add(GTK_CONTAINER(core.window), GTK_WIDGET(core.view));
-    g_signal_connect(core.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    g_signal_connect(core.window, "destroy", G_CALLBACK(window_destroyed), &core);
     watch_close(core);
     gtk_widget_show_all(core.window);
     // The page holds the window's keyboard focus from the start, whatever the toolkit chose as the
@@ -544,23 +556,17 @@ void run(AppConfig config, const SetupHook& setup, InvokeHandler handler, int ar
     detail::build_window(*core);
 
     App app = core->handle();
-    std::shared_ptr<void> background;
     try {
-        if (setup) background = setup(app);
+        if (setup) core->background = setup(app);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n",
                      e.what());
         std::fflush(stderr);
         std::_Exit(101);
     }
+    detail::watch_signals(*core);
     gtk_main();
-    background.reset();
-    core->calls.stop_and_join();
-    // Threads the application does not own (the web engine's) may still hold the shared objects;
-    // end without running destructors.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(0);
+    detail::end_process();
 }
 
 }  // namespace quillmark::shell

@@ -67,7 +67,8 @@ using InvokeHandler = std::function<bool(Invocation&)>;
 // Runs once on the event-loop thread after the window exists and before any command is served;
 // throws to fail (its text is reported and the process ends with status 101). What it returns owns
 // the application's background work: it is released once the window has closed, before the
-// process ends, so that its threads are stopped and joined.
+// process ends, so that its threads are stopped and joined (on a thread of the shell's, while the
+// event loop still runs; the desktop session's end does not wait past its bound for it).
 using SetupHook = std::function<std::shared_ptr<void>(App&)>;
 
 // True for names made only of letters, digits, "-", "/", ":" and "_".
@@ -75,7 +76,8 @@ bool valid_event_name(std::string_view name);
 
 // Runs the application until the window is closed, then ends the process with status 0. A page that
 // listens for "close-requested" is asked first when the user closes the window, and closes it
-// itself through window.close (services.cpp).
+// itself through window.close; SIGTERM, SIGINT and SIGHUP end the session, told to a page that
+// listens for "session-ending", and end the process with status 0 within a bound (services.cpp).
 [[noreturn]] void run(AppConfig config, const SetupHook& setup, InvokeHandler handler, int argc,
                       char** argv);
 

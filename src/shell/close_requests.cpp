@@ -3,7 +3,7 @@
 namespace quillmark::shell {
 
 std::optional<CloseRequests::Ask> CloseRequests::user_close(const Page& page) {
-    if (closing_ || !page.app_origin || !page.alive || !page.listening) return std::nullopt;
+    if (closing_ || !page.can_take()) return std::nullopt;
     const bool running = delivered_ != sent_;
     return Ask{++sent_, !running};
 }

@@ -25,7 +25,10 @@ class CloseRequests {
     struct Page {
         bool app_origin = false;  // the app's own page, not a refused or failed load
         bool alive = false;       // its web process has not gone
-        bool listening = false;   // at least one listener of kCloseRequestedEvent
+        bool listening = false;   // at least one listener of the event it would be sent
+
+        // Whether an event sent now can reach the page and be acted on.
+        bool can_take() const { return app_origin && alive && listening; }
     };
 
     // A request to deliver: its number, and whether the deadline must start (none was running).

@@ -15,6 +15,7 @@
 #include "shell/assets.hpp"
 #include "shell/close_requests.hpp"
 #include "shell/resources.hpp"
+#include "shell/session_end.hpp"
 
 namespace quillmark::shell::detail {
 
@@ -40,11 +41,15 @@ struct Core {
     std::weak_ptr<Core> self;
     std::string bridge_key;  // made at start; see bridge_key.hpp
     CallThreads calls;       // stopped and joined once the window has closed
+    // What the setup hook returned: the application's work beside the window, ended once the
+    // window has closed.
+    std::shared_ptr<void> background;
 
     // Main thread only.
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
     CloseRequests close_requests;   // see window_close.cpp
+    SessionEnd session_end;         // likewise
     bool web_process_gone = false;  // since the page shown committed
     guint close_deadline = 0;       // the source that ends an undelivered request's wait, or 0
 #ifdef QUILLMARK_TEST_HOOKS
@@ -107,10 +112,12 @@ void run_on_main(std::function<void()> fn);
 
 bool is_app_uri(std::string_view uri);
 
-// The user's close of the window and the page's own (window_close.cpp). watch_close connects to
-// the window and the view once they exist; close_window closes the window on a later turn of the
-// loop, after what is already on its way to the page; page_replaced is told of every new page.
+// The user's close of the window, the page's own and the session's end (window_close.cpp).
+// watch_close connects to the window and the view once they exist; watch_signals takes the
+// signals that end the session; close_window closes the window on a later turn of the loop, after
+// what is already on its way to the page; page_replaced is told of every new page.
 void watch_close(Core& core);
+void watch_signals(Core& core);
 void close_window(Core& core);
 void page_replaced(Core& core);
 
@@ -127,5 +134,8 @@ void open_dialog(Core& core, bool save, const nlohmann::json& options, const Res
 // Starts the same executable again with the same arguments, then ends this process; throws when
 // the new process cannot start.
 void restart_process(const Core& core);
+// Ends the process with status 0 once its output is written. No destructor runs: threads the
+// application does not own (the web engine's) may still hold the shared objects.
+[[noreturn]] void end_process();
 
 }  // namespace quillmark::shell::detail

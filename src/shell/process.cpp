@@ -39,6 +39,10 @@ void restart_process(const Core& core) {
     if (argv.empty()) argv.emplace_back();
     argv.front() = executable_path();
     launch_detached(argv);  // throws when the new process cannot start; this one then stays
+    end_process();
+}
+
+void end_process() {
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(0);

@@ -13,7 +13,9 @@
 //   process.restart               {}                                      none: the process ends
 //   resources.close               {"rid"}                                 null
 //   window.close                  {}                                      null; the window closes
-//                                                                         without asking the page
+//                                                                         without asking the page,
+//                                                                         after the commands sent
+//                                                                         before it have run
 //
 // Events the shell itself sends (each listener's callback gets {"event", "id", "payload"}):
 //   "close-requested" (payload null): the user closed the window (the window manager's close) and
@@ -21,6 +23,12 @@
 //   window.close, or keeps it and shows what is unsaved; closing again sends the event again. A
 //   page that has not run the event's delivery within CloseRequests::kDeliveryWait (hung), or
 //   whose web process has gone, does not hold the window (window_close.cpp).
+//   "session-ending" (payload null): the desktop session is ending (SIGTERM, SIGINT or SIGHUP:
+//   logout, shutdown, a kill) and the page listens for it. Nobody is there to ask: the page saves
+//   what it holds, shows no dialog, and closes the window with window.close. The process ends once
+//   the window has closed, or SessionEnd::kBound after the signal whatever the page does; a page
+//   that cannot take the event (none listening, its process gone) does not hold the window, and a
+//   second signal ends the process at once (session_end.hpp).
 // The application sends its own ("plan-updated") through App::emit.
 #include "common/error.hpp"
 #include "shell/args.hpp"

@@ -1,6 +1,11 @@
-// The user's close of the window, and the page's own. A page that listens for "close-requested" is
-// asked first and closes the window itself (window.close) once it has saved what it holds; one that
-// cannot take the request does not keep the window open.
+// The user's close of the window, the page's own, and the desktop session's end. A page that
+// listens for "close-requested" is asked first and closes the window itself (window.close) once it
+// has saved what it holds; one that cannot take the request does not keep the window open. The
+// session's end (a signal) is told to a page that listens for "session-ending", and ends the
+// process within SessionEnd::kBound whatever the page does.
+#include <glib-unix.h>
+
+#include <csignal>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -35,14 +40,18 @@ bool listens(Core& core, std::string_view event) {
     return false;
 }
 
+// The window's page as it stands, for `event` to be sent to it.
+CloseRequests::Page page_now(Core& core, std::string_view event) {
+    const char* uri = core.view ? webkit_web_view_get_uri(core.view) : nullptr;
+    return {.app_origin = uri && is_app_uri(uri),
+            .alive = !core.web_process_gone,
+            .listening = listens(core, event)};
+}
+
 // The window manager's close (its button, Alt+F4). TRUE keeps the window open.
 gboolean window_delete(GtkWidget*, GdkEvent*, gpointer data) {
     auto& core = *static_cast<Core*>(data);
-    const char* uri = core.view ? webkit_web_view_get_uri(core.view) : nullptr;
-    const auto ask =
-        core.close_requests.user_close({.app_origin = uri && is_app_uri(uri),
-                                        .alive = !core.web_process_gone,
-                                        .listening = listens(core, kCloseRequestedEvent)});
+    const auto ask = core.close_requests.user_close(page_now(core, kCloseRequestedEvent));
     if (!ask) {
         core.close_requests.close();
         stop_deadline(core);
@@ -66,7 +75,35 @@ void forget_window(GtkWidget*, gpointer data) {
 void web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
     auto& core = *static_cast<Core*>(data);
     core.web_process_gone = true;
-    if (core.close_requests.page_ended()) close_window(core);
+    // Both asked: each forgets what it had sent.
+    const bool asked_to_close = core.close_requests.page_ended();
+    const bool told_of_end = core.session_end.page_lost();
+    if (asked_to_close || told_of_end) close_window(core);
+}
+
+// SIGTERM, SIGINT or SIGHUP, taken on the main loop (the raw handler is GLib's, which only wakes
+// the loop): see session_end.hpp.
+gboolean session_signal(gpointer data) {
+    auto& core = *static_cast<Core*>(data);
+    switch (core.session_end.signalled(page_now(core, kSessionEndingEvent))) {
+        case SessionEnd::Step::end_now:
+            end_process();
+        case SessionEnd::Step::close_window:
+            close_window(core);
+            break;
+        case SessionEnd::Step::ask_page:
+            core.emit(std::string(kSessionEndingEvent), nullptr, [&core](bool ran) {
+                if (!ran && core.session_end.page_lost()) close_window(core);
+            });
+            break;
+    }
+    // Past the bound nothing is waited for. Nothing stored is harmed: each write is one
+    // transaction, and one cut off part-way is undone from its journal when the file is next
+    // opened; one still waiting for the plan's lock has written nothing.
+    g_timeout_add(
+        static_cast<guint>(SessionEnd::kBound.count()), [](gpointer) -> gboolean { end_process(); },
+        nullptr);
+    return G_SOURCE_CONTINUE;
 }
 
 }  // namespace
@@ -77,6 +114,11 @@ void watch_close(Core& core) {
     g_signal_connect(core.window, "destroy", G_CALLBACK(forget_window), &core);
     g_signal_connect(core.view, "web-process-terminated", G_CALLBACK(web_process_terminated),
                      &core);
+}
+
+void watch_signals(Core& core) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        g_unix_signal_add(signal, session_signal, &core);
 }
 
 void close_window(Core& core) {
@@ -96,6 +138,7 @@ void page_replaced(Core& core) {
     // A new page runs in a working web process, and has asked for nothing yet.
     core.web_process_gone = false;
     close_if_lost(core);
+    if (core.session_end.page_lost()) close_window(core);
 }
 
 }  // namespace quillmark::shell::detail

@@ -74,8 +74,10 @@ function untilReady(el, o, done) {
     const [x, y] = pointOf(r);
     const inside = x >= 0 && y >= 0 && x < innerWidth && y < innerHeight;
     const hit = inside ? document.elementFromPoint(x, y) : null;
-    // Out of the window, or under the page's sticky bar: brought into view once, as a user scrolls to it.
-    if (!scrolled && o.scroll && (!inside || hit?.closest(".bar"))) {
+    // Out of the window, or under the page's sticky bar: brought into view once, as a user scrolls to
+    // it. The bar's own controls stand in view wherever the page is scrolled.
+    const underBar = hit?.closest(".bar") && !e.closest(".bar");
+    if (!scrolled && o.scroll && (!inside || underBar)) {
       scrolled = true;
       e.scrollIntoView({ block: "center", inline: "nearest" });
       boxes.length = 0;

@@ -23,13 +23,14 @@ async function openWindow() {
   const desktop = await startDesktop({ exitStatus: true });
   opened = desktop;
   await desktop.pageReady();
-  // The page's own listeners of "close-requested" go, so that each case decides what listens. Event
-  // ids count up from 1, so every id up to one just given covers them all.
+  // The page's own listeners of "close-requested" and "session-ending" go, so that each case decides
+  // what listens. Event ids count up from 1, so every id up to one just given covers them all.
   const { value: last } = await desktop.listen("qm-ids");
   await desktop.driver.executeAsyncScript(
     `const done = arguments[arguments.length - 1];
      const ids = Array.from({ length: arguments[0] }, (_, i) => i + 1);
-     Promise.all(ids.map((eventId) => window.__qmTest.invoke("event.unlisten", { event: "close-requested", eventId })))
+     const events = ["close-requested", "session-ending"];
+     Promise.all(events.flatMap((event) => ids.map((eventId) => window.__qmTest.invoke("event.unlisten", { event, eventId }))))
        .then(done, done);`,
     last,
   );
@@ -127,13 +128,48 @@ test("a page that hangs does not keep the window: it closes once the request has
   assert.equal(await ended(20000), 0);
 });
 
-test("a page whose web process has gone does not keep the window", async () => {
-  const { desktop, pid, ended } = await openWindow();
-  assert.equal((await desktop.listen("close-requested")).ok, true);
+// Ends the page's web processes, and waits until they have.
+async function endWebProcesses(pid) {
   const webProcesses = webProcessesOf(pid);
   assert.notEqual(webProcesses.length, 0);
   for (const p of webProcesses) process.kill(p, "SIGKILL");
   await waitFor("the web process to end", () => webProcesses.every((p) => !isRunning(p)));
+}
+
+test("a page whose web process has gone does not keep the window", async () => {
+  const { desktop, pid, ended } = await openWindow();
+  assert.equal((await desktop.listen("close-requested")).ok, true);
+  await endWebProcesses(pid);
   closeByWindowManager(desktop);
+  assert.equal(await ended(AT_ONCE_MS), 0);
+});
+
+// The desktop session's end (a signal) with a page that cannot take it: nothing to wait for.
+for (const { name, before } of [
+  { name: "with no listener", before: async () => {} },
+  {
+    name: "with the page's web process gone",
+    async before({ desktop, pid }) {
+      assert.equal((await desktop.listen("session-ending")).ok, true);
+      await endWebProcesses(pid);
+    },
+  },
+]) {
+  test(`${name}, SIGTERM ends the program at once with status 0`, async () => {
+    const opened = await openWindow();
+    await before(opened);
+    process.kill(opened.pid, "SIGTERM");
+    assert.equal(await opened.ended(AT_ONCE_MS), 0);
+  });
+}
+
+test("a page that listens for the session's end hears it, and window.close ends the program", async () => {
+  const { desktop, pid, ended } = await openWindow();
+  const listened = await desktop.listen("session-ending");
+  assert.equal(listened.ok, true);
+  process.kill(pid, "SIGTERM");
+  const heard = await waitFor("the event", async () => (await desktop.events()).filter((e) => e.event === "session-ending").length === 1 && desktop.events());
+  assert.deepEqual(heard, [{ event: "session-ending", id: listened.value, payload: null }]);
+  await desktop.driver.executeScript('window.__qmTest.invoke("window.close", {})').catch(() => null);
   assert.equal(await ended(AT_ONCE_MS), 0);
 });

@@ -5,8 +5,9 @@
 // plan still cannot store, or a date typed in part, keeps the window open and is named there, after
 // one wait for the lock however many fields wait; a close asked again tries again. Each case ends
 // its window, so each has one of its own, and a failed save takes the window's whole wait for the
-// lock: tests/e2e/CMakeLists.txt runs the table in four parts side by side
-// (QUILLMARK_CLOSING_PART=1 to 4; unset, one run takes all of it).
+// lock: tests/e2e/CMakeLists.txt runs the table in five parts side by side
+// (QUILLMARK_CLOSING_PART=1 to 5; unset, one run takes all of it). The fifth is the desktop
+// session's end: a signal to the program.
 import assert from "node:assert/strict";
 import { afterEach, test } from "node:test";
 import { By, Key } from "selenium-webdriver";
@@ -354,3 +355,99 @@ const goTo = async (label) =>
   desktop.user.click(await waitFor(`the ${label} page button`, async () => (await desktop.driver.findElements(By.xpath(`//nav//button[span[normalize-space()='${label}']]`)))[0]));
 
 for (const c of CASES) test(c.name, { skip: PART !== undefined && String(c.part) !== PART }, () => c.run());
+
+// The desktop session's end (logout, shutdown, a kill): SIGTERM, SIGINT or SIGHUP to the program is a
+// close with nobody to ask. What the fields and failed entries hold is stored as at the user's
+// close, with no dialog, and the program ends with status 0 within the bound, also while another
+// process holds the plan's write lock the whole time, with nothing stored before harmed.
+const SESSION_BOUND_MS = 5000;
+// What a busy machine adds to the bound: the program's end seen through /proc, one look a tenth of
+// a second, and its timer's turn on a loaded event loop.
+const SEEN_WITHIN_MS = SESSION_BOUND_MS + 2000;
+// Well under the bound: an end that waited for it would not come within this.
+const AT_ONCE_MS = 3000;
+
+/** Sends `signal` to the program; its exit status once it has ended, and how long that took. */
+async function signalled(signal, timeoutMs = SEEN_WITHIN_MS) {
+  const from = Date.now();
+  process.kill(desktop.pid, signal);
+  const status = await desktop.ended(timeoutMs);
+  return { status, ms: Date.now() - from };
+}
+
+const plainPlan = () => desktop.sql("PRAGMA integrity_check");
+
+/** The sheet open on "Call the bank" with " at nine" typed into its title, another process holding the plan's write lock. */
+async function titleTypedUnderLock() {
+  await openWindow(["Call the bank"]);
+  const sheet = await openSheet("Call the bank");
+  const lock = await desktop.holdWriteLock();
+  const title = await sheet.findElement(By.css(".task-title-input input"));
+  await typeInto(title, " at nine");
+  return { lock, title };
+}
+
+const SIGNAL_CASES = [
+  ...[
+    { signal: "SIGTERM", field: ".task-title-input input", text: " at nine", stored: ["Call the bank at nine", "count(*)", "1"] },
+    { signal: "SIGINT", field: "textarea", text: "Ask for the deposit", stored: ["Call the bank", "notes", "Ask for the deposit"] },
+  ].map(({ signal, field, text, stored: [row, of, value] }) => ({
+    name: `${signal}: ${field === "textarea" ? "notes typed and not left are" : "a title typed and not left is"} stored, and the program ends with status 0`,
+    async run() {
+      await openWindow(["Call the bank"]);
+      const sheet = await openSheet("Call the bank");
+      await typeInto(await sheet.findElement(By.css(field)), text);
+      const { status, ms } = await signalled(signal);
+      assert.deepEqual({ status, within: ms <= SEEN_WITHIN_MS }, { status: 0, within: true }, `ended after ${ms} ms`);
+      assert.equal(column(row, of), value);
+    },
+  })),
+  {
+    name: "SIGHUP: a quick add that failed on the lock, back in its field, and a title typed are stored once the plan is free",
+    async run() {
+      await openWindow(["Call the bank"]);
+      const lock = await desktop.holdWriteLock();
+      const add = await find('input[aria-label="New task"]');
+      await typeInto(add, "Buy stamps", { enter: true });
+      // The add waits out the window's 10 s for the lock, fails, and comes back into its field.
+      await waitFor(
+        "the add back in its field, failed",
+        async () => (await desktop.driver.executeScript("return arguments[0].value", add)) === "Buy stamps" && (await desktop.driver.executeScript("return document.querySelector('.qlm-toast-title') !== null")),
+        60000,
+      );
+      await lock.rollback();
+      const sheet = await openSheet("Call the bank");
+      await typeInto(await sheet.findElement(By.css(".task-title-input input")), " at nine");
+      const { status, ms } = await signalled("SIGHUP");
+      assert.deepEqual({ status, within: ms <= SEEN_WITHIN_MS }, { status: 0, within: true }, `ended after ${ms} ms`);
+      assert.equal(column("Call the bank at nine", "count(*)"), "1");
+      assert.equal(column("Buy stamps", "count(*)"), "1");
+    },
+  },
+  {
+    name: "SIGTERM with another process holding the plan's write lock throughout: the program ends within the bound with status 0, and the plan is intact",
+    async run() {
+      const { lock } = await titleTypedUnderLock();
+      const { status, ms } = await signalled("SIGTERM");
+      await lock.rollback();
+      assert.deepEqual({ status, within: ms <= SEEN_WITHIN_MS }, { status: 0, within: true }, `ended after ${ms} ms`);
+      assert.equal(plainPlan(), "ok");
+      assert.equal(column("Call the bank", "count(*)"), "1");
+    },
+  },
+  {
+    name: "a second signal while the first waits for the plan ends the program at once, with status 0",
+    async run() {
+      const { lock, title } = await titleTypedUnderLock();
+      process.kill(desktop.pid, "SIGTERM");
+      // The page has taken the first: it leaves the field to save what it holds.
+      await waitFor("the page to save", () => desktop.driver.executeScript("return document.activeElement !== arguments[0]", title));
+      const { status, ms } = await signalled("SIGINT", AT_ONCE_MS);
+      await lock.rollback();
+      assert.equal(status, 0, `ended after ${ms} ms`);
+      assert.equal(plainPlan(), "ok");
+    },
+  },
+].map((c) => ({ ...c, part: 5 }));
+
+for (const c of SIGNAL_CASES) test(c.name, { skip: PART !== undefined && String(c.part) !== PART }, () => c.run());

@@ -181,12 +181,19 @@ describe("Escape and focus", () => {
     await waitFor("focus on Ask AI", async () => (await focused()) === "Ask AI");
   });
 
-  test("the narrow window's drawer takes focus, keeps the page inert, and closes on Escape", async () => {
+  test("the narrow window's drawer takes focus, keeps the page inert, and closes on Escape, leaving the page where it was", async () => {
     const { driver } = desktop;
     const win = driver.manage().window();
     const before = await win.getRect();
+    // Today long enough to scroll, scrolled to its end: focus given back to the menu button in the
+    // sticky bar moves nothing.
+    const fillers = Array.from({ length: 30 }, (_, i) => addTask(`Filler ${String(i + 1).padStart(2, "0")}`));
+    await goTo("Today");
     await win.setRect({ width: 860, height: 820 });
     try {
+      await waitFor("the fillers on Today", async () => (await count(".today-list .task-row")) >= fillers.length);
+      const end = await driver.executeScript("const page = document.scrollingElement; page.scrollTop = page.scrollHeight; return page.scrollTop");
+      assert.ok(end > 0, "Today does not scroll");
       await desktop.user.click('button[aria-label="Open menu"]', { what: "the menu button" });
       await desktop.user.opened(".ws.menu-open .ws-side", { what: "drawer", marked: false });
       await waitFor("focus in the drawer", () => driver.executeScript("return document.querySelector('.ws-side').contains(document.activeElement)"));
@@ -200,7 +207,9 @@ describe("Escape and focus", () => {
       await desktop.user.closed(".ws.menu-open", "the drawer");
       await waitFor("focus on the menu button", async () => (await focused()) === "Open menu");
       assert.equal(await driver.executeScript("return document.querySelector('.ws-main').inert"), false);
+      assert.equal(await driver.executeScript("return document.scrollingElement.scrollTop"), end);
     } finally {
+      sql(`DELETE FROM tasks WHERE id IN (${fillers.join(", ")})`);
       await win.setRect({ width: before.width, height: before.height });
     }
   });

@@ -112,6 +112,24 @@ const halfUnderBar = ([selector, index]) => {
   return el.getBoundingClientRect().top;
 };
 
+/** Scrolls the page to its end, once it is long enough to scroll; gives where it stands. */
+const scrolledToEnd = () => {
+  const page = document.scrollingElement;
+  if (page.scrollHeight <= innerHeight + 100) return false;
+  page.scrollTop = page.scrollHeight;
+  return { y: page.scrollTop };
+};
+/** Whether focus is on the control named `label` with the page standing at `y`, as it was left. */
+const focusedAt = ([label, y]) => {
+  const el = document.activeElement;
+  const name = el?.getAttribute("aria-label") || el?.textContent.trim();
+  return name === label && document.scrollingElement.scrollTop === y;
+};
+/** The name of the control matching `selector` (the theme's toggle says which theme it gives). */
+const nameOf = (selector) => document.querySelector(selector)?.getAttribute("aria-label") || document.querySelector(selector)?.textContent.trim();
+/** Gives focus to the control matching `selector` where it stands, as a Tab from elsewhere would arrive. */
+const focusStill = (selector) => document.querySelector(selector).focus({ preventScroll: true });
+
 /** Opens the sheet of Today's row at `index`, by "keyboard" or "pointer". */
 async function openRow(u, index, by) {
   if (by === "keyboard") {
@@ -248,6 +266,45 @@ export const FOCUS_CASES = [
       return title;
     },
   },
+  // The bar and the sidebar stand still at the window's top while the page scrolls under them:
+  // their controls are in view wherever the page stands, and focus on one moves nothing.
+  ...[
+    {
+      how: "Tab from Ask AI to the theme's toggle",
+      async reach(u) {
+        await u.inPage(focusStill, ".ws-top .qlm-button:not([data-icon-only])");
+        await u.press("Tab");
+        return u.inPage(nameOf, ".ws-top .qlm-button:last-child");
+      },
+    },
+    {
+      how: "Shift+Tab from the sidebar's Today to Collapse sidebar",
+      async reach(u) {
+        await u.inPage(focusStill, ".ws-nav button");
+        await u.press("Shift+Tab");
+        return "Collapse sidebar";
+      },
+    },
+    {
+      how: "the assistant opened from Ask AI and closed by Escape, focus given back",
+      async reach(u) {
+        await u.click(PAGE, "Ask AI");
+        await u.opened("assistant");
+        await u.press("Escape");
+        await u.closed("assistant");
+        return "Ask AI";
+      },
+    },
+  ].map(({ how, reach }) => ({
+    name: `scrolled to the end of Today, ${how}: the page stays where it was`,
+    async run(u) {
+      await u.goTo("Today");
+      const { y } = await u.until("Today longer than the window, scrolled to its end", scrolledToEnd);
+      const control = await reach(u);
+      await u.until(`focus on ${control} with the page still at ${y}`, focusedAt, [control, y]);
+      return control;
+    },
+  })),
   {
     name: "the assistant opens with focus in its prompt",
     async run(u) {

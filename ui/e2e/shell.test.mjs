@@ -56,9 +56,9 @@ describe("inside the desktop shell", () => {
     const { page, close, bridge } = await open("?demo", { bridge: { plan_list_tasks: () => tasks } });
     await page.getByRole("heading", { level: 1, name: "Today" }).waitFor();
     assert.equal(await page.locator(".ws-count").innerText(), "1");
-    // To the plan's changes, and to the user closing the window.
-    await until("the page to listen", () => bridge.listeners.length === 2);
-    assert.deepEqual(bridge.listeners.map((l) => l.event).sort(), ["close-requested", "plan-updated"]);
+    // To the plan's changes, to the user closing the window, and to the desktop session's end.
+    await until("the page to listen", () => bridge.listeners.length === 3);
+    assert.deepEqual(bridge.listeners.map((l) => l.event).sort(), ["close-requested", "plan-updated", "session-ending"]);
     tasks = [...tasks, taskRecord(2, { title: "Added elsewhere" })];
     await bridge.emit("plan-updated");
     await page.waitForFunction(() => document.querySelector(".ws-count")?.textContent === "2");
@@ -177,6 +177,25 @@ describe("narrow windows", () => {
     await page.mouse.click(800, 400);
     await page.waitForFunction(() => document.querySelector(".ws-side").getBoundingClientRect().right <= 0);
     assert.equal(await page.locator(".ws-scrim").isVisible(), false);
+    await close();
+  });
+
+  test("scrolled to the end of Today, the drawer closed by Escape gives focus back to the menu button and the page stays where it was", async () => {
+    const { page, close, failures } = await open("?demo", { width: 860, height: 620 });
+    await page.getByRole("heading", { level: 1, name: "Today" }).waitFor();
+    await page.locator(".today-list .task-row").first().waitFor();
+    const end = await page.evaluate(() => {
+      const root = document.scrollingElement;
+      root.scrollTop = root.scrollHeight;
+      return root.scrollTop;
+    });
+    assert.ok(end > 0, "Today does not scroll");
+    await page.getByRole("button", { name: "Open menu" }).click();
+    await page.waitForFunction(() => document.querySelector(".ws-side").contains(document.activeElement));
+    await page.keyboard.press("Escape");
+    await page.waitForFunction(() => document.activeElement?.getAttribute("aria-label") === "Open menu");
+    assert.equal(await page.evaluate(() => document.scrollingElement.scrollTop), end);
+    assert.deepEqual(failures, []);
     await close();
   });
 

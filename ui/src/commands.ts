@@ -81,6 +81,13 @@ export const listenEvent = listen;
 export const onCloseRequested = (handler: () => void): Promise<() => unknown> =>
   isDesktop() ? listenEvent<null>("close-requested", () => handler()) : Promise.resolve(() => {});
 
+/**
+ * Hears the desktop session end (logout, shutdown, the program told to stop): nobody is there to
+ * ask, and the program ends within moments whatever the page does; the preview hears nothing.
+ */
+export const onSessionEnding = (handler: () => void): Promise<() => unknown> =>
+  isDesktop() ? listenEvent<null>("session-ending", () => handler()) : Promise.resolve(() => {});
+
 /** Closes the window; the commands already sent are finished before the process ends. */
 export const closeWindow = (): Promise<unknown> =>
   isDesktop() ? closeMainWindow() : Promise.reject(new Error(DESKTOP_ONLY));

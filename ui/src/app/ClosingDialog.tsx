@@ -59,6 +59,10 @@ export function ClosingDialog() {
       open={open}
       onOpenChange={(next) => !next && keepOpen()}
       className="closing-dialog"
+      // The ✕ keeps the window, as Escape does: "Close" beside "Close anyway" would say the
+      // opposite. A name of its own, not the footer's: two controls of one name are told apart by
+      // nobody who hears them.
+      closeLabel="Back to the window"
       opener={userWasAt}
       title={unsaved ? "Not everything is saved" : "Saving your changes"}
       description={unsaved ? "If you close now, these are lost." : undefined}

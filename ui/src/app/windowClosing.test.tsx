@@ -47,13 +47,17 @@ function said({ cmd, args }: Posted): string {
 const writesSince = (from: number) => host.posted.slice(from).filter((p) => WRITES.includes(p.cmd));
 const closed = () => host.posted.some((p) => p.cmd === "window.close");
 
-/** The shell raises "close-requested" to the page's listeners, as at the window manager's close. */
-const requestClose = () =>
+/** The shell raises `event` to the page's listeners of it. */
+const raise = (event: string) =>
   act(async () => {
-    for (const { args } of host.posted.filter((p) => p.cmd === "event.listen" && p.args.event === "close-requested")) {
-      host.deliver({ kind: "callback", callback: args.handler, payload: { event: "close-requested", id: 1, payload: null } });
+    for (const { args } of host.posted.filter((p) => p.cmd === "event.listen" && p.args.event === event)) {
+      host.deliver({ kind: "callback", callback: args.handler, payload: { event, id: 1, payload: null } });
     }
   });
+/** As at the window manager's close. */
+const requestClose = () => raise("close-requested");
+/** As at the desktop session's end (a signal to the program). */
+const endSession = () => raise("session-ending");
 
 /** Answers the writes waiting for the plan, oldest first, as `reply` says. */
 const answerHeld = (reply: "ok" | "locked") =>
@@ -489,5 +493,79 @@ describe("closing the window", { timeout: 30_000 }, () => {
     const dialog = await screen.findByRole("dialog", { name: "Not everything is saved" });
     await userEvent.click(within(dialog).getByRole("button", { name: "Close anyway" }));
     expect(closed()).toBe(true);
+  });
+});
+
+// The user's steps before the session ends.
+const titleTyped = async () => {
+  await openTask("Call the bank");
+  await type("Title", " at 9");
+};
+const quickAddFailed = async () => {
+  writes = "locked";
+  await type("New task", "Buy stamps{Enter}");
+  await waitFor(() => expect(screen.getByRole("textbox", { name: "New task" })).toHaveValue("Buy stamps"));
+};
+
+describe("the desktop session ending", { timeout: 30_000 }, () => {
+  it.each<{ name: string; before: () => Promise<void>; atEnd: "ok" | "locked"; sent: string[] }>([
+    { name: "a title typed with no Enter is saved, then the window closes", before: titleTyped, atEnd: "ok", sent: ["update title=Call the bank at 9"] },
+    { name: "a quick add that failed is sent again", before: quickAddFailed, atEnd: "ok", sent: ["create Buy stamps"] },
+    {
+      name: "the plan still locked: nothing is asked, the window closes all the same",
+      before: titleTyped,
+      atEnd: "locked",
+      sent: ["update title=Call the bank at 9"],
+    },
+    {
+      name: "told while the window lists what is unsaved: it is sent again, and the window closes",
+      before: async () => {
+        writes = "locked";
+        await titleTyped();
+        await requestClose();
+        await screen.findByRole("dialog", { name: "Not everything is saved" });
+      },
+      atEnd: "ok",
+      sent: ["update title=Call the bank at 9"],
+    },
+  ])("$name", async ({ before, atEnd, sent }) => {
+    await mount();
+    await waitFor(() => expect(host.posted.some((p) => p.cmd === "event.listen" && p.args.event === "session-ending")).toBe(true));
+    await before();
+    const from = host.posted.length;
+    writes = atEnd;
+    await endSession();
+    await waitFor(() => expect(closed()).toBe(true));
+    expect(writesSince(from).map(said)).toEqual(sent);
+    expect(screen.queryByRole("dialog", { name: "Not everything is saved" })).toBeNull();
+  });
+
+  it("waits for a write on its way before the window goes, and shows no dialog meanwhile", async () => {
+    await mount();
+    await titleTyped();
+    writes = "held";
+    await endSession();
+    await settled();
+    expect(closed()).toBe(false);
+    expect(screen.queryByRole("dialog", { name: "Saving your changes" })).toBeNull();
+    await answerHeld("ok");
+    await waitFor(() => expect(closed()).toBe(true));
+    expect(tasks[0].title).toBe("Call the bank at 9");
+  });
+});
+
+describe("the closing dialog's own controls", { timeout: 30_000 }, () => {
+  it("names its ✕ for what it does, keeping the window, and has no other control named Close", async () => {
+    await mount();
+    await titleTyped();
+    writes = "locked";
+    await requestClose();
+    const dialog = await screen.findByRole("dialog", { name: "Not everything is saved" });
+    expect(within(dialog).queryByRole("button", { name: "Close" })).toBeNull();
+    const cross = within(dialog).getByRole("button", { name: "Back to the window" });
+    expect(cross.closest(".qlm-overlay-header")).not.toBeNull();
+    await userEvent.click(cross);
+    await waitFor(() => expect(screen.queryByRole("dialog", { name: "Not everything is saved" })).toBeNull());
+    expect(closed()).toBe(false);
   });
 });

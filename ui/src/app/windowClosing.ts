@@ -2,7 +2,7 @@
 // window goes once it is stored. What cannot be stored is not dropped unseen: the window stays and
 // says what it is, with a way to close anyway.
 import { useCallback, useRef, useState } from "react";
-import { closeWindow, errorToast, onCloseRequested, writeInTurn, writesSettled } from "../commands";
+import { closeWindow, errorToast, onCloseRequested, onSessionEnding, writeInTurn, writesSettled } from "../commands";
 import { flushEntries, flushValues, unsentEntries, useSubscription, type FlushRefusal, type ValueDrafts } from "../design";
 import { flushRoutineEdits, unsavedRoutines } from "../features/routines/routineEdits";
 import { unsavedFields, useApp } from "../state";
@@ -60,6 +60,8 @@ export interface WindowClosing {
   closeAnyway: () => void;
   /** Keeps the window: what is unsaved stays as it was, with its usual retries. */
   keepOpen: () => void;
+  /** The desktop session is ending: what can be stored is, and the window goes without asking. */
+  sessionEnding: () => Promise<void>;
 }
 
 export function createWindowClosing(parts: ClosingParts): WindowClosing {
@@ -70,6 +72,11 @@ export function createWindowClosing(parts: ClosingParts): WindowClosing {
   let request = 0;
   // One flush at a time: a request made while an earlier one's flush still settles waits for it.
   let flushing: Promise<void> | undefined;
+  const flushOnce = (again: boolean) =>
+    (flushing ??= parts
+      .flush(again)
+      .catch(() => undefined)
+      .finally(() => (flushing = undefined)));
   const go = (step: ClosingStep) => {
     now = step;
     parts.onStep(step);
@@ -95,11 +102,7 @@ export function createWindowClosing(parts: ClosingParts): WindowClosing {
       const timer = setTimeout(() => {
         if (mine === request && stepNow() === "saving") go({ step: "saving", shown: true });
       }, SAVING_SHOWN_AFTER_MS);
-      flushing ??= parts
-        .flush(again)
-        .catch(() => undefined)
-        .finally(() => (flushing = undefined));
-      await flushing;
+      await flushOnce(again);
       clearTimeout(timer);
       if (mine !== request || stepNow() !== "saving") return;
       const items = parts.unsaved();
@@ -111,6 +114,15 @@ export function createWindowClosing(parts: ClosingParts): WindowClosing {
       if (now.step !== "saving" && now.step !== "unsaved") return;
       go({ step: "open" });
       parts.keptOpen();
+    },
+    async sessionEnding() {
+      if (now.step === "closing") return;
+      // A request under way is dropped: its dialog would wait for a user who is not there.
+      ++request;
+      const again = now.step === "unsaved";
+      go({ step: "saving", shown: false });
+      await flushOnce(again);
+      close();
     },
   };
 }
@@ -144,7 +156,7 @@ function unsavedItems(drafts: ValueDrafts, tasks: readonly Task[], refusedNow: r
  * Takes the window's close requests for the page: the step to show, the user's two ways on, and
  * the control the user was at when the window was asked to close.
  */
-export function useWindowClosing(): { step: ClosingStep; userWasAt: Element | null } & Omit<WindowClosing, "request"> {
+export function useWindowClosing(): { step: ClosingStep; userWasAt: Element | null } & Pick<WindowClosing, "closeAnyway" | "keepOpen"> {
   const { fieldDrafts, actions } = useApp();
   const tasks = useRef(actions.tasks ?? []);
   tasks.current = actions.tasks ?? [];
@@ -186,6 +198,7 @@ export function useWindowClosing(): { step: ClosingStep; userWasAt: Element | nu
   );
 
   useSubscription(useCallback(() => onCloseRequested(() => void closing.request()), [closing]));
+  useSubscription(useCallback(() => onSessionEnding(() => void closing.sessionEnding()), [closing]));
 
   return { step, userWasAt: userWasAt.current, closeAnyway: closing.closeAnyway, keepOpen: closing.keepOpen };
 }

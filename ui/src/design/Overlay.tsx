@@ -73,15 +73,17 @@ function OverlayParts({
   description,
   footer,
   children,
+  closeLabel = "Close",
 }: Pick<OverlayProps, "title" | "description" | "footer" | "children"> & {
   parts: typeof BaseDialog | typeof Drawer;
+  closeLabel?: string;
 }) {
   const { Title, Close, Description } = parts;
   return (
     <>
       <div className="qlm-overlay-header">
         <Title className="qlm-overlay-title">{title}</Title>
-        <Close className="qlm-overlay-close" aria-label="Close">
+        <Close className="qlm-overlay-close" aria-label={closeLabel}>
           <CloseIcon />
         </Close>
       </div>
@@ -101,9 +103,11 @@ export interface DialogProps extends OverlayProps {
    * opens by itself after moving focus on): focus goes back there as to an opener.
    */
   opener?: Element | null;
+  /** The name of the header's ✕, for a dialog where "Close" would say the wrong thing. */
+  closeLabel?: string;
 }
 
-export function Dialog({ title, description, trigger, open, onOpenChange, footer, children, size = "md", className, opener }: DialogProps) {
+export function Dialog({ title, description, trigger, open, onOpenChange, footer, children, size = "md", className, opener, closeLabel }: DialogProps) {
   const { changed, finalFocus, popupRef } = useOpenLock(open, onOpenChange, opener);
   return (
     <BaseDialog.Root open={open} onOpenChange={changed} modal={MODAL}>
@@ -116,7 +120,7 @@ export function Dialog({ title, description, trigger, open, onOpenChange, footer
           data-size={size}
           finalFocus={finalFocus}
         >
-          <OverlayParts parts={BaseDialog} title={title} description={description} footer={footer}>
+          <OverlayParts parts={BaseDialog} title={title} description={description} footer={footer} closeLabel={closeLabel}>
             {children}
           </OverlayParts>
         </BaseDialog.Popup>
