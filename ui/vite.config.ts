@@ -23,7 +23,9 @@ export default defineConfig({
   test: {
     environment: "jsdom",
     globals: true,
-    setupFiles: ["./test/setup.ts"],
+    // In this order: the page's modules are evaluated anew before setup.ts imports any of them.
+    setupFiles: ["./test/fileOwnState.ts", "./test/setup.ts"],
+    sequence: { setupFiles: "list" },
     // Each file still runs in a fresh context of its own, in workers that are started once: about
     // half the CPU of a new process per file, most of it spent setting up the DOM and the imports.
     pool: "vmForks",
