@@ -33,11 +33,13 @@ let browser: Browser;
 let page: Page;
 let css: string;
 
+// The limit only stops a hang: the page is built here first when its sources changed since the
+// last build, which takes more than a minute on two busy cores.
 beforeAll(async () => {
   css = builtSheet();
   browser = await launchChromium();
   page = await browser.newPage({ viewport: { width: 1200, height: 820 } });
-}, 60_000);
+}, 300_000);
 
 afterAll(async () => {
   await browser?.close();
