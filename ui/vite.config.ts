@@ -23,9 +23,13 @@ export default defineConfig({
   test: {
     environment: "jsdom",
     globals: true,
-    setupFiles: ["./test/setup.ts"],
-    // Each file still runs in a fresh context of its own, in workers that are started once: about
-    // half the CPU of a new process per file, most of it spent setting up the DOM and the imports.
+    // In this order: the page's modules are evaluated anew before setup.ts imports any of them.
+    setupFiles: ["./test/fileOwnState.ts", "./test/setup.ts"],
+    sequence: { setupFiles: "list" },
+    // Each file runs in a fresh context of its own, in workers that are started once: less than half
+    // the CPU of a new thread or process per file, most of it spent setting up the DOM and the
+    // imports. With one worker (two cores, or --maxWorkers=1) the pool gives all files one context:
+    // test/fileOwnState.ts makes each of them start as it would alone.
     pool: "vmForks",
     include: ["src/**/*.test.{ts,tsx}", "test/**/*.test.{ts,tsx}"],
     // A timeout only stops a test that hangs; on a machine busy with builds a test that waits for

@@ -27,6 +27,22 @@ function isRunning(pid) {
 const pause = (ms) => Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, ms);
 
 /**
+ * Removes the lock folder by moving it aside first, in one step. Removed in place it would stand
+ * empty for a moment, and a waiter's rename replaces an empty folder: the waiter would hold the
+ * lock, and the removal fail on the waiter's pid file.
+ */
+function letGo(lock) {
+  const aside = `${lock}.gone.${process.pid}`;
+  try {
+    renameSync(lock, aside);
+  } catch (error) {
+    if (error.code === "ENOENT") return; // already gone
+    throw error;
+  }
+  rmSync(aside, { recursive: true, force: true });
+}
+
+/**
  * Runs `fn` while this process holds the page's build lock: a folder that names its holder, put in
  * place whole by a rename, which fails while another holds it. The browser suites check the build a
  * file per process, all at once; the bundler refuses a second build of the same project, so the
@@ -51,13 +67,13 @@ function whileLocked(root, fn) {
       } catch {
         continue; // released meanwhile
       }
-      if (!(Number.isInteger(holder) && holder > 0 && isRunning(holder))) rmSync(lock, { recursive: true, force: true });
+      if (!(Number.isInteger(holder) && holder > 0 && isRunning(holder))) letGo(lock);
       else pause(100);
     }
     try {
       return fn();
     } finally {
-      rmSync(lock, { recursive: true, force: true });
+      letGo(lock);
     }
   } finally {
     rmSync(mine, { recursive: true, force: true });

@@ -2,12 +2,15 @@ import "@testing-library/jest-dom/vitest";
 import { cleanup } from "@testing-library/react";
 import { afterEach } from "vitest";
 import { entryDrafts } from "../src/design/useEntryField";
+import { remembered } from "../src/state/reads";
 
 // Date logic is tested in a zone with clock changes (UTC has none), whichever way the tests start.
 process.env.TZ = "Europe/Berlin";
 
 afterEach(() => {
   cleanup();
-  // The entry fields' drafts outlive their fields, and so would outlive a test.
+  // The entry fields' drafts outlive their fields, and what a view showed last outlives the view:
+  // both would outlive a test.
   for (const key of entryDrafts.keys()) entryDrafts.set(key, undefined);
+  remembered.clear();
 });

@@ -34,16 +34,16 @@ const titles = () => toastAdd.mock.calls.map(([o]) => (o as { title: string }).t
 let planUpdated: (() => void) | undefined;
 const unlisten = vi.fn();
 
+// Reset before each case, not after: the case before unmounts only in the shared cleanup after
+// this file's own hooks, and may end its subscription or toast then.
 beforeEach(() => {
   for (const fn of Object.values(plan)) fn.mockReset();
+  toastAdd.mockReset();
+  unlisten.mockReset();
   plan.onUpdated.mockImplementation(async (handler: () => void) => {
     planUpdated = handler;
     return unlisten;
   });
-});
-afterEach(() => {
-  toastAdd.mockReset();
-  unlisten.mockReset();
 });
 
 async function started(list: Task[]) {

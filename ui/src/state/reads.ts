@@ -22,7 +22,7 @@ export function whenCurrent<T>(
 }
 
 // What each view showed last, by the key it was remembered under.
-const remembered = new Map<unknown, unknown>();
+export const remembered = new Map<unknown, unknown>();
 
 /**
  * State that outlives its view: a view shown again starts from what it showed last under `key`

@@ -33,11 +33,13 @@ let browser: Browser;
 let page: Page;
 let css: string;
 
+// The limit only stops a hang: the page is built here first when its sources changed since the
+// last build, which takes more than a minute on two busy cores.
 beforeAll(async () => {
   css = builtSheet();
   browser = await launchChromium();
   page = await browser.newPage({ viewport: { width: 1200, height: 820 } });
-}, 60_000);
+}, 300_000);
 
 afterAll(async () => {
   await browser?.close();
@@ -46,6 +48,8 @@ afterAll(async () => {
 beforeEach(async () => {
   await page.emulateMedia({ colorScheme: "light", reducedMotion: "no-preference" });
   await page.setViewportSize({ width: 1200, height: 820 });
+  // The pointer stays where the case before left it: into the far corner, over none of the markup.
+  await page.mouse.move(1199, 819);
   await page.setContent(`<!doctype html><html><head><style>${css}</style></head><body>${markup}</body></html>`);
 });
 
@@ -247,7 +251,6 @@ describe("a modifier wins over the rule it modifies", () => {
 <button class="task-check priority-${priority}" id="check" style="transition:none">o</button>
 <span id="success" style="color: var(--qlm-success-fg)">s</span></body></html>`,
     );
-    await page.mouse.move(1000, 700); // off the button: the pointer stays where the last test left it
     const success = await style("#success", "color");
     const ring = () => style("#check", "border-top-color");
     if (priority !== "medium") expect(await ring()).not.toBe(success);
