@@ -501,11 +501,7 @@ const titleTyped = async () => {
   await openTask("Call the bank");
   await type("Title", " at 9");
 };
-const quickAddFailed = async () => {
-  writes = "locked";
-  await type("New task", "Buy stamps{Enter}");
-  await waitFor(() => expect(screen.getByRole("textbox", { name: "New task" })).toHaveValue("Buy stamps"));
-};
+const quickAddFailed = () => failBack("New task");
 
 describe("the desktop session ending", { timeout: 30_000 }, () => {
   it.each<{ name: string; before: () => Promise<void>; atEnd: "ok" | "locked"; sent: string[] }>([
