@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/error.hpp"
+#include "common/session_signals.hpp"
 
 namespace quillmark::app {
 namespace {
@@ -55,6 +56,9 @@ DesktopEntry load_desktop_module(std::span<const std::byte> image) {
 }
 
 void run_desktop_module(std::span<const std::byte> image, int argc, char** argv) {
+    // Before anything else: loading the module and the window's set-up take a moment, and the
+    // session may end within it.
+    end_at_once_on_session_signals();
     DesktopEntry entry = nullptr;
     try {
         entry = load_desktop_module(image);

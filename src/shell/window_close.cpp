@@ -5,11 +5,11 @@
 // process within SessionEnd::kBound whatever the page does.
 #include <glib-unix.h>
 
-#include <csignal>
 #include <mutex>
 #include <string>
 #include <string_view>
 
+#include "common/session_signals.hpp"
 #include "shell/core.hpp"
 
 namespace quillmark::shell::detail {
@@ -117,8 +117,8 @@ void watch_close(Core& core) {
 }
 
 void watch_signals(Core& core) {
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
-        g_unix_signal_add(signal, session_signal, &core);
+    // Until now they ended the process at once (end_at_once_on_session_signals).
+    for (const int signal : kSessionEndSignals) g_unix_signal_add(signal, session_signal, &core);
 }
 
 void close_window(Core& core) {

@@ -6,7 +6,8 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { afterEach, test } from "node:test";
-import { isRunning, startDesktop, waitFor } from "./harness.mjs";
+import { setTimeout as sleep } from "node:timers/promises";
+import { BIN, isRunning, startDesktop, startProgram, waitFor } from "./harness.mjs";
 
 // Well under the five seconds a request may go undelivered: a close that waited for the page
 // would not end the process within it.
@@ -173,3 +174,40 @@ test("a page that listens for the session's end hears it, and window.close ends 
   await desktop.driver.executeScript('window.__qmTest.invoke("window.close", {})').catch(() => null);
   assert.equal(await ended(AT_ONCE_MS), 0);
 });
+
+// The session's end in the first instant of the start, long before the page could be told: the
+// program ends at once with status 0, not by the signal, and what the start had begun to write is
+// whole. It is signalled once it is past its first step (the desktop part copied into memory,
+// which happens within milliseconds), so that a busy machine's slow exec never counts as the program.
+const pastFirstStep = (pid) => {
+  try {
+    return fs.readdirSync(`/proc/${pid}/fd`).some((fd) => {
+      try {
+        return fs.readlinkSync(`/proc/${pid}/fd/${fd}`).startsWith("/memfd:quillmark-desktop");
+      } catch {
+        return false;
+      }
+    });
+  } catch {
+    return false;
+  }
+};
+
+for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"])
+  for (const afterMs of [100, 300])
+    test(`${signal} ${afterMs} ms after the start ends the program at once with status 0`, async () => {
+      const started = await startProgram({ binary: BIN });
+      opened = started;
+      const { program } = started;
+      const from = Date.now();
+      const ended = new Promise((resolve) => program.on("exit", (code, by) => resolve({ code, by })));
+      await waitFor("the program past its first step", () => program.exitCode !== null || pastFirstStep(program.pid), 30000, 5);
+      await sleep(from + afterMs - Date.now());
+      const sent = Date.now();
+      program.kill(signal);
+      const how = await ended;
+      const ms = Date.now() - sent;
+      assert.deepEqual({ ...how, atOnce: ms <= AT_ONCE_MS }, { code: 0, by: null, atOnce: true }, `ended after ${ms} ms; its errors: ${started.stderr() || "none"}`);
+      const plan = path.join(started.dir, "data", "com.brindlex.quillmark", "quillmark.sqlite");
+      if (fs.existsSync(plan)) assert.equal(started.sql("PRAGMA integrity_check"), "ok");
+    });
