@@ -121,7 +121,7 @@ describe("in the desktop shell", () => {
   ])("writes in turn go one after another, after those on their way: the one before %s", async (_name, first, sent, outcomes) => {
     const outcome = (call: Promise<unknown>) => call.then(() => "stored", (error: unknown) => String(error));
     const before = outcome(c.planCommands.update(1, { title: "" }));
-    const end = c.writeInTurn();
+    const { end } = c.writeInTurn();
     const note = outcome(c.planCommands.addNote("Buy stamps"));
     // Nothing goes out while the write before waits for the plan.
     await Promise.resolve();
@@ -137,6 +137,41 @@ describe("in the desktop shell", () => {
     void c.planCommands.addNote("Post the forms");
     void c.planCommands.addNote("Call Ada");
     expect(host.posted.slice(-2).map((p) => p.args.body)).toEqual(["Post the forms", "Call Ada"]);
+  });
+  it("once one write on its way fails on the lock, the plan is known held: writes in turn fail at once, while the others on their way still wait", async () => {
+    const outcome = (call: Promise<unknown>) => call.then(() => "stored", (error: unknown) => String(error));
+    const first = outcome(c.planCommands.update(1, { title: "Call the bank" }));
+    const second = outcome(c.planCommands.update(1, { project: "Home" }));
+    const turn = c.writeInTurn();
+    let held = false;
+    void turn.held.then(() => (held = true));
+    const note = outcome(c.planCommands.addNote("Buy stamps"));
+    host.fail(1, "database is locked");
+    expect(await note).toBe("database is locked");
+    expect(held).toBe(true);
+    expect(await first).toBe("database is locked");
+    // The second still waits for the plan, and nothing more went out.
+    expect(host.unanswered().map((p) => p.cmd)).toEqual(["plan_update_task"]);
+    expect(host.posted.map((p) => p.cmd)).toEqual(["plan_update_task", "plan_update_task"]);
+    host.ok(2, {});
+    expect(await second).toBe("stored");
+    turn.end();
+  });
+
+  it.each<[string, "ok" | "refused"]>([
+    ["stored", "ok"],
+    ["refused by the plan", "refused"],
+  ])("a write on its way %s does not tell the plan held", async (_name, reply) => {
+    const update = c.planCommands.update(1, { title: "" }).catch(() => undefined);
+    const turn = c.writeInTurn();
+    let held = false;
+    void turn.held.then(() => (held = true));
+    if (reply === "ok") host.ok(1, {});
+    else host.fail(1, "Give the task a name.");
+    await update;
+    await c.writesSettled();
+    expect(held).toBe(false);
+    turn.end();
   });
 });
 

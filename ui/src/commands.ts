@@ -98,12 +98,16 @@ const writing = new Set<Promise<unknown>>();
 /**
  * Plan writes sent one after another, each once those before it have settled; once one failed
  * without reaching the plan (its file locked past the plan's wait), the rest fail at once with
- * that failure, unsent. The plan takes its writes one at a time and each waits for the lock in
- * turn: sent all at once, every one of them would wait it out.
+ * that failure, unsent, also those still waiting behind writes on their way. The plan takes its
+ * writes one at a time and each waits for the lock in turn: sent all at once, every one of them
+ * would wait it out.
  */
 interface InTurn {
   last: Promise<unknown>;
   unreached?: { error: unknown };
+  /** Resolves once a write failed without reaching the plan. */
+  held: Promise<void>;
+  hold: () => void;
 }
 
 let inTurn: InTurn | undefined;
@@ -111,11 +115,13 @@ let inTurn: InTurn | undefined;
 /** Settles with `call`, noting in `turn` a failure that did not reach the plan. */
 const heard = (turn: InTurn, call: Promise<unknown>) =>
   call.then(undefined, (error: unknown) => {
-    if (!isRefusal(error)) turn.unreached ??= { error };
+    if (isRefusal(error) || turn.unreached) return;
+    turn.unreached = { error };
+    turn.hold();
   });
 
 function sendInTurn<T>(turn: InTurn, send: () => Promise<T>): Promise<T> {
-  const call = turn.last.then(() => {
+  const call = Promise.race([turn.last, turn.held]).then(() => {
     if (turn.unreached) throw turn.unreached.error;
     return send();
   });
@@ -123,17 +129,33 @@ function sendInTurn<T>(turn: InTurn, send: () => Promise<T>): Promise<T> {
   return call;
 }
 
+/** The plan writes going in turn (see writeInTurn). */
+export interface WritesInTurn {
+  /** From now on they go out as they are asked for again. */
+  end: () => void;
+  /**
+   * Resolves once one of them, or of the writes on their way when they began, failed without
+   * reaching the plan: the plan is held, and what is still on its way will not get through soon.
+   */
+  held: Promise<void>;
+}
+
 /**
- * From now on the plan writes go in turn (see InTurn), after those on their way, until the
- * returned function is called; then they go out as they are asked for again. The window's closing
- * saves this way, so that it says what is not stored after one wait for the lock, not one per write.
+ * From now on the plan writes go in turn (see InTurn), after those on their way, until `end` is
+ * called. The window's closing saves this way, so that it says what is not stored after one wait
+ * for the lock, not one per write.
  */
-export function writeInTurn(): () => void {
-  const turn: InTurn = { last: Promise.resolve() };
+export function writeInTurn(): WritesInTurn {
+  let hold = () => {};
+  const held = new Promise<void>((resolve) => (hold = resolve));
+  const turn: InTurn = { last: Promise.resolve(), held, hold };
   turn.last = Promise.all([...writing].map((call) => heard(turn, call)));
   inTurn = turn;
-  return () => {
-    if (inTurn === turn) inTurn = undefined;
+  return {
+    end: () => {
+      if (inTurn === turn) inTurn = undefined;
+    },
+    held,
   };
 }
 

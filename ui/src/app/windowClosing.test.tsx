@@ -59,10 +59,10 @@ const requestClose = () => raise("close-requested");
 /** As at the desktop session's end (a signal to the program). */
 const endSession = () => raise("session-ending");
 
-/** Answers the writes waiting for the plan, oldest first, as `reply` says. */
-const answerHeld = (reply: "ok" | "locked") =>
+/** Answers the writes waiting for the plan, oldest first, as `reply` says; with `count`, only that many. */
+const answerHeld = (reply: "ok" | "locked", count = Infinity) =>
   act(async () => {
-    for (const p of host.unanswered().filter((w) => WRITES.includes(w.cmd))) {
+    for (const p of host.unanswered().filter((w) => WRITES.includes(w.cmd)).slice(0, count)) {
       if (reply === "ok") host.ok(p.id, stored(p));
       else host.fail(p.id, LOCKED);
     }
@@ -88,6 +88,7 @@ beforeEach(() => {
     host.answer(cmd, (args) => {
       if (writes === "held") return undefined;
       if (writes === "locked") return { error: LOCKED };
+      if (cmd === "plan_update_task" && !tasks.some((t) => t.id === args.id)) return { error: "That task no longer exists." };
       // The plan refuses a task without a name whenever it is reached.
       if (cmd === "plan_update_task" && (args.patch as Partial<Task>).title === "") return { error: "Give the task a name." };
       return { ok: stored({ cmd, args }) };
@@ -457,6 +458,95 @@ describe("closing the window", { timeout: 30_000 }, () => {
     await type("Project", "Home");
     await userEvent.tab();
     await waitFor(() => expect(writesSince(from).map(said)).toContain("update project=Home"));
+  });
+
+  it("once a write on its way fails on the lock, what is still on its way is named with the rest at once; what gets through leaves the list, and closing again stores the rest once", async () => {
+    await mount();
+    await openTask("Call the bank");
+    writes = "held";
+    // Each field left for the next: their saves wait for the plan one after another.
+    await type("Title", " at 9");
+    await type("Project", "Home");
+    await type("Notes", "Ask for Ada");
+    await waitFor(() => expect(host.unanswered().filter((p) => WRITES.includes(p.cmd)).map(said)).toEqual(["update title=Call the bank at 9", "update project=Home"]));
+    const from = host.posted.length;
+    await requestClose();
+    await answerHeld("locked", 1);
+    await screen.findByRole("dialog", { name: "Not everything is saved" });
+    expect(items()).toEqual(["Title · Call the bank “Call the bank at 9”", "Project · Call the bank “Home”", "Notes · Call the bank “Ask for Ada”"]);
+    expect(writesSince(from)).toEqual([]);
+
+    // The plan let go: the project on its way is stored, and leaves the list.
+    await answerHeld("ok");
+    await waitFor(() => expect(items()).toEqual(["Title · Call the bank “Call the bank at 9”", "Notes · Call the bank “Ask for Ada”"]));
+    expect(closed()).toBe(false);
+
+    writes = "ok";
+    await requestClose();
+    await waitFor(() => expect(closed()).toBe(true));
+    expect(writesSince(from).map(said)).toEqual(["update title=Call the bank at 9", "update notes=Ask for Ada"]);
+    expect(tasks[0]).toMatchObject({ title: "Call the bank at 9", project: "Home", notes: "Ask for Ada" });
+  });
+
+  it("named while on its way, a text that then gets through leaves the list, and with nothing left the window goes", async () => {
+    await mount();
+    await openTask("Call the bank");
+    writes = "held";
+    // A status change goes first; the title left after it waits behind it.
+    await userEvent.click(within(screen.getByRole("group", { name: "Status" })).getByRole("button", { name: "In progress" }));
+    await type("Title", " at 9");
+    await userEvent.tab();
+    await waitFor(() => expect(host.unanswered().filter((p) => WRITES.includes(p.cmd))).toHaveLength(2));
+    const from = host.posted.length;
+    await requestClose();
+    await answerHeld("locked", 1);
+    await screen.findByRole("dialog", { name: "Not everything is saved" });
+    expect(items()).toEqual(["Title · Call the bank “Call the bank at 9”"]);
+
+    await answerHeld("ok");
+    await waitFor(() => expect(closed()).toBe(true));
+    expect(writesSince(from)).toEqual([]);
+    expect(tasks[0].title).toBe("Call the bank at 9");
+  });
+
+  it.each<{ name: string; session: boolean }>([
+    { name: "the user's close names it at once", session: false },
+    { name: "the session's end does not wait for it", session: true },
+  ])("a message to the assistant waiting for its answer is no save: $name", async ({ session }) => {
+    host.answer("ai_plan_assistant", () => undefined);
+    await mount();
+    await userEvent.click(screen.getByRole("button", { name: "Ask AI" }));
+    await type("Tell Quillmark AI what to plan", "Plan my week{Control>}{Enter}{/Control}");
+    await waitFor(() => expect(host.unanswered().map((p) => p.cmd)).toEqual(["ai_plan_assistant"]));
+    if (session) {
+      await endSession();
+      await waitFor(() => expect(closed()).toBe(true));
+    } else {
+      await requestClose();
+      await screen.findByRole("dialog", { name: "Not everything is saved" });
+      expect(items()).toEqual(["Message to Quillmark AI · Not answered “Plan my week”"]);
+      expect(closed()).toBe(false);
+    }
+    expect(host.posted.filter((p) => p.cmd === "ai_plan_assistant")).toHaveLength(1);
+  });
+
+  it("notes typed in a task deleted elsewhere are named by the task's title, also when closing again", async () => {
+    await mount();
+    await openTask("Call the bank");
+    await type("Notes", "Ask for Ada");
+    // Another process deletes the task; the sheet stays open on it.
+    tasks = tasks.filter((t) => t.title !== "Call the bank");
+    await raise("plan-updated");
+    await waitFor(() => expect(screen.queryByRole("button", { name: "Call the bank" })).toBeNull());
+    const named = ["Notes · Call the bank “Ask for Ada” That task no longer exists."];
+    await requestClose();
+    await screen.findByRole("dialog", { name: "Not everything is saved" });
+    expect(items()).toEqual(named);
+    await requestClose();
+    await waitFor(() => expect(screen.queryByRole("dialog", { name: "Saving your changes" })).toBeNull());
+    await screen.findByRole("dialog", { name: "Not everything is saved" });
+    expect(items()).toEqual(named);
+    expect(host.posted.filter((p) => p.cmd === "plan_update_task")).toHaveLength(1);
   });
 
   it("when the window refuses to close after the fields were saved, focus goes back to the field the user was in", async () => {

@@ -30,13 +30,25 @@ export type ClosingStep =
   /** The window was asked to close. */
   | { step: "closing" };
 
+/** A flush of what the fields and dialogs hold unsaved, under way. */
+export interface Flushing {
+  /**
+   * Resolves once what is not stored is known: everything has settled, or a write failed without
+   * reaching the plan (another program holds it), and what is still on its way then will not get
+   * through soon: the plan takes its writes one at a time, each waiting for the lock in turn.
+   */
+  known: Promise<void>;
+  /** Resolves once everything has settled. */
+  settled: Promise<void>;
+}
+
 export interface ClosingParts {
   /**
-   * Saves what every field and dialog holds unsaved; resolves once all of it has settled. `again`
-   * when the user asked again while told what is unsaved: they are in the dialog, not in a field.
+   * Saves what every field and dialog holds unsaved. `again` when the user asked again while told
+   * what is unsaved: they are in the dialog, not in a field.
    */
-  flush: (again: boolean) => Promise<void>;
-  /** What is not stored now, item by item. */
+  flush: (again: boolean) => Flushing;
+  /** What is not stored now, item by item, also what is still on its way. */
   unsaved: () => UnsavedItem[];
   closeWindow: () => Promise<unknown>;
   /** The user kept the window while it saved: what they do from now on goes as usual. */
@@ -70,16 +82,30 @@ export function createWindowClosing(parts: ClosingParts): WindowClosing {
   const stepNow = () => now.step;
   // Which request the steps belong to: one dropped (Keep open) lets its flush settle unheard.
   let request = 0;
-  // One flush at a time: a request made while an earlier one's flush still settles waits for it.
-  let flushing: Promise<void> | undefined;
-  const flushOnce = (again: boolean) =>
-    (flushing ??= parts
-      .flush(again)
-      .catch(() => undefined)
-      .finally(() => (flushing = undefined)));
+  // One flush at a time until what is not stored is known: a request made meanwhile (the window
+  // kept, then asked to close again) waits for it. What is then still on its way goes on beside a
+  // later flush, which sends none of it a second time.
+  let flushing: Flushing | undefined;
+  const flushOnce = (again: boolean): Flushing => {
+    if (flushing) return flushing;
+    const { known, settled } = parts.flush(again);
+    const flush = { known: known.catch(() => undefined), settled: settled.catch(() => undefined) };
+    flushing = flush;
+    void flush.known.then(() => {
+      if (flushing === flush) flushing = undefined;
+    });
+    return flush;
+  };
   const go = (step: ClosingStep) => {
     now = step;
     parts.onStep(step);
+  };
+
+  // What is not stored, told: the window goes when nothing is left.
+  const told = () => {
+    const items = parts.unsaved();
+    if (items.length === 0) close();
+    else go({ step: "unsaved", items });
   };
 
   const close = () => {
@@ -102,12 +128,16 @@ export function createWindowClosing(parts: ClosingParts): WindowClosing {
       const timer = setTimeout(() => {
         if (mine === request && stepNow() === "saving") go({ step: "saving", shown: true });
       }, SAVING_SHOWN_AFTER_MS);
-      await flushOnce(again);
+      const flush = flushOnce(again);
+      const allSettled = await Promise.race([flush.settled.then(() => true), flush.known.then(() => false)]);
       clearTimeout(timer);
       if (mine !== request || stepNow() !== "saving") return;
-      const items = parts.unsaved();
-      if (items.length === 0) close();
-      else go({ step: "unsaved", items });
+      told();
+      if (allSettled) return;
+      // Named with the rest while on their way: once they have settled, what got through leaves
+      // the list.
+      await flush.settled;
+      if (mine === request && stepNow() === "unsaved") told();
     },
     closeAnyway: close,
     keepOpen() {
@@ -121,7 +151,7 @@ export function createWindowClosing(parts: ClosingParts): WindowClosing {
       ++request;
       const again = now.step === "unsaved";
       go({ step: "saving", shown: false });
-      await flushOnce(again);
+      await flushOnce(again).known;
       close();
     },
   };
@@ -170,21 +200,22 @@ export function useWindowClosing(): { step: ClosingStep; userWasAt: Element | nu
     createWindowClosing({
       flush: (again) => {
         const at = document.activeElement;
-        const end = writeInTurn();
+        const { end, held } = writeInTurn();
         endInTurn.current = end;
-        const flushed = flushAll(fieldDrafts)
+        const settled = flushAll(fieldDrafts)
           .then((refused) => {
             // Asked again, the texts refused before are still not stored, and never will be.
             refusedNow.current = again ? [...refusedNow.current, ...refused] : refused;
           })
           .finally(end);
-        if (again) return flushed;
+        const flushing = { known: Promise.race([settled, held]), settled };
+        if (again) return flushing;
         // Closing the window leaves the field the user is in. Its text is on its way already, so
         // leaving it sends nothing twice; a dialog opened later would move focus out of it once
         // the flush is over, and its text would go out again.
         userWasAt.current = at;
         if (at instanceof HTMLElement && at !== document.body) at.blur();
-        return flushed;
+        return flushing;
       },
       unsaved: () => unsavedItems(fieldDrafts, tasks.current, refusedNow.current),
       closeWindow,

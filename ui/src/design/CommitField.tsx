@@ -15,6 +15,8 @@ export interface CommitFieldProps extends Omit<FieldProps, "type" | "value" | "o
   /** Where the user's value waits until it is stored, so that it outlives the field. */
   drafts?: ValueDrafts;
   draftKey?: string;
+  /** Whose value it is, in the user's words (see ValueDraft.owner). */
+  draftOwner?: string;
 }
 
 // A complete value of each kind, to clear parts typed.
@@ -26,8 +28,8 @@ const ANY_VALUE: Record<CommitInputType, string> = { date: "2000-01-01", time: "
  * stays until it is stored, also parts that make no value yet; with nothing typed, the field
  * follows the stored value.
  */
-export function CommitField({ type, value, onSave, onFailure, drafts, draftKey, description, onBlur, onFocus, onKeyDown, onKeyUp, ...field }: CommitFieldProps) {
-  const edit = useValueField({ value, save: onSave, tell: onFailure, drafts, draftKey });
+export function CommitField({ type, value, onSave, onFailure, drafts, draftKey, draftOwner, description, onBlur, onFocus, onKeyDown, onKeyUp, ...field }: CommitFieldProps) {
+  const edit = useValueField({ value, save: onSave, tell: onFailure, drafts, draftKey, draftOwner });
   // Set when the user committed parts that make no value; the note goes once the field holds none.
   const [incomplete, setIncomplete] = useState(false);
   // Set by a key press in the field: a change without one came from a picker or a clear button.

@@ -36,7 +36,7 @@ interface Sender {
   asks: boolean;
 }
 
-/** An entry the field holds as failed: held apart, or back in the field (edited or not). */
+/** An entry not stored: failed and held apart, or back in the field (edited or not), or on its way. */
 export interface UnsentEntry {
   what: string;
   text: string;
@@ -71,8 +71,8 @@ export const keepsFieldFocus = { onMouseDown: (event: MouseEvent) => event.preve
 
 let nextHeldId = 1;
 const senders = new Map<string, Sender>();
-// The sends on their way, until their answer has settled into the draft.
-const sending = new Set<Promise<void>>();
+// The sends on their way, until their answer has settled into the draft, with what each sends.
+const sending = new Map<Promise<void>, UnsentEntry>();
 
 /** Sends a text that left `key`'s field (with the draft it left behind); a failure comes back into the draft. */
 function sendEntry(key: string, out: { draft: EntryDraft | undefined; text: string }, sender: Sender, quiet: boolean) {
@@ -87,15 +87,18 @@ function sendEntry(key: string, out: { draft: EntryDraft | undefined; text: stri
     },
     () => entryDrafts.update(key, (now) => failed(now, out.text, nextHeldId++)),
   );
-  sending.add(settled);
+  sending.set(settled, { what: sender.what, text: out.text, asks: sender.asks });
   void settled.then(() => sending.delete(settled));
   return settled;
 }
 
+/** The sends on their way that store an entry: a message's answer is not waited for. */
+const storing = () => [...sending].filter(([, entry]) => !entry.asks).map(([settled]) => settled);
+
 /**
  * Sends again now, quietly, the failed entries of every field whose entries are stored (held apart,
  * or back in the field, as the field holds it now); text merely typed stays. Resolves once these and the
- * sends on their way have settled; what fails is held as before.
+ * sends on their way that store an entry have settled; what fails is held as before.
  */
 export async function flushEntries(): Promise<void> {
   for (const key of entryDrafts.keys()) {
@@ -108,12 +111,15 @@ export async function flushEntries(): Promise<void> {
       if (out) void sendEntry(key, out, sender, true);
     }
   }
-  while (sending.size > 0) await Promise.all([...sending]);
+  for (let waiting = storing(); waiting.length > 0; waiting = storing()) await Promise.all(waiting);
 }
 
-/** Every failed entry the fields hold now; text merely typed is not one. */
+/**
+ * Every failed entry the fields hold now, and every entry still on its way (a message waiting for
+ * its answer among them); text merely typed is not one.
+ */
 export function unsentEntries(): UnsentEntry[] {
-  return entryDrafts.keys().flatMap((key) => {
+  const failedNow = entryDrafts.keys().flatMap((key) => {
     const sender = senders.get(key);
     const draft = entryDrafts.get(key);
     if (!sender || !draft) return [];
@@ -121,6 +127,7 @@ export function unsentEntries(): UnsentEntry[] {
     const texts = [...(back === undefined ? [] : [back]), ...draft.held.map((entry) => entry.text)];
     return texts.map((text) => ({ what: sender.what, text, asks: sender.asks }));
   });
+  return [...failedNow, ...sending.values()];
 }
 
 export function useEntryField<E extends HTMLElement = HTMLInputElement>(

@@ -26,6 +26,8 @@ export interface ValueFieldOptions {
    */
   drafts?: ValueDrafts;
   draftKey?: string;
+  /** Whose value it is, in the user's words: see ValueDraft.owner. */
+  draftOwner?: string;
 }
 
 export interface ValueField {
@@ -59,7 +61,7 @@ export interface ValueField {
 const OWN_KEY = "value";
 
 /** A field that edits a stored value: the user's text, saved when the field commits it. */
-export function useValueField({ value, save, tell, drafts, draftKey }: ValueFieldOptions): ValueField {
+export function useValueField({ value, save, tell, drafts, draftKey, draftOwner }: ValueFieldOptions): ValueField {
   const [own] = useState(() => createDraftStore<ValueDraft>());
   const kept = drafts !== undefined && draftKey !== undefined;
   const store = kept ? drafts : own;
@@ -81,7 +83,7 @@ export function useValueField({ value, save, tell, drafts, draftKey }: ValueFiel
     mark: saveMark(view, focused),
     unsaved: () => store.get(key) !== undefined,
     current: () => store.get(key)?.text ?? value,
-    change: (text, partial) => editValue(store, key, text, value, { save, tell }, partial),
+    change: (text, partial) => editValue(store, key, text, value, { save, tell, owner: draftOwner }, partial),
     commit: () => commitValue(store, key, value),
     revert: () => revertValue(store, key),
     entered: () => setFocused(true),

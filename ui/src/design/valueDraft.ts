@@ -45,12 +45,17 @@ export interface ValueDraft {
   /** How the text is saved and a failure told, kept for a save made after the field went away. */
   save: SaveValue;
   tell?: TellFailure;
+  /**
+   * Whose value it is, in the words the field was shown with (a task's title): a list of what is
+   * not stored still names it so once its owner is gone.
+   */
+  owner?: string;
 }
 
 export type ValueDrafts = DraftStore<ValueDraft>;
 
-/** How a field's text is saved and its failure told; without `tell`, a failure is only marked. */
-export type ValueSaver = Pick<ValueDraft, "save" | "tell">;
+/** How a field's text is saved and its failure told (without `tell`, a failure is only marked), and whose it is. */
+export type ValueSaver = Pick<ValueDraft, "save" | "tell" | "owner">;
 
 /** Whether the draft holds something the plan could store: not parts of a value, not a text it refused. */
 const sendable = (draft: ValueDraft) => !draft.partial && draft.refused?.text !== draft.text;
@@ -167,6 +172,7 @@ export interface FlushRefusal {
   key: string;
   text: string;
   message: string;
+  owner?: string;
 }
 
 /**
@@ -189,6 +195,7 @@ export async function flushValues(store: ValueDrafts): Promise<FlushRefusal[]> {
   };
   const flushKey = async (key: string) => {
     const now = store.get(key);
+    const owner = now?.owner;
     // Sent at once: a field left meanwhile finds its text on its way and sends it no second time.
     if (now && !now.sending && sendable(now)) void send(store, key, now, true, true);
     let last = await settled(key);
@@ -197,20 +204,21 @@ export async function flushValues(store: ValueDrafts): Promise<FlushRefusal[]> {
       void send(store, key, draft, true, true);
       last = await settled(key);
     }
-    if (last && "refused" in last.outcome && store.get(key) === undefined) refused.push({ key, text: last.text, message: last.outcome.refused });
+    if (last && "refused" in last.outcome && store.get(key) === undefined) refused.push({ key, text: last.text, message: last.outcome.refused, owner });
   };
   await Promise.all(store.keys().map(flushKey));
   return refused;
 }
 
 /**
- * The drafts the store holds that are not stored, by key: a failed text, one the plan refused that
- * its field still shows, or parts typed that make no value yet (a date half typed), which only the
- * field shows: once the field goes they go with it (see saveUnshown).
+ * The drafts the store holds that are not stored, by key: a failed text, one on its way, one the
+ * plan refused that its field still shows, or parts typed that make no value yet (a date half
+ * typed), which only the field shows: once the field goes they go with it (see saveUnshown).
  */
 export interface UnsavedValue {
   key: string;
   text: string;
+  owner?: string;
   refused?: string;
   partial?: true;
 }
@@ -219,9 +227,10 @@ export const unsavedValues = (store: ValueDrafts): UnsavedValue[] =>
   store.keys().flatMap((key): UnsavedValue[] => {
     const draft = store.get(key);
     if (!draft) return [];
-    if (draft.partial) return [{ key, text: draft.text, partial: true }];
+    const { text, owner } = draft;
+    if (draft.partial) return [{ key, text, owner, partial: true }];
     const refused = draft.refused?.text === draft.text ? draft.refused.message : undefined;
-    return draft.failed || refused !== undefined ? [{ key, text: draft.text, refused }] : [];
+    return draft.failed || draft.sending || refused !== undefined ? [{ key, text, owner, refused }] : [];
   });
 
 /** What a field shows for its draft over the stored `value`. */

@@ -43,17 +43,18 @@ export function saveDraftsOfClosedFields(drafts: ValueDrafts, listed: readonly T
 }
 
 /**
- * The drafts not stored, with their tasks' titles (as `tasks` lists them) and the fields' labels:
+ * The drafts not stored, with their tasks' titles (as `tasks` lists them, else as the field showed
+ * it when the user typed: the task may have been deleted since) and the fields' labels:
  * those the store holds, and those the plan refused as it was flushed (`refusedNow`), which went
  * with their closed fields.
  */
 export function unsavedFields(drafts: ValueDrafts, tasks: readonly Task[], refusedNow: readonly FlushRefusal[] = []): UnsavedField[] {
-  const refusals = refusedNow.map(({ key, text, message }): UnsavedValue => ({ key, text, refused: message }));
-  return [...unsavedValues(drafts), ...refusals].map(({ key, text, refused, partial }) => {
+  const refusals = refusedNow.map(({ key, text, message, owner }): UnsavedValue => ({ key, text, owner, refused: message }));
+  return [...unsavedValues(drafts), ...refusals].map(({ key, text, owner, refused, partial }) => {
     const { label, input } = FIELDS[key.slice(key.indexOf(":") + 1) as DraftField];
     const task = tasks.find((t) => t.id === taskOfKey(key));
     const shown = input && !partial ? readableInput(input, text) : text;
-    return { task: task?.title ?? "A task", field: label, text: shown, refused, partial };
+    return { task: task?.title ?? owner ?? "A task", field: label, text: shown, refused, partial };
   });
 }
 

@@ -121,5 +121,5 @@ export async function flushRoutineEdits(): Promise<void> {
   await Promise.all([...waiting, ...again]);
 }
 
-/** The working copies whose save failed. */
-export const unsavedRoutines = (): RoutineInput[] => edits.filter((edit) => edit.failed).map((edit) => edit.copy);
+/** The working copies whose save failed, or is still on its way. */
+export const unsavedRoutines = (): RoutineInput[] => edits.filter((edit) => edit.failed || edit.saving).map((edit) => edit.copy);

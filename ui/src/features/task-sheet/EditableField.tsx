@@ -11,6 +11,8 @@ export interface EditableFieldProps {
   /** Where the text waits until it is stored, under `draftKey`: a sheet closed and opened again finds it. */
   drafts: ValueDrafts;
   draftKey: string;
+  /** Whose text it is, in the user's words (see ValueDraft.owner). */
+  draftOwner?: string;
   multiline?: boolean;
   placeholder?: string;
   className?: string;
@@ -23,9 +25,9 @@ export interface EditableFieldProps {
  * focus where it is, and on Escape in several lines, which closes the sheet over it. What the user
  * typed stays until it is stored, whatever answers or changes made elsewhere arrive meanwhile.
  */
-export function EditableField({ label, value, onSave, onFailure, drafts, draftKey, multiline, placeholder, className, list }: EditableFieldProps) {
+export function EditableField({ label, value, onSave, onFailure, drafts, draftKey, draftOwner, multiline, placeholder, className, list }: EditableFieldProps) {
   // Sent exactly as typed: the native side trims and checks.
-  const edit = useValueField({ value, save: onSave, tell: onFailure, drafts, draftKey });
+  const edit = useValueField({ value, save: onSave, tell: onFailure, drafts, draftKey, draftOwner });
   const common = {
     label,
     className,

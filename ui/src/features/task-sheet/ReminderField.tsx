@@ -8,7 +8,7 @@ export interface ReminderFieldProps {
   task: Task;
   actions: Pick<TaskActions, "update">;
   /** How the typed date and time is saved, and where it waits until then. */
-  field: Required<Pick<CommitFieldProps, "onSave" | "onFailure" | "drafts" | "draftKey">>;
+  field: Required<Pick<CommitFieldProps, "onSave" | "onFailure" | "drafts" | "draftKey" | "draftOwner">>;
 }
 
 /** When the desktop notification comes: a date and time, and chips for the usual choices. */

@@ -44,6 +44,8 @@ function SheetContent({ task, actions, drafts, projects, onClose }: TaskSheetPro
   const valueField = (field: DraftField, patch: (text: string) => TaskPatch, stored: (saved: Task) => string) => ({
     drafts,
     draftKey: fieldDraftKey(task.id, field),
+    // Named so in what the window's close lists, also once another process has deleted the task.
+    draftOwner: task.title,
     onSave: (text: string) => actions.save(task.id, patch(text)).then(stored),
     onFailure: tellChangeFailed,
   });
