@@ -185,7 +185,7 @@ nlohmann::json request_ai_plan(BackendEndpoint endpoint, const nlohmann::json& r
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, on_progress);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &exchange);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    const CURLcode result = curl_easy_perform(handle);
+    const CURLcode result = curl::perform(handle, exchange.stop);
 
     if (!exchange.head_done) {
         if (result == CURLE_URL_MALFORMAT || result == CURLE_UNSUPPORTED_PROTOCOL)

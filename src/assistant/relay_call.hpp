@@ -22,7 +22,7 @@ struct RelayReply {
 };
 
 // Blocking: run it off the window's event-loop thread. `timeout` is shortened only by tests. Once
-// `stop` is requested the exchange ends within about a second, as one that was not answered.
+// `stop` is requested the exchange ends at once, as one that was not answered.
 nlohmann::json request_ai_plan(BackendEndpoint endpoint, const nlohmann::json& request,
                                std::chrono::milliseconds timeout = AI_REQUEST_TIMEOUT,
                                std::stop_token stop = {});

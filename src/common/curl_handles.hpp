@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 namespace quillmark::curl {
@@ -21,7 +22,11 @@ struct ListDeleter {
 struct TextDeleter {
     void operator()(char* text) const { curl_free(text); }
 };
+struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
+using Multi = std::unique_ptr<CURLM, MultiDeleter>;
 using Url = std::unique_ptr<CURLU, UrlDeleter>;
 using List = std::unique_ptr<curl_slist, ListDeleter>;
 
@@ -31,6 +36,41 @@ inline Easy new_easy() {
     static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     (void)initialised;
     return Easy(curl_easy_init());
+}
+
+// Runs the transfer set up on `handle` to its end, as curl_easy_perform does, but one whose `stop`
+// is requested ends at once, with CURLE_ABORTED_BY_CALLBACK: curl_easy_perform would look at it
+// only at its next progress call, up to a second later, while the program's end waits for it.
+inline CURLcode perform(CURL* handle, const std::stop_token& stop) {
+    const Multi multi(curl_multi_init());
+    if (!multi) return CURLE_OUT_OF_MEMORY;
+    if (curl_multi_add_handle(multi.get(), handle) != CURLM_OK) return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    {
+        // Wakes the wait below from the thread that asks to stop; ended before the handle goes.
+        const std::stop_callback wake(stop,
+                                      [waiting = multi.get()] { curl_multi_wakeup(waiting); });
+        int running = 1;
+        while (!stop.stop_requested()) {
+            if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+                result = CURLE_FAILED_INIT;
+                break;
+            }
+            if (running == 0) {
+                int left = 0;
+                const CURLMsg* message = curl_multi_info_read(multi.get(), &left);
+                result = message != nullptr && message->msg == CURLMSG_DONE ? message->data.result
+                                                                            : CURLE_FAILED_INIT;
+                break;
+            }
+            if (curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK) {
+                result = CURLE_FAILED_INIT;
+                break;
+            }
+        }
+    }
+    curl_multi_remove_handle(multi.get(), handle);
+    return result;
 }
 
 // Appends one line; false (and the list unchanged) when memory runs out.

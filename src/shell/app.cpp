@@ -440,9 +440,11 @@ void set_window_icon(Core& core) {
 
 // The window has closed. The application's background work ends on a thread of its own (the
 // worker first runs the commands the page sent), while the loop goes on taking the signals that
-// end the session; the loop ends once that work has.
+// end the session; the loop ends once that work has. The calls under way are asked to stop first,
+// so that they end beside it rather than after it.
 void window_destroyed(GtkWidget*, gpointer data) {
     std::thread([core = static_cast<Core*>(data)->self.lock()] {
+        core->calls.stop();
         core->background.reset();
         core->calls.stop_and_join();
         run_on_main(gtk_main_quit);

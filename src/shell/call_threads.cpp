@@ -16,6 +16,12 @@ void CallThreads::start(Call call) {
     });
 }
 
+void CallThreads::stop() {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    stopping_ = true;
+    for (Running& entry : running_) entry.thread.request_stop();
+}
+
 void CallThreads::stop_and_join() {
     std::list<Running> running;
     {

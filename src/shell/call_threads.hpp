@@ -25,6 +25,9 @@ class CallThreads {
     // started and `call` is dropped unrun.
     void start(Call call);
 
+    // Asks every running call to stop, without waiting for them; later starts run nothing.
+    void stop();
+
     // Asks every running call to stop and waits for all of them; later starts run nothing.
     void stop_and_join();
 

@@ -257,9 +257,9 @@ TEST_F(RelayTest, UnreachableOrSilentRelayIsNotReached) {
                   "/ai/plan/assistant)");
 }
 
-// The window closing stops a call under way: it ends as one the relay never answered, without
-// waiting out its time-out (an hour here).
-TEST_F(RelayTest, AStoppedCallEndsAsOneNotAnswered) {
+// The window closing stops a call under way: it ends at once as one the relay never answered,
+// without waiting out its time-out (an hour here), and the program's end does not wait for it.
+TEST_F(RelayTest, AStoppedCallEndsAtOnceAsOneNotAnswered) {
     ScriptedReply silent;
     silent.hang = true;
     FakeRelay relay(silent);
@@ -271,8 +271,11 @@ TEST_F(RelayTest, AStoppedCallEndsAsOneNotAnswered) {
         });
     });
     while (relay.requests().empty()) std::this_thread::sleep_for(10ms);
+    const auto asked = std::chrono::steady_clock::now();
     stop.request_stop();
     call.join();
+    // The transfer looks at the stop by itself only once a second.
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 500ms);
     EXPECT_EQ(error, "Could not reach Quillmark AI: error sending request for url (" +
                          relay.base_url() + "/ai/plan/assistant)");
 }

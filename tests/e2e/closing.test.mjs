@@ -9,6 +9,7 @@
 // (QUILLMARK_CLOSING_PART=1 to 5; unset, one run takes all of it). The fifth is the desktop
 // session's end: a signal to the program.
 import assert from "node:assert/strict";
+import http from "node:http";
 import { afterEach, test } from "node:test";
 import { By, Key } from "selenium-webdriver";
 import { isRunning, startDesktop, waitFor } from "./harness.mjs";
@@ -16,14 +17,19 @@ import { isRunning, startDesktop, waitFor } from "./harness.mjs";
 const PART = process.env.QUILLMARK_CLOSING_PART;
 
 let desktop = null;
+// The assistant's relay of a case that asks it, on loopback.
+let relay = null;
 afterEach(async () => {
   await desktop?.stop();
   desktop = null;
+  relay?.closeAllConnections();
+  relay?.close();
+  relay = null;
 });
 
 /** A window of the case's own with a task on Today; the window's exit status is kept. */
-async function openWindow(titles) {
-  desktop = await startDesktop({ exitStatus: true });
+async function openWindow(titles, env = {}) {
+  desktop = await startDesktop({ exitStatus: true, env });
   await desktop.pageReady();
   for (const title of titles)
     desktop.sql(`INSERT INTO tasks (title, bucket, created_at, updated_at) VALUES ('${title}', 'today', strftime('%s','now'), strftime('%s','now'))`);
@@ -451,3 +457,154 @@ const SIGNAL_CASES = [
 ].map((c) => ({ ...c, part: 5 }));
 
 for (const c of SIGNAL_CASES) test(c.name, { skip: PART !== undefined && String(c.part) !== PART }, () => c.run());
+
+// What the user is not doing never holds the close: another process holding the plan's write lock,
+// or the assistant's answer still on its way. The plan takes its writes one at a time and each
+// waits out its 10 s for the lock, so fields left one after another before the close would each
+// add theirs; the close names what is not stored once the first has failed.
+const NAMED_WITHIN_MS = 12000;
+// A message waiting for its answer is named at once; the session's end does not wait for it: about
+// a second, with what a busy machine adds to see the end through /proc, one look a tenth of a second.
+const AT_ONCE_NAMED_MS = 1000;
+const ENDED_WITHIN_MS = 1500;
+
+/** A relay on loopback that takes the assistant's requests and never answers; resolves with what it has heard. */
+async function silentRelay() {
+  const heard = [];
+  relay = http.createServer((req) => {
+    let body = "";
+    req.on("data", (chunk) => (body += chunk));
+    req.on("end", () => heard.push(JSON.parse(body).message));
+  });
+  await new Promise((resolve) => relay.listen(0, "127.0.0.1", resolve));
+  return { heard, env: { BRINVEL_API_BASE_URL: `http://127.0.0.1:${relay.address().port}` } };
+}
+
+/** "Plan my week" asked from Ask AI, its answer never coming. */
+async function askedUnanswered() {
+  const { heard, env } = await silentRelay();
+  await openWindow([], env);
+  await desktop.user.click(await findButton("Ask AI"));
+  const sheet = await desktop.user.opened(".ask-sheet", { what: "the assistant" });
+  await typeInto(await sheet.findElement(By.css("textarea")), "Plan my week");
+  await desktop.user.press("Control_L+Return", { real: true, to: await sheet.findElement(By.css("textarea")), what: "the prompt" });
+  await waitFor("the relay to hear the message", () => heard.includes("Plan my week"), 30000);
+}
+
+/**
+ * Watches the page for the closing dialog to name what is not stored; resolves with what reads the
+ * moment it did (this machine's clock), as the page saw it rather than as a look at it finds it.
+ */
+async function whenNamed() {
+  await desktop.driver.executeScript(`
+    const named = () => [...document.querySelectorAll(".closing-dialog .qlm-overlay-title")].some((t) => t.textContent === "Not everything is saved");
+    new MutationObserver((_, watch) => {
+      if (!named()) return;
+      window.__namedAt = Date.now();
+      watch.disconnect();
+    }).observe(document.body, { subtree: true, childList: true, characterData: true });`);
+  return () => waitFor("the moment it was named", () => desktop.driver.executeScript("return window.__namedAt ?? false"));
+}
+
+/** The closing dialog's items as the user reads them, one text each. */
+const listedItems = () =>
+  desktop.driver.executeScript("return [...document.querySelectorAll('.closing-dialog .closing-unsaved li')].map((li) => [...li.children].map((c) => c.textContent).join(' '))");
+
+const HELD_CASES = [
+  {
+    part: 6,
+    name: "three fields left one after another and an update, all waiting for the locked plan, and notes typed: named together after one wait; the plan let go and closed again, each is stored once",
+    async run() {
+      await openWindow(["Call the bank"]);
+      const sheet = await openSheet("Call the bank");
+      const lock = await desktop.holdWriteLock();
+      await typeInto(await sheet.findElement(By.css(".task-title-input input")), " at nine");
+      await typeInto(await sheet.findElement(By.css('input[placeholder="Client, area or project"]')), "Home");
+      const due = await sheet.findElement(By.xpath(".//label[normalize-space()='Due']/following-sibling::input"));
+      // Focus given to the field starts at its first part, the month.
+      await desktop.driver.executeScript("arguments[0].focus()", due);
+      await desktop.user.typeReal("12/24/2030", { to: due, what: "Due", real: true });
+      await waitFor("the day in Due", () => desktop.driver.executeScript("return arguments[0].value === '2030-12-24'", due), 30000);
+      await typeInto(await sheet.findElement(By.css('input[aria-label="Add an update"]')), "Asked for the form", { enter: true });
+      await typeInto(await sheet.findElement(By.css("textarea")), "Ask for the deposit");
+      const namedAt = await whenNamed();
+      const asked = Date.now();
+      closeByWindowManager();
+      const listed = await dialogTitled("Not everything is saved");
+      const took = (await namedAt()) - asked;
+      assert.ok(took < NAMED_WITHIN_MS, `named after ${took} ms`);
+      for (const [where, text] of [
+        ["Title · Call the bank", "Call the bank at nine"],
+        ["Project · Call the bank", "Home"],
+        ["Due · Call the bank", "Dec 24, 2030"],
+        ["Update on “Call the bank”", "Asked for the form"],
+        ["Notes · Call the bank", "Ask for the deposit"],
+      ])
+        assert.ok(listed.includes(where) && listed.includes(`“${text}”`), `${where} “${text}” in ${listed}`);
+      assert.equal(isRunning(desktop.pid), true);
+
+      // Let go, what was still on its way when they were named gets through and leaves the list
+      // (which of them were, the machine's pace decides: the first field's wait may have ended
+      // before the close, and the next one's begun); closed again, the rest is stored.
+      const named = (await listedItems()).length;
+      await lock.rollback();
+      await waitFor("what was on its way to leave the list", async () => (await listedItems()).length < named, 30000);
+      closeByWindowManager();
+      await endsWithZero();
+      assert.equal(
+        desktop.sql("SELECT title || '|' || project || '|' || due_at || '|' || notes FROM tasks"),
+        `Call the bank at nine|Home|${Date.UTC(2030, 11, 24, 17) / 1000}|Ask for the deposit`,
+      );
+      assert.equal(desktop.sql("SELECT group_concat(body, '|') FROM task_comments"), "Asked for the form");
+    },
+  },
+  {
+    part: 6,
+    name: "notes typed in a task another process deletes are named by the task's title, also when the close is asked again",
+    async run() {
+      await openWindow(["Call the bank"]);
+      await desktop.listen("close-requested");
+      const sheet = await openSheet("Call the bank");
+      await typeInto(await sheet.findElement(By.css("textarea")), "Ask for the deposit");
+      desktop.sql("DELETE FROM tasks WHERE title = 'Call the bank'");
+      await waitFor("the task gone from Today", async () => (await desktop.driver.findElements(By.css('.today-list .task-row[aria-label="Call the bank"]'))).length === 0, 30000);
+      const named = ["Notes · Call the bank “Ask for the deposit” That task no longer exists."];
+      closeByWindowManager();
+      await dialogTitled("Not everything is saved");
+      assert.deepEqual(await listedItems(), named);
+
+      // The page takes the request before this suite's own listener hears it: once that has, and
+      // the page stands still, the list is the one the request left.
+      closeByWindowManager();
+      await waitFor("the close asked again", async () => (await desktop.events()).length === 2, 30000);
+      await desktop.user.settled();
+      assert.deepEqual(await listedItems(), named);
+      assert.equal(isRunning(desktop.pid), true);
+    },
+  },
+  {
+    part: 7,
+    name: "a message to the assistant whose answer is on its way is named at once as not answered",
+    async run() {
+      await askedUnanswered();
+      const namedAt = await whenNamed();
+      const asked = Date.now();
+      closeByWindowManager();
+      await dialogTitled("Not everything is saved");
+      const took = (await namedAt()) - asked;
+      assert.deepEqual(await listedItems(), ["Message to Quillmark AI · Not answered “Plan my week”"]);
+      assert.ok(took < AT_ONCE_NAMED_MS, `named after ${took} ms`);
+    },
+  },
+  {
+    part: 7,
+    name: "SIGTERM while a message to the assistant waits for its answer ends the program at once, with status 0",
+    async run() {
+      await askedUnanswered();
+      const { status, ms } = await signalled("SIGTERM");
+      assert.deepEqual({ status, within: ms < ENDED_WITHIN_MS }, { status: 0, within: true }, `ended after ${ms} ms`);
+    },
+  },
+];
+
+for (const c of HELD_CASES) test(c.name, { skip: PART !== undefined && String(c.part) !== PART }, () => c.run());

@@ -1,5 +1,5 @@
-// The owner of the long calls' threads: stopping asks every call under way to stop and waits for
-// it, and nothing starts once stopping has begun.
+// The owner of the long calls' threads: stopping asks every call under way to stop, and waits for
+// it unless asked only to stop, and nothing starts once stopping has begun.
 #include "shell/call_threads.hpp"
 
 #include <gtest/gtest.h>
@@ -26,11 +26,16 @@ struct WaitingCalls {
             changed.notify_all();
             changed.wait(lock, stop, [] { return false; });
             ++ended;
+            changed.notify_all();
         };
     }
     void wait_until_begun(int count) {
         std::unique_lock lock(mutex);
         changed.wait(lock, [&] { return began == count; });
+    }
+    void wait_until_ended(int count) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return ended == count; });
     }
 };
 
@@ -46,6 +51,21 @@ TEST(CallThreads, StoppingEndsEveryCallUnderWayAndWaitsForIt) {
     threads.start(calls.call());  // after stopping: dropped unrun
     threads.stop_and_join();
     EXPECT_EQ(calls.began, 3);
+}
+
+// Asked to stop without waiting (the window closed, the application's own work ends beside them):
+// every call under way ends by itself, and nothing starts from then on.
+TEST(CallThreads, AskedToStopEveryCallEndsWithoutBeingWaitedFor) {
+    WaitingCalls calls;
+    CallThreads threads;
+    for (int i = 0; i < 2; ++i) threads.start(calls.call());
+    calls.wait_until_begun(2);
+    threads.stop();
+    calls.wait_until_ended(2);
+
+    threads.start(calls.call());  // after stopping: dropped unrun
+    threads.stop_and_join();
+    EXPECT_EQ(calls.began, 2);
 }
 
 TEST(CallThreads, TheOwnersEndWaitsForEveryCall) {
