@@ -5,9 +5,9 @@
 // plan still cannot store, or a date typed in part, keeps the window open and is named there, after
 // one wait for the lock however many fields wait; a close asked again tries again. Each case ends
 // its window, so each has one of its own, and a failed save takes the window's whole wait for the
-// lock: tests/e2e/CMakeLists.txt runs the table in five parts side by side
-// (QUILLMARK_CLOSING_PART=1 to 5; unset, one run takes all of it). The fifth is the desktop
-// session's end: a signal to the program.
+// lock: tests/e2e/CMakeLists.txt runs the table in eight parts side by side
+// (QUILLMARK_CLOSING_PART=1 to 8; unset, one run takes all of it). The fifth is the desktop
+// session's end: a signal to the program; the sixth to eighth, what the user is not doing.
 import assert from "node:assert/strict";
 import http from "node:http";
 import { afterEach, test } from "node:test";
@@ -463,10 +463,11 @@ for (const c of SIGNAL_CASES) test(c.name, { skip: PART !== undefined && String(
 // waits out its 10 s for the lock, so fields left one after another before the close would each
 // add theirs; the close names what is not stored once the first has failed.
 const NAMED_WITHIN_MS = 12000;
-// A message waiting for its answer is named at once; the session's end does not wait for it: about
-// a second, with what a busy machine adds to see the end through /proc, one look a tenth of a second.
+// A message waiting for its answer is named at once: waited for, it took the relay's 40 s. The
+// session's end does not wait for it: waited for, it took the whole 5 s bound; at once is well
+// under it, with what a busy machine adds to the program's end and to seeing it through /proc.
 const AT_ONCE_NAMED_MS = 1000;
-const ENDED_WITHIN_MS = 1500;
+const ENDED_AT_ONCE_MS = 3000;
 
 /** A relay on loopback that takes the assistant's requests and never answers; resolves with what it has heard. */
 async function silentRelay() {
@@ -492,18 +493,23 @@ async function askedUnanswered() {
 }
 
 /**
- * Watches the page for the closing dialog to name what is not stored; resolves with what reads the
- * moment it did (this machine's clock), as the page saw it rather than as a look at it finds it.
+ * Watches the page hear the close and its dialog name what is not stored; resolves with what reads
+ * how long the page took from one to the other, by its own clock: the window's part of a close,
+ * which a look from here would lengthen by its own pace on a busy machine.
  */
-async function whenNamed() {
-  await desktop.driver.executeScript(`
+async function closeTimer() {
+  await desktop.driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
     const named = () => [...document.querySelectorAll(".closing-dialog .qlm-overlay-title")].some((t) => t.textContent === "Not everything is saved");
     new MutationObserver((_, watch) => {
       if (!named()) return;
       window.__namedAt = Date.now();
       watch.disconnect();
-    }).observe(document.body, { subtree: true, childList: true, characterData: true });`);
-  return () => waitFor("the moment it was named", () => desktop.driver.executeScript("return window.__namedAt ?? false"));
+    }).observe(document.body, { subtree: true, childList: true, characterData: true });
+    // Heard after the page's own listener, which was there first.
+    const handler = window.__qmTest.callback(() => (window.__heardAt ??= Date.now()));
+    window.__qmTest.invoke("event.listen", { event: "close-requested", target: { kind: "Any" }, handler }).then(done, done);`);
+  return () => waitFor("the moment it was named", () => desktop.driver.executeScript("return window.__namedAt !== undefined && window.__namedAt - window.__heardAt"));
 }
 
 /** The closing dialog's items as the user reads them, one text each. */
@@ -527,11 +533,10 @@ const HELD_CASES = [
       await waitFor("the day in Due", () => desktop.driver.executeScript("return arguments[0].value === '2030-12-24'", due), 30000);
       await typeInto(await sheet.findElement(By.css('input[aria-label="Add an update"]')), "Asked for the form", { enter: true });
       await typeInto(await sheet.findElement(By.css("textarea")), "Ask for the deposit");
-      const namedAt = await whenNamed();
-      const asked = Date.now();
+      const timer = await closeTimer();
       closeByWindowManager();
       const listed = await dialogTitled("Not everything is saved");
-      const took = (await namedAt()) - asked;
+      const took = await timer();
       assert.ok(took < NAMED_WITHIN_MS, `named after ${took} ms`);
       for (const [where, text] of [
         ["Title · Call the bank", "Call the bank at nine"],
@@ -559,7 +564,7 @@ const HELD_CASES = [
     },
   },
   {
-    part: 6,
+    part: 8,
     name: "notes typed in a task another process deletes are named by the task's title, also when the close is asked again",
     async run() {
       await openWindow(["Call the bank"]);
@@ -587,11 +592,10 @@ const HELD_CASES = [
     name: "a message to the assistant whose answer is on its way is named at once as not answered",
     async run() {
       await askedUnanswered();
-      const namedAt = await whenNamed();
-      const asked = Date.now();
+      const timer = await closeTimer();
       closeByWindowManager();
       await dialogTitled("Not everything is saved");
-      const took = (await namedAt()) - asked;
+      const took = await timer();
       assert.deepEqual(await listedItems(), ["Message to Quillmark AI · Not answered “Plan my week”"]);
       assert.ok(took < AT_ONCE_NAMED_MS, `named after ${took} ms`);
     },
@@ -602,7 +606,7 @@ const HELD_CASES = [
     async run() {
       await askedUnanswered();
       const { status, ms } = await signalled("SIGTERM");
-      assert.deepEqual({ status, within: ms < ENDED_WITHIN_MS }, { status: 0, within: true }, `ended after ${ms} ms`);
+      assert.deepEqual({ status, within: ms < ENDED_AT_ONCE_MS }, { status: 0, within: true }, `ended after ${ms} ms`);
     },
   },
 ];
