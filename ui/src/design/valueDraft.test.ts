@@ -299,3 +299,13 @@ describe("a value field's draft", () => {
     expect(outcome).toMatchObject(expected);
   });
 });
+
+describe("a flush of drafts whose field is gone", () => {
+  it("a text refused as it is flushed goes from the store, told with whose it was", async () => {
+    const store = createDraftStore<ValueDraft>();
+    const save = () => Promise.reject("That task no longer exists.");
+    editValue(store, "1:notes", "Ask for Ada", "", { save, owner: "Call the bank" });
+    expect(await flushValues(store)).toEqual([{ key: "1:notes", text: "Ask for Ada", message: "That task no longer exists.", owner: "Call the bank" }]);
+    expect(store.keys()).toEqual([]);
+  });
+});

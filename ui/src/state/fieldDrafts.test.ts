@@ -48,4 +48,18 @@ describe("the tasks' field drafts", () => {
       { task: "Post the forms", field: "Due", text: "", refused: undefined, partial: true },
     ]);
   });
+
+  it.each<[string, { owner?: string; listed?: string; refusedNow?: boolean }, string]>([
+    ["a listed task by its title as listed now", { owner: "Call the bank", listed: "Call the bank at 9" }, "Call the bank at 9"],
+    ["a task no longer listed by the title its field showed", { owner: "Call the bank" }, "Call the bank"],
+    ["a text refused as the store was flushed, gone from it, likewise", { owner: "Call the bank", refusedNow: true }, "Call the bank"],
+    ["a task neither listed nor named", {}, "A task"],
+  ])("names %s", (_name, { owner, listed, refusedNow }, named) => {
+    const store = createDraftStore<ValueDraft>();
+    const key = fieldDraftKey(1, "notes");
+    const refusals = refusedNow ? [{ key, text: "Ask for Ada", message: "That task no longer exists.", owner }] : [];
+    if (!refusedNow) store.set(key, { text: "Ask for Ada", base: "", failed: true, again: false, save: vi.fn<SaveValue>(), owner });
+    const tasks = listed === undefined ? [] : [taskRecord(1, { title: listed })];
+    expect(unsavedFields(store, tasks, refusals).map(({ task }) => task)).toEqual([named]);
+  });
 });
