@@ -202,10 +202,12 @@ export function useWindowClosing(): { step: ClosingStep; userWasAt: Element | nu
         const at = document.activeElement;
         const { end, held } = writeInTurn();
         endInTurn.current = end;
+        // Asked again, the texts refused before are still not stored, and never will be. Added as
+        // each flush settles, never replaced: an earlier flush may settle after a later one.
+        if (!again) refusedNow.current = [];
         const settled = flushAll(fieldDrafts)
           .then((refused) => {
-            // Asked again, the texts refused before are still not stored, and never will be.
-            refusedNow.current = again ? [...refusedNow.current, ...refused] : refused;
+            refusedNow.current = [...refusedNow.current, ...refused];
           })
           .finally(end);
         const flushing = { known: Promise.race([settled, held]), settled };
