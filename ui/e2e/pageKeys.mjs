@@ -369,6 +369,21 @@ export const LOST_FOCUS_CASES = [
       await u.closed("assistant");
     },
   })),
+  {
+    name: "a suggestion clicked (disabled while asked): the prompt; the answer come: still the prompt",
+    asks: true,
+    async run(u) {
+      await u.click(PAGE, "Ask AI");
+      await u.opened("assistant");
+      await u.holdAnswers();
+      await u.click(OVERLAYS.assistant, "What should I do next?");
+      await u.until("focus on the prompt while What should I do next? is asked", focusOnWhileDisabled, [PROMPT, "What should I do next?"]);
+      await u.answer();
+      await u.until("the answer shown, focus still on the prompt", (label) => document.querySelector(".ask-sheet .assistant-answer") !== null && document.activeElement?.getAttribute("aria-label") === label, PROMPT);
+      await u.press("Escape");
+      await u.closed("assistant");
+    },
+  },
   ...[
     { control: "Next week", tabs: 1 },
     // Shown only away from the current week, after Next week.
