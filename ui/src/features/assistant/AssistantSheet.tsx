@@ -111,9 +111,9 @@ export function AssistantSheet() {
 
   const tick = (index: number, ticked: boolean) => setTicks((all) => all.map((t, i) => (i === index ? ticked : t)));
 
-  // A suggestion or Try again, disabled while asked, Ask once its answer has come, and the answer's
-  // buttons, gone with it, leave focus where the user goes on: the answer while it is shown, else
-  // the prompt.
+  // A suggestion, disabled while it is asked, Ask, once its answer has come with nothing typed, and
+  // the answer's buttons, gone with it, leave focus where the user goes on: the answer while it is
+  // shown, else the prompt.
   return (
     <GoOnGroup>
       <p className="muted small">Say what's going on. You'll see every change before it's made.</p>
