@@ -1,8 +1,11 @@
 // The page by keyboard in the real window: the browser suite's table (ui/e2e/pageKeys.mjs) in
 // WebKitGTK. Views open at their top, Escape from every control of the task sheet, the routine
-// dialog and the assistant, Enter that keeps focus, nothing behind an overlay in reach, and where
-// focus goes after Delete task and after a note made a task.
+// dialog and the assistant, Enter that keeps focus, nothing behind an overlay in reach, where
+// focus goes after Delete task and after a note made a task, and where it goes on from a control
+// disabled or removed while it held it, the keys through the X server. The assistant asks a relay
+// on loopback that answers when a case lets it.
 import assert from "node:assert/strict";
+import http from "node:http";
 import { after, afterEach, before, describe, test } from "node:test";
 import { By, Key } from "selenium-webdriver";
 import {
@@ -10,6 +13,8 @@ import {
   ENTER_FIELDS,
   ESCAPE_CASES,
   FOCUS_CASES,
+  HELD_ANSWER,
+  LOST_FOCUS_CASES,
   OVERLAYS,
   SPACE_MODIFIERS,
   TABS_AFTER_ENTER,
@@ -21,7 +26,23 @@ import {
 import { startDesktop, waitFor } from "./harness.mjs";
 
 let desktop;
+let relay;
 const sql = (statement) => desktop.sql(statement);
+
+// The relay's answers, given at once unless held; a held one waits until the case lets it come.
+let holding = false;
+const waiting = [];
+function answerQuestion(req, res) {
+  req.resume();
+  req.on("end", () => {
+    const give = () => {
+      res.writeHead(200, { "Content-Type": "application/json" });
+      res.end(JSON.stringify(HELD_ANSWER));
+    };
+    if (holding) waiting.push(give);
+    else give();
+  });
+}
 
 // Escape from every control is the longest part: tests/e2e/CMakeLists.txt runs the suite as two
 // windows side by side, QUILLMARK_PAGE_KEYS_PART=escape for that part and =rest for the others
@@ -31,7 +52,9 @@ const ESCAPE_PART = { skip: PART === "rest" };
 const REST = { skip: PART === "escape" };
 
 before(async () => {
-  desktop = await startDesktop();
+  relay = http.createServer(answerQuestion);
+  await new Promise((resolve) => relay.listen(0, "127.0.0.1", resolve));
+  desktop = await startDesktop({ env: { BRINVEL_API_BASE_URL: `http://127.0.0.1:${relay.address().port}` } });
   await desktop.pageReady();
   // Enough of everything that each view scrolls: tasks for Today and the Board, routines, notes.
   const tasks = Array.from({ length: 40 }, (_, i) => `('Row ${String(i + 1).padStart(2, "0")}', 'today', strftime('%s','now'), strftime('%s','now'))`);
@@ -44,7 +67,10 @@ before(async () => {
   await desktop.driver.navigate().refresh();
   await desktop.pageReady();
 });
-after(async () => desktop && (await desktop.stop()));
+after(async () => {
+  if (desktop) await desktop.stop();
+  relay?.close();
+});
 afterEach(() => desktop?.user.reset());
 
 // The keys the table names, as WebDriver sends them.
@@ -235,6 +261,31 @@ describe("focus after an overlay closes", REST, () => {
       assert.equal(await inPage(focusedName), expected);
     });
   }
+});
+
+// The keys the lost-focus table names, as the X server's keysyms.
+const REAL_KEYS = { Space: "space", Enter: "Return", Tab: "Tab", Escape: "Escape" };
+
+describe("focus lost from a control disabled or removed while it held it", REST, () => {
+  const realUser = {
+    ...windowUser,
+    press: async (...keys) => {
+      for (const key of keys) await desktop.user.press(REAL_KEYS[key] ?? key, { real: true });
+    },
+    holdAnswers: () => {
+      holding = true;
+    },
+    answer: () =>
+      waitFor("the question asked", () => waiting.length > 0).then(() => {
+        holding = false;
+        for (const give of waiting.splice(0)) give();
+      }),
+  };
+  afterEach(() => {
+    holding = false;
+    for (const give of waiting.splice(0)) give();
+  });
+  for (const c of LOST_FOCUS_CASES) test(c.name, () => c.run(realUser));
 });
 
 describe("focus in and around the overlays", REST, () => {

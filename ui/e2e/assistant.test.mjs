@@ -43,7 +43,7 @@ describe("asking in the sample plan on a Wednesday", () => {
   after(() => close());
 
   test("Ask waits for words, and Enter makes a new line", async () => {
-    assert.equal(await sheet(page).locator(".qlm-overlay-body > p").first().innerText(), "Say what's going on. You'll see every change before it's made.");
+    assert.equal(await sheet(page).locator(".qlm-overlay-body p").first().innerText(), "Say what's going on. You'll see every change before it's made.");
     assert.equal(await button(page, "Ask").isDisabled(), true);
     await prompt(page).fill("   \n  ");
     assert.equal(await button(page, "Ask").isDisabled(), true);

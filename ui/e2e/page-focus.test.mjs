@@ -1,10 +1,11 @@
 // Where focus lands after an overlay closes, in Debian's Chromium on the sample plan: on the control
-// that opened it, or on the row or control now in its place. The cases are the real window's
-// (pageKeys.mjs), driven here by Playwright's pointer and keys.
+// that opened it, or on the row or control now in its place; and where it goes on from a control
+// disabled or removed while it held focus. The cases are the real window's (pageKeys.mjs), driven
+// here by Playwright's pointer and keys.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { goTo, pageHarness, settled } from "./harness.mjs";
-import { FOCUS_CASES, OVERLAYS, findControl, focusedName } from "./pageKeys.mjs";
+import { goTo, pageHarness, settled, until } from "./harness.mjs";
+import { FOCUS_CASES, HELD_ANSWER, LOST_FOCUS_CASES, OVERLAYS, findControl, focusedName } from "./pageKeys.mjs";
 
 const { open } = pageHarness();
 
@@ -43,6 +44,28 @@ function chromiumUser(page) {
   };
 }
 
+/**
+ * The page as inside the desktop window, with no task yet, whose assistant answers once told to:
+ * `holdAnswers` and `answer` for the driver.
+ */
+function heldAssistant() {
+  let holding = false;
+  let waiting = [];
+  const answers = {
+    ai_plan_assistant: () => (holding ? new Promise((resolve) => waiting.push(resolve)) : HELD_ANSWER),
+  };
+  return {
+    answers,
+    holdAnswers: () => {
+      holding = true;
+    },
+    answer: () => until("the question asked", () => waiting.length > 0).then(() => {
+      holding = false;
+      for (const resolve of waiting.splice(0)) resolve(HELD_ANSWER);
+    }),
+  };
+}
+
 describe("focus after an overlay closes", () => {
   for (const c of FOCUS_CASES) {
     test(c.name, async () => {
@@ -51,6 +74,19 @@ describe("focus after an overlay closes", () => {
       const expected = await c.run(chromiumUser(page));
       await page.waitForFunction(`(${focusedName})() === ${JSON.stringify(expected)}`, undefined, { timeout: 2500 }).catch(() => {});
       assert.equal(await page.evaluate(focusedName), expected);
+      assert.deepEqual(failures, []);
+      await close();
+    });
+  }
+});
+
+describe("focus lost from a control disabled or removed while it held it", () => {
+  for (const c of LOST_FOCUS_CASES) {
+    test(c.name, async () => {
+      const assistant = heldAssistant();
+      const { page, close, failures } = await open(c.asks ? "" : "?demo", c.asks ? { bridge: assistant.answers } : {});
+      await page.locator(".ws").waitFor();
+      await c.run({ ...chromiumUser(page), holdAnswers: assistant.holdAnswers, answer: assistant.answer });
       assert.deepEqual(failures, []);
       await close();
     });

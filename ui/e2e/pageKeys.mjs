@@ -319,6 +319,92 @@ export const FOCUS_CASES = [
   },
 ];
 
+/** The assistant's answer that the cases below get once they let it come: one change. */
+export const HELD_ANSWER = { reply: "One change for today.", actions: [{ type: "add_note", notes: "Call the bank" }] };
+
+const PROMPT = "Tell Quillmark AI what to plan";
+/** In the page: whether focus is on the control named `label` (aria-label, label, or text). */
+const focusOn = (label) => {
+  const el = document.activeElement;
+  const name = el && el !== document.body ? el.getAttribute("aria-label") || [...(el.labels ?? [])].map((l) => l.textContent.trim())[0] || el.textContent.trim() : "body";
+  return name === label;
+};
+/** In the page: whether focus is on the control named `label` while the suggestion named `chip` is disabled. */
+const focusOnWhileDisabled = ([label, chip]) => {
+  const el = document.activeElement;
+  const suggestion = [...document.querySelectorAll(".ask-sheet .chip")].find((c) => c.textContent.trim() === chip);
+  return suggestion?.disabled === true && el?.getAttribute("aria-label") === label;
+};
+
+/**
+ * A control disabled or removed while it holds focus, pressed by keyboard: focus goes on where the
+ * user can go on, never to the page's body, and the next Tab goes on from there. Each case drives
+ * the page through `u` as the focus table above does, and waits through u.until for each place
+ * focus must reach (a case fails naming the first it did not). Besides the table's driver:
+ *   u.holdAnswers()    the assistant's answers wait until u.answer()
+ *   u.answer()         the waiting answer comes: HELD_ANSWER
+ * `asks`: the case asks the assistant (the browser suite then answers as the desktop window does).
+ */
+export const LOST_FOCUS_CASES = [
+  ...["Space", "Enter"].map((key) => ({
+    name: `a suggestion pressed by ${key} (disabled while asked): the prompt, Tab on to Ask; the answer come (Ask, left with nothing to send, disabled): the answer, Tab on to its change`,
+    asks: true,
+    async run(u) {
+      await u.click(PAGE, "Ask AI");
+      await u.opened("assistant");
+      await u.until("focus in the prompt as the assistant opens", focusOn, PROMPT);
+      await u.holdAnswers();
+      await u.press("Tab");
+      await u.until("Tab from the prompt to Plan my day", focusOn, "Plan my day");
+      await u.press(key);
+      await u.until("focus on the prompt while Plan my day is asked", focusOnWhileDisabled, [PROMPT, "Plan my day"]);
+      await u.press("Tab");
+      // The suggestions are disabled: the next control is Ask, busy.
+      await u.until("Tab from the prompt on to Ask", () => document.activeElement?.matches(".ask-sheet button[type=submit][aria-busy=true]"));
+      await u.answer();
+      await u.until("focus on the answer once it is shown", () => document.activeElement?.matches(".ask-sheet .assistant-answer"));
+      await u.press("Tab");
+      await u.until("Tab from the answer on to its change", () => document.activeElement?.closest(".ask-sheet .assistant-actions li") !== null);
+      await u.press("Escape");
+      await u.closed("assistant");
+    },
+  })),
+  {
+    name: "a suggestion clicked (disabled while asked): the prompt; the answer come: still the prompt",
+    asks: true,
+    async run(u) {
+      await u.click(PAGE, "Ask AI");
+      await u.opened("assistant");
+      await u.holdAnswers();
+      await u.click(OVERLAYS.assistant, "What should I do next?");
+      await u.until("focus on the prompt while What should I do next? is asked", focusOnWhileDisabled, [PROMPT, "What should I do next?"]);
+      await u.answer();
+      await u.until("the answer shown, focus still on the prompt", (label) => document.querySelector(".ask-sheet .assistant-answer") !== null && document.activeElement?.getAttribute("aria-label") === label, PROMPT);
+      await u.press("Escape");
+      await u.closed("assistant");
+    },
+  },
+  ...[
+    { control: "Next week", tabs: 1 },
+    // Shown only away from the current week, after Next week.
+    { control: "This week", tabs: 2 },
+  ].map(({ control, tabs }) => ({
+    name: `${control} pressed by Enter a week back (Next week disabled${control === "This week" ? ", This week gone" : ""}): Previous week`,
+    async run(u) {
+      await u.goTo("Reports");
+      await u.focus(PAGE, "Previous week");
+      await u.press("Enter");
+      await u.until("a week back", () => document.querySelector(".report-bar .link-button") !== null);
+      for (let tab = 0; tab < tabs; tab += 1) await u.press("Tab");
+      await u.until(`Tab to ${control}`, focusOn, control);
+      await u.press("Enter");
+      await u.until("focus on Previous week, back at the current week", () =>
+        document.querySelector(".report-bar .link-button") === null && document.activeElement?.getAttribute("aria-label") === "Previous week",
+      );
+    },
+  })),
+];
+
 /**
  * The date and time fields, each in the overlay it stands in. Space in one, alone or with any of
  * SPACE_MODIFIERS, opens no picker and leaves the overlay where it stood: in WebKitGTK each of them

@@ -1,7 +1,7 @@
 // The page's frame: sidebar, top bar, the current page, and the sheets over them.
 import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore } from "react";
 import { ChevronLeft, ChevronRight, Menu, Moon, Sparkles, Sun } from "lucide-react";
-import { Button, IconButton, Pulse, Sheet, Spinner, joinClasses } from "../design";
+import { Button, IconButton, Pulse, Sheet, Spinner, guardFocus, joinClasses } from "../design";
 import { AssistantSheet } from "../features/assistant/AssistantSheet";
 import { useTheme } from "../theme";
 import { dailyUpdateCheck } from "../updates";
@@ -109,6 +109,7 @@ export function Shell() {
 
   const shell = useRef<HTMLDivElement>(null);
   useEffect(() => (shell.current ? keepFocus(shell.current) : undefined), []);
+  useEffect(() => guardFocus(), []);
 
   useEffect(() => {
     // The ref survives the development double mount, so the import starts once per page load.

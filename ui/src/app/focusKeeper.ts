@@ -85,8 +85,9 @@ export function keepFocus(root: HTMLElement): () => void {
     const open = document.querySelector(overlaySelector) !== null;
     const lost = document.activeElement === null || document.activeElement === document.body;
     if (open && !overlayOpen) opened = last?.isConnected ? placeOf(last, root) : null;
-    // An overlay has gone and focus did not come back to the page, or what held focus is gone.
-    if ((overlayOpen && !open && lost) || (!open && lost && last && !last.isConnected)) restore();
+    // An overlay has gone and focus did not come back to the page. A control of the page removed
+    // while it held focus is the focus guard's (see guardFocus): it asks `target` where to go on.
+    if (overlayOpen && !open && lost) restore();
     if (!open) opened = null;
     overlayOpen = open;
   };

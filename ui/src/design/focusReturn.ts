@@ -21,6 +21,11 @@ export function setFocusReturn(resolver: Resolver): () => void {
   };
 }
 
+/** Where the page puts focus now: on the control the user was at, or the one now in its place. */
+export function pagePlace(): HTMLElement | null {
+  return pageResolver?.() ?? null;
+}
+
 /**
  * Brings the control that focus goes back to into view, as little as it takes and not at all when
  * it is in view already: the list behind an overlay can have moved it out of the window meanwhile.

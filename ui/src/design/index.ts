@@ -17,6 +17,8 @@ export { INACTIVE_ATTRIBUTE, Pulse } from "./Pulse";
 export { onWallClock } from "./wallClock";
 export { overlaySelector, toastsSelector } from "./overPage";
 export { FOCUS_KEY, focusReturn, scrollToFocus, setFocusReturn } from "./focusReturn";
+export { goOn, goOnScope, guardFocus } from "./focusGuard";
+export { GoOnGroup } from "./GoOnGroup";
 export { createDraftStore, useDraft, type DraftStore } from "./drafts";
 export { useSubscription } from "./useSubscription";
 export {

@@ -1,8 +1,9 @@
 // The sheet's keys and its lifecycle: what a chord sends, what a failed or unreadable answer shows,
-// and what happens to a request or a walk when the sheet closes under it.
+// what happens to a request or a walk when the sheet closes under it, and where focus goes on from
+// a control disabled or removed while it held it.
 import { act, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { AssistantAnswer, Task } from "../../types";
 import { taskRecord } from "../../../test/taskRecord.mjs";
 
@@ -23,6 +24,7 @@ vi.mock("../../commands", async (original) => ({
 }));
 
 const { AppProvider } = await import("../../state/appState");
+const { guardFocus } = await import("../../design");
 const { AssistantSheet } = await import("./AssistantSheet");
 const { UNREADABLE_ANSWER } = await import("./assistantActions");
 
@@ -192,5 +194,78 @@ describe("closing the sheet", { timeout: 20_000 }, () => {
     await waitFor(() => expect(toast.add).toHaveBeenCalledWith({ title: "2 changes made", tone: "success" }));
     expect(plan.addNote).toHaveBeenCalledWith("Call Marta");
     expect(plan.list.mock.calls.length).toBe(listed + 1);
+  });
+});
+
+describe("focus lost in the sheet goes on", { timeout: 20_000 }, () => {
+  const button = (name: string) => screen.getByRole("button", { name });
+  const answerShown = () => document.querySelector<HTMLElement>(".assistant-answer");
+  /** Plan my day asked and answered with one change, by a press that is not the case's. */
+  const answered = async () => {
+    plan.assistant.mockResolvedValue({ reply: "One change.", actions: [{ type: "add_note", notes: "Call Marta" }] });
+    await userEvent.click(button("Plan my day"));
+    await screen.findByText("One change.");
+  };
+
+  // The answer a case lets come.
+  let asked = pending<AssistantAnswer>();
+  let stop: () => void;
+  beforeEach(() => {
+    asked = pending<AssistantAnswer>();
+    // jsdom has no scrolling into view.
+    Element.prototype.scrollIntoView = () => {};
+    stop = guardFocus();
+  });
+  afterEach(() => stop());
+
+  it.each<[string, () => Promise<void>, () => Promise<unknown>, () => HTMLElement | null]>([
+    // name, what leads there and gives the control focus, the key press and what follows it, where focus goes on
+    [
+      "a suggestion pressed by Enter, disabled while it is asked: the prompt",
+      async () => {
+        plan.assistant.mockReturnValue(asked.promise);
+        button("What should I do next?").focus();
+      },
+      () => userEvent.keyboard("{Enter}"),
+      prompt,
+    ],
+    [
+      "Ask, busy, left with nothing to send once the answer has come: the answer",
+      async () => {
+        plan.assistant.mockReturnValue(asked.promise);
+        await userEvent.click(button("Plan my day"));
+        button("Ask").focus();
+      },
+      () => act(async () => asked.resolve({ reply: "Moved.", actions: [] })),
+      answerShown,
+    ],
+    [
+      "Not now, gone with the answer: the prompt",
+      async () => {
+        await answered();
+        button("Not now").focus();
+      },
+      () => userEvent.keyboard("{Enter}"),
+      prompt,
+    ],
+    [
+      "Make these changes, gone with the answer once they are made: the prompt",
+      async () => {
+        await answered();
+        plan.addNote.mockResolvedValue([]);
+        button("Make these changes").focus();
+      },
+      async () => {
+        await userEvent.keyboard("{Enter}");
+        await waitFor(() => expect(answerShown()).toBeNull());
+      },
+      prompt,
+    ],
+  ])("%s", async (_name, lead, press, goesOn) => {
+    await mount();
+    await lead();
+    await press();
+    await waitFor(() => expect(document.activeElement).toBe(goesOn()));
+    expect(goesOn()).not.toBeNull();
   });
 });

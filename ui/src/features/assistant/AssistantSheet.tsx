@@ -5,7 +5,7 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { appInfo, useApp } from "../../state";
 import { planCommands, withFailureToast } from "../../commands";
-import { Button, Checkbox, HeldEntries, joinClasses, keepsFieldFocus, TextArea, toast, useEntryField } from "../../design";
+import { Button, Checkbox, GoOnGroup, goOn, HeldEntries, joinClasses, keepsFieldFocus, TextArea, toast, useEntryField } from "../../design";
 import type { AssistantAction, AssistantAnswer, Task } from "../../types";
 import { describeAction, readAnswer } from "./assistantActions";
 import { assistantSuggestions, buildAssistantRequest } from "./assistantRequest";
@@ -111,12 +111,16 @@ export function AssistantSheet() {
 
   const tick = (index: number, ticked: boolean) => setTicks((all) => all.map((t, i) => (i === index ? ticked : t)));
 
+  // A suggestion, disabled while it is asked, Ask, once its answer has come with nothing typed, and
+  // the answer's buttons, gone with it, leave focus where the user goes on: the answer while it is
+  // shown, else the prompt.
   return (
-    <>
+    <GoOnGroup>
       <p className="muted small">Say what's going on. You'll see every change before it's made.</p>
       <form className="assistant-form" onSubmit={prompt.submit}>
         <TextArea
           ref={prompt.fieldRef}
+          {...goOn(!answer)}
           aria-label={`Tell ${appInfo.aiName} what to plan`}
           placeholder="Meeting with the client Thursday at 2, remind me an hour before. Move the invoice to today."
           rows={4}
@@ -158,7 +162,8 @@ export function AssistantSheet() {
         </div>
       </form>
       {answer && (
-        <div className="assistant-answer">
+        // Given focus, it is read out; the next Tab goes to its first change.
+        <div {...goOn()} className="assistant-answer" tabIndex={-1}>
           <p>{typeof answer.reply === "string" ? answer.reply : ""}</p>
           {answer.actions.length > 0 && (
             <>
@@ -186,6 +191,6 @@ export function AssistantSheet() {
           )}
         </div>
       )}
-    </>
+    </GoOnGroup>
   );
 }

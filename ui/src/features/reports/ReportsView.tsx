@@ -13,7 +13,7 @@ import {
   Download,
   TrendingUp,
 } from "lucide-react";
-import { Button, EmptyState, IconButton, SegmentedControl, Spinner, toast } from "../../design";
+import { Button, EmptyState, goOn, goOnScope, IconButton, SegmentedControl, Spinner, toast } from "../../design";
 import { useApp, useRemembered, whenCurrent } from "../../state";
 import { copyText, errorToast, isDesktop, pickSavePath, planCommands, withFailureToast } from "../../commands";
 import { Panel } from "../../design";
@@ -171,9 +171,11 @@ export function ReportsView() {
 
   return (
     <div className="reports">
-      <div className="report-bar">
+      {/* Next, disabled at the current period, This week, gone there, and the report's buttons,
+          disabled while it is read, leave focus to Previous. */}
+      <div {...goOnScope} className="report-bar">
         <SegmentedControl label="Period" hideLabel options={KINDS} value={kind} onValueChange={choose} />
-        <IconButton label={`Previous ${kind}`} icon={<ChevronLeft />} onClick={() => setOffset((n) => n - 1)} />
+        <IconButton {...goOn()} label={`Previous ${kind}`} icon={<ChevronLeft />} onClick={() => setOffset((n) => n - 1)} />
         <h2 className="report-title">{periodLabel(kind, period.start, period.end)}</h2>
         <IconButton
           label={`Next ${kind}`}

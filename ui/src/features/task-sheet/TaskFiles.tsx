@@ -1,6 +1,6 @@
 import { useId, useState } from "react";
 import { ExternalLink, FolderSearch, Plus, X } from "lucide-react";
-import { Button, IconButton, joinClasses } from "../../design";
+import { Button, goOn, goOnScope, IconButton, joinClasses } from "../../design";
 import type { TaskActions } from "../../state";
 import { errorToast, openFile, pickFilesToAttach, planCommands, revealFile } from "../../commands";
 import { formatWhen } from "../../dates";
@@ -60,10 +60,11 @@ export function TaskFiles({ task, actions }: TaskFilesProps) {
     });
 
   return (
-    <section className="sheet-section" aria-labelledby={headingId}>
+    // A file's line, gone with the file removed from it, leaves focus to Attach files.
+    <section {...goOnScope} className="sheet-section" aria-labelledby={headingId}>
       <div className="spread">
         <h3 id={headingId}>Files</h3>
-        <Button variant="ghost" size="sm" icon={<Plus />} loading={busy} onClick={() => void attach()}>
+        <Button {...goOn()} variant="ghost" size="sm" icon={<Plus />} loading={busy} onClick={() => void attach()}>
           Attach files
         </Button>
       </div>

@@ -1,0 +1,114 @@
+// A control that is disabled or removed while it holds focus drops focus to the document's body
+// (or, in WebKit, leaves it on the overlay around it), and the next Tab starts over from the
+// window's first control: a suggestion disabled while its question is asked, Next at the current
+// week, a row's button gone with its row. Focus goes on instead where the user can go on: the
+// control the view names for the group the control stood in (the prompt, the answer), else the
+// control the page puts in its place (see focusReturn), else the nearest container around it that
+// takes focus.
+import { overlaySelector } from "./overPage";
+import { pagePlace, scrollToFocus } from "./focusReturn";
+
+/** On the element around a group of controls: focus lost in it goes on to its GO_ON control. */
+export const GO_ON_SCOPE = "data-go-on-scope";
+/** On the control that focus lost in its group goes on to. */
+export const GO_ON = "data-go-on";
+
+/** The props that make an element a group whose lost focus goes on to its named control. */
+export const goOnScope = { [GO_ON_SCOPE]: "" } as const;
+/** The props that name the control focus goes on to; none when `named` is false. */
+export const goOn = (named = true) => (named ? ({ [GO_ON]: "" } as const) : {});
+
+const CONTROL = "button, [href], input, select, textarea, summary, [tabindex]";
+
+/** Whether `el` can hold focus now: in the document, enabled, not inert and shown. */
+export function takesFocus(el: HTMLElement): boolean {
+  return (
+    el.isConnected &&
+    !(el as HTMLButtonElement).disabled &&
+    el.closest("[inert]") === null &&
+    (el.checkVisibility?.() ?? el.closest("[hidden]") === null)
+  );
+}
+
+/** The elements around `el`, innermost first, short of the body. */
+function around(el: HTMLElement): HTMLElement[] {
+  const chain: HTMLElement[] = [];
+  for (let node = el.parentElement; node && node !== el.ownerDocument.body; node = node.parentElement) chain.push(node);
+  return chain;
+}
+
+/**
+ * Where focus lost from `held` goes on, given the elements that stood around it; null to leave it
+ * where it fell (all it stood in is gone, or nothing there takes focus).
+ */
+export function goOnFrom(held: HTMLElement, chain: readonly HTMLElement[]): HTMLElement | null {
+  const overlay = [held, ...chain].find((el) => el.matches(overlaySelector));
+  const standing = chain.filter((el) => el.isConnected);
+  if (standing.length === 0) return null;
+  const scope = standing.find((el) => el.hasAttribute(GO_ON_SCOPE));
+  // Its own, not one of a group inside it.
+  const named = scope
+    ? [...scope.querySelectorAll<HTMLElement>(`[${GO_ON}]`)].find((el) => el.closest(`[${GO_ON_SCOPE}]`) === scope && takesFocus(el))
+    : undefined;
+  if (named) return named;
+  // The page's own controls: what stands in the place of one removed. An overlay that closed with
+  // the control gives focus back itself (see Overlay): nothing around it is left to take focus.
+  const placed = overlay ? null : pagePlace();
+  if (placed && placed !== held && takesFocus(placed)) return placed;
+  return standing.find((el) => el.hasAttribute("tabindex") && takesFocus(el)) ?? null;
+}
+
+/** Starts guarding focus in `doc`; returns the function that stops it. */
+export function guardFocus(doc: Document = document): () => void {
+  // The control the user is at, and the elements around it as it took focus: once it is removed,
+  // they say where it stood.
+  let held: HTMLElement | null = null;
+  let chain: HTMLElement[] = [];
+  let frame = 0;
+
+  const take = (el: HTMLElement) => {
+    held = el;
+    chain = around(el);
+  };
+  const focused = (event: FocusEvent) => {
+    const el = event.target;
+    if (!(el instanceof HTMLElement) || el === doc.body) return;
+    // A container around the control taking focus is focus falling there, not the user going
+    // there: WebKit gives a pressed button's focus to the overlay around it, and the overlay takes
+    // back focus from a control removed inside it.
+    if (el.tabIndex < 0 && chain.includes(el)) return;
+    take(el);
+  };
+  // WebKit gives no focus to a pressed button: the press says where the user is, unless the
+  // control kept focus where it was (an Add button beside its field).
+  const pressed = (event: MouseEvent) => {
+    const control = event.target instanceof Element ? event.target.closest<HTMLElement>(CONTROL) : null;
+    if (control && event.button === 0 && !event.defaultPrevented) take(control);
+  };
+
+  const check = () => {
+    frame = 0;
+    if (!held || takesFocus(held)) return;
+    const active = doc.activeElement;
+    const fell = active === null || active === doc.body || active === held || chain.includes(active as HTMLElement);
+    if (!fell) return;
+    const next = goOnFrom(held, chain);
+    if (!next) return;
+    next.focus({ preventScroll: true });
+    scrollToFocus(next);
+  };
+
+  // After the frame's changes have all been made: the page's own record of a removal included.
+  const observer = new MutationObserver(() => {
+    if (!frame) frame = requestAnimationFrame(check);
+  });
+  observer.observe(doc.body, { childList: true, subtree: true, attributes: true, attributeFilter: ["disabled", "hidden", "open"] });
+  doc.addEventListener("focusin", focused);
+  doc.addEventListener("mousedown", pressed);
+  return () => {
+    observer.disconnect();
+    doc.removeEventListener("focusin", focused);
+    doc.removeEventListener("mousedown", pressed);
+    if (frame) cancelAnimationFrame(frame);
+  };
+}
