@@ -120,16 +120,18 @@ describe("set-up failures", () => {
   });
   after(() => stopDisplay());
 
-  const run = (env) =>
+  // Waits for the program's own end, however long a busy machine makes it; one that never ends is
+  // killed with the case (its time-out or end aborts `signal`).
+  const run = (env, signal) =>
     new Promise((resolve) => {
-      const child = spawn(BIN, [], { env: { PATH: process.env.PATH, DISPLAY: display, NO_AT_BRIDGE: "1", ...env } });
+      const child = spawn(BIN, [], { env: { PATH: process.env.PATH, DISPLAY: display, NO_AT_BRIDGE: "1", ...env }, signal, killSignal: "SIGKILL" });
       let stderr = "";
       child.stderr.on("data", (d) => (stderr += d));
-      const timer = setTimeout(() => child.kill("SIGKILL"), 20000);
-      child.on("exit", (code) => (clearTimeout(timer), resolve({ code, stderr })));
+      child.on("error", (error) => resolve({ code: null, stderr: `${stderr}${error.message}` }));
+      child.on("exit", (code) => resolve({ code, stderr }));
     });
 
-  test("a failed start ends the process with status 101 and the text on standard error", async () => {
+  test("a failed start ends the process with status 101 and the text on standard error", async (t) => {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), "quillmark-setup-"));
     const blocker = path.join(dir, "not-a-folder");
     fs.writeFileSync(blocker, "");
@@ -141,7 +143,7 @@ describe("set-up failures", () => {
         [{ HOME: dir, DISPLAY: "" }, "The application failed while running: cannot open the display"],
       ];
       for (const [env, text] of cases) {
-        const { code, stderr } = await run(env);
+        const { code, stderr } = await run(env, t.signal);
         assert.equal(code, 101, stderr);
         assert.ok(stderr.includes(`${text}\n`), stderr);
       }
