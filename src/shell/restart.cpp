@@ -58,9 +58,10 @@ bool is_open(int fd) {
     return fd >= 0 && ::fcntl(fd, F_GETFD) != -1;
 }
 
-void write_all(int fd, std::string_view text) {
+// A restarter that has gone meanwhile (its window closed) is no reason for this process to end.
+void send_all(int fd, std::string_view text) {
     while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
+        const ssize_t n = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
         text.remove_prefix(static_cast<std::size_t>(n));
@@ -214,7 +215,7 @@ void StartNotice::close_all() {
 
 void StartNotice::started() {
     if (!fds_) return;
-    write_all(fds_->notice, kStarted);
+    send_all(fds_->notice, kStarted);
     std::fflush(stdout);
     std::fflush(stderr);
     ::dup2(fds_->out, STDOUT_FILENO);

@@ -235,6 +235,20 @@ TEST(StartNotice, SaysStartedOnceAndTakesTheHandedStreams) {
     EXPECT_EQ(read_all(err[0]), "to err\n");
 }
 
+TEST(StartNotice, OutlivesARestarterThatHasGone) {
+    int notice[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, notice), 0);
+    ::close(notice[0]);  // the old process's window was closed meanwhile
+    const int out = ::dup(STDOUT_FILENO);
+    const int err = ::dup(STDERR_FILENO);
+    const std::string handed =
+        std::to_string(notice[1]) + " " + std::to_string(out) + " " + std::to_string(err);
+    ::setenv(kStartNoticeVariable, handed.c_str(), 1);
+    StartNotice restarter = StartNotice::take();
+    restarter.started();  // a broken pipe's signal would end this test here
+    EXPECT_EQ(::fcntl(notice[1], F_GETFD), -1);
+}
+
 TEST(StartNotice, IsEmptyWithoutAUsableVariable) {
     for (const char* value : {"3 4", "900 901 902"}) {
         ::setenv(kStartNoticeVariable, value, 1);
