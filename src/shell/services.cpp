@@ -11,9 +11,9 @@
 //   updater.check                 {"headers": {}}                         null, or the offer
 //   updater.download_and_install  {"rid", "onEvent": channel id}          null once installed
 //   process.restart               {}                                      none: the process ends
-//   once
-//                                                                         the new one has started;
-//                                                                         rejected when it cannot
+//                                                                         once the new one has
+//                                                                         started; rejected, with
+//                                                                         why, when it cannot
 //   resources.close               {"rid"}                                 null
 //   window.close                  {}                                      null; the window closes
 //                                                                         without asking the page,
