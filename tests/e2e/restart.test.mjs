@@ -22,6 +22,17 @@ const holds = (pid, file) => {
   }
 };
 
+const parentOf = (pid) => {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+    return Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+  } catch {
+    return 0; // it ended meanwhile
+  }
+};
+// The processes whose parent is not one of them.
+const withoutForks = (processes) => processes.filter((p) => !processes.some((q) => q.pid === parentOf(p.pid)));
+
 // Calls process.restart from the page after this script has returned (a restart that succeeds
 // takes the page away with its process); a failed call leaves its error in the page.
 const scheduleRestart = (desktop) =>
@@ -65,8 +76,9 @@ describe("a restart", () => {
       report,
     );
     assert.equal(failure, true, `the restart failed: ${failure}\n${report()}`);
-    // It ended once the new one had its window and its plan open: that one is there at once.
-    const running = appProcesses(BIN, desktop.home).filter((p) => isRunning(p.pid));
+    // It ended once the new one had its window and its plan open: that one is there at once. A
+    // process it has just forked to start one of its helpers is not another program.
+    const running = withoutForks(appProcesses(BIN, desktop.home).filter((p) => isRunning(p.pid)));
     started.push(...running.map((p) => p.pid));
     assert.equal(running.length, 1, report());
     const [fresh] = running;
