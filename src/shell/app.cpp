@@ -15,6 +15,7 @@
 #include "shell/gobject.hpp"
 #include "shell/launcher.hpp"
 #include "shell/notifications.hpp"
+#include "shell/restart.hpp"
 
 namespace quillmark::shell {
 
@@ -536,6 +537,9 @@ void build_window(Core& core) {
 }  // namespace detail
 
 void run(AppConfig config, const SetupHook& setup, InvokeHandler handler, int argc, char** argv) {
+    // Before any thread: it changes the environment. A restarted process says it has started once
+    // its window is up and its set-up (the plan) done; until then the old process stays.
+    StartNotice restarter = StartNotice::take();
     auto core = std::make_shared<detail::Core>(std::move(config), std::move(handler));
     core->self = core;
     core->argv.assign(argv, argv + argc);
@@ -567,6 +571,7 @@ void run(AppConfig config, const SetupHook& setup, InvokeHandler handler, int ar
         std::_Exit(101);
     }
     detail::watch_signals(*core);
+    restarter.started();
     gtk_main();
     detail::end_process();
 }

@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -51,6 +52,7 @@ struct Core {
     CloseRequests close_requests;   // see window_close.cpp
     SessionEnd session_end;         // likewise
     bool web_process_gone = false;  // since the page shown committed
+    bool restarting = false;        // a new process is starting; this one ends once it has
     guint close_deadline = 0;       // the source that ends an undelivered request's wait, or 0
 #ifdef QUILLMARK_TEST_HOOKS
     bool automation = false;
@@ -131,9 +133,13 @@ bool handle_updater(Core& core, const std::string& cmd, const nlohmann::json& ar
 #endif
 // File dialogs; answer later through the responder.
 void open_dialog(Core& core, bool save, const nlohmann::json& options, const Responder& responder);
-// Starts the same executable again with the same arguments, then ends this process; throws when
-// the new process cannot start.
-void restart_process(const Core& core);
+// How long a new process may take to start (its window up, its plan open) before the restart
+// fails: it only stops a start that hangs, and on a busy machine a start takes tens of seconds.
+inline constexpr std::chrono::milliseconds kRestartWait{120000};
+// Starts the same executable again with the same arguments and ends this process once the new one
+// has started (restart.hpp). When it cannot start, or ends or hangs before it has, the call is
+// rejected with why, and this process and its window stay.
+void restart_process(Core& core, const Responder& responder);
 // Ends the process with status 0 once its output is written. No destructor runs: threads the
 // application does not own (the web engine's) may still hold the shared objects.
 [[noreturn]] void end_process();

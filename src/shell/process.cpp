@@ -10,7 +10,7 @@
 #include "common/error.hpp"
 #include "shell/core.hpp"
 #include "shell/gobject.hpp"
-#include "shell/launcher.hpp"
+#include "shell/restart.hpp"
 
 namespace quillmark::shell {
 
@@ -34,12 +34,23 @@ std::string executable_path() {
 
 namespace detail {
 
-void restart_process(const Core& core) {
+void restart_process(Core& core, const Responder& responder) {
+    if (core.restarting) throw Error("A restart is already under way");
     std::vector<std::string> argv = core.argv;
     if (argv.empty()) argv.emplace_back();
     argv.front() = executable_path();
-    launch_detached(argv);  // throws when the new process cannot start; this one then stays
-    end_process();
+    // Throws when the new process cannot be started at all; this one then stays.
+    start_and_await(argv, {STDOUT_FILENO, STDERR_FILENO}, kRestartWait,
+                    [core = core.self.lock(), responder](const RestartOutcome& outcome) {
+                        // What the new process wrote while it started is this process's output.
+                        std::fwrite(outcome.output.data(), 1, outcome.output.size(), stderr);
+                        if (outcome.started) end_process();
+                        core->restarting = false;
+                        std::fprintf(stderr, "quillmark: the restart failed: %s\n",
+                                     outcome.error.c_str());
+                        responder.reject(outcome.error);
+                    });
+    core.restarting = true;
 }
 
 void end_process() {

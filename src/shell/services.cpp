@@ -11,6 +11,9 @@
 //   updater.check                 {"headers": {}}                         null, or the offer
 //   updater.download_and_install  {"rid", "onEvent": channel id}          null once installed
 //   process.restart               {}                                      none: the process ends
+//                                                                         once the new one has
+//                                                                         started; rejected, with
+//                                                                         why, when it cannot
 //   resources.close               {"rid"}                                 null
 //   window.close                  {}                                      null; the window closes
 //                                                                         without asking the page,
@@ -93,7 +96,7 @@ void handle_service(Core& core, const std::string& cmd, const json& args,
             core, cmd == "dialog.save",
             options == args.end() || !options->is_object() ? json::object() : *options, responder);
     }
-    if (cmd == "process.restart") restart_process(core);
+    if (cmd == "process.restart") return restart_process(core, responder);
 #ifdef QUILLMARK_HAS_UPDATER
     if (cmd.starts_with("updater.") && handle_updater(core, cmd, args, responder)) return;
 #endif

@@ -151,6 +151,37 @@ export function isRunning(pid) {
   }
 }
 
+/**
+ * What became of the processes of `executable` in a desktop, for a failed wait to say: each one
+ * left with its state, parent and arguments, and what the programs have written.
+ */
+export function programReport(desktop, executable) {
+  const left = appProcesses(executable, desktop.home).map(({ pid, argv }) => {
+    let stat = "";
+    try {
+      stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+    } catch {
+      return `${pid}: ended meanwhile`;
+    }
+    const [state, ppid, , sid] = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    return `${pid}: state ${state}, parent ${ppid}, session ${sid}: ${argv.join(" ")}`;
+  });
+  return [
+    `processes of ${executable} left: ${left.length ? `\n  ${left.join("\n  ")}` : "none"}`,
+    `what the programs wrote:\n${desktop.programOutput() || "(nothing)"}`,
+  ].join("\n");
+}
+
+/** Runs `wait`; when it fails, its error says also what `report()` gives. */
+export async function reporting(wait, report) {
+  try {
+    return await wait;
+  } catch (error) {
+    error.message += `\n${report()}`;
+    throw error;
+  }
+}
+
 // A private desktop for one program: its own display, a session bus with the stand-in services,
 // and temporary HOME and XDG folders. stop() ends everything started in it, and whatever processes
 // of `binary` still run with that HOME.
@@ -224,9 +255,13 @@ async function startEnvironment(binary, extraEnv, { optimisingJit = false } = {}
         return true;
       }
     };
+    const output = [];
     return {
       dir,
       home: dirs.home,
+      output,
+      /** What the programs started in this desktop have written to their standard output and error. */
+      programOutput: () => Buffer.concat(output).toString("utf8"),
       dataDir,
       /**
        * Another process takes the plan's write lock and runs `statement` in its transaction; the
@@ -292,9 +327,16 @@ function listensOn(pid, port) {
 async function startDriver(desktop) {
   for (let attempt = 1; ; attempt += 1) {
     const port = await freePort();
+    // The program the driver starts writes where the driver does, and so does a process the
+    // program restarts: kept, so that a suite can tell what became of them, and passed on as before.
     const driver = desktop.track(
-      spawn("WebKitWebDriver", [`--port=${port}`], { env: desktop.env, stdio: ["ignore", "ignore", "inherit"] }),
+      spawn("WebKitWebDriver", [`--port=${port}`], { env: desktop.env, stdio: ["ignore", "pipe", "pipe"] }),
     );
+    for (const stream of [driver.stdout, driver.stderr])
+      stream.on("data", (chunk) => {
+        desktop.output.push(chunk);
+        process.stderr.write(chunk);
+      });
     const state = await waitFor("WebKitWebDriver to listen", () =>
       driver.exitCode !== null || driver.signalCode !== null ? "ended" : listensOn(driver.pid, port) && "listening",
     );

@@ -1,63 +1,129 @@
 // Restarting from the page: a new process of the same executable with the same arguments comes up
-// and gets through set-up, and the old process ends.
+// and gets through set-up, and only then does the old process end. A new process that cannot start
+// leaves the old window as it was, and the call says why.
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { after, before, test } from "node:test";
-import { BIN, START_MS, appProcesses, isRunning, startDesktop, waitFor } from "./harness.mjs";
-
-let desktop;
-const started = [];
-before(async () => {
-  desktop = await startDesktop();
-  await desktop.pageReady();
-});
-after(async () => {
-  // Whatever the restart left running for this home goes too, also when the test failed half-way.
-  const left = desktop ? appProcesses(BIN, desktop.home).map((p) => p.pid) : [];
-  for (const pid of [...started, ...left]) if (isRunning(pid)) process.kill(pid, "SIGTERM");
-  await desktop?.stop();
-});
+import { after, before, describe, test } from "node:test";
+import { BIN, START_MS, appProcesses, isRunning, programReport, reporting, startDesktop, waitFor } from "./harness.mjs";
 
 // Whether a process holds a file open.
-const holds = (pid, file) =>
-  fs.readdirSync(`/proc/${pid}/fd`).some((fd) => {
-    try {
-      return fs.readlinkSync(`/proc/${pid}/fd/${fd}`) === file;
-    } catch {
-      return false;
-    }
+const holds = (pid, file) => {
+  try {
+    return fs.readdirSync(`/proc/${pid}/fd`).some((fd) => {
+      try {
+        return fs.readlinkSync(`/proc/${pid}/fd/${fd}`) === file;
+      } catch {
+        return false;
+      }
+    });
+  } catch {
+    return false; // it ended meanwhile
+  }
+};
+
+const parentOf = (pid) => {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+    return Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+  } catch {
+    return 0; // it ended meanwhile
+  }
+};
+// The processes whose parent is not one of them.
+const withoutForks = (processes) => processes.filter((p) => !processes.some((q) => q.pid === parentOf(p.pid)));
+
+// Calls process.restart from the page after this script has returned (a restart that succeeds
+// takes the page away with its process); a failed call leaves its error in the page.
+const scheduleRestart = (desktop) =>
+  desktop.driver
+    .executeScript(
+      `window.__restartFailure = null;
+       setTimeout(() => window.__qmTest.invoke("process.restart", {}).catch((e) => { window.__restartFailure = String(e); }), 100);`,
+    )
+    // On a busy machine the script's own reply can be lost with the process: what counts is the
+    // old process ending, and a script that failed to run shows as it not ending.
+    .catch(() => null);
+
+const restartFailure = (desktop) => desktop.driver.executeScript("return window.__restartFailure").catch(() => null);
+
+describe("a restart", () => {
+  let desktop;
+  const started = [];
+  before(async () => {
+    desktop = await startDesktop();
+    await desktop.pageReady();
+  });
+  after(async () => {
+    // Whatever the restart left running for this home goes too, also when the test failed half-way.
+    const left = desktop ? appProcesses(BIN, desktop.home).map((p) => p.pid) : [];
+    for (const pid of [...started, ...left]) if (isRunning(pid)) process.kill(pid, "SIGTERM");
+    await desktop?.stop();
   });
 
-test("process.restart leaves a new process of the same executable running and the old one gone", async () => {
-  const database = path.join(desktop.dataDir, "quillmark.sqlite");
-  const before = appProcesses(BIN, desktop.home);
-  assert.equal(before.length, 1, JSON.stringify(before));
-  const [old] = before;
-  assert.ok(holds(old.pid, database));
+  test("leaves a new process of the same executable running and the old one gone", async () => {
+    const database = path.join(desktop.dataDir, "quillmark.sqlite");
+    const before = appProcesses(BIN, desktop.home);
+    assert.equal(before.length, 1, JSON.stringify(before));
+    const [old] = before;
+    assert.ok(holds(old.pid, database));
+    const report = () => programReport(desktop, BIN);
 
-  // The call never answers: the page goes away with its process, so it is made after this script.
-  // On a busy machine the script's own reply can be lost with the process as well, so what counts is
-  // that the old process ends; a script that failed to run shows as it not ending.
-  const scheduled = desktop.driver
-    .executeScript('setTimeout(() => window.__qmTest.invoke("process.restart", {}), 100);')
-    .catch(() => null);
-  await waitFor("the old process to end", () => !isRunning(old.pid), 20000);
-  await scheduled;
-  // The launcher forks through a short-lived intermediate process that looks like the app, so the
-  // new process is the one that is left once things settle and has opened the plan.
-  const fresh = await waitFor(
-    "the new process to open the plan",
-    () => {
-      const running = appProcesses(BIN, desktop.home).filter((p) => isRunning(p.pid));
-      return running.length === 1 && running[0].pid !== old.pid && holds(running[0].pid, database)
-        ? running[0]
-        : null;
-    },
-    START_MS,
-  );
-  started.push(fresh.pid);
-  // The program is named by its full path; the arguments are the same.
-  assert.deepEqual(fresh.argv, [fs.realpathSync(BIN), ...old.argv.slice(1)]);
-  assert.ok(old.argv.includes("--automation"), JSON.stringify(old.argv));
+    await scheduleRestart(desktop);
+    // The old process waits for the new one's start, as long as a start may take.
+    const failure = await reporting(
+      waitFor("the old process to end", async () => !isRunning(old.pid) || (await restartFailure(desktop)), START_MS),
+      report,
+    );
+    assert.equal(failure, true, `the restart failed: ${failure}\n${report()}`);
+    // It ended once the new one had its window and its plan open: that one is there at once. A
+    // process it has just forked to start one of its helpers is not another program.
+    const running = withoutForks(appProcesses(BIN, desktop.home).filter((p) => isRunning(p.pid)));
+    started.push(...running.map((p) => p.pid));
+    assert.equal(running.length, 1, report());
+    const [fresh] = running;
+    assert.ok(fresh.pid !== old.pid && holds(fresh.pid, database), report());
+    // The program is named by its full path; the arguments are the same.
+    assert.deepEqual(fresh.argv, [fs.realpathSync(BIN), ...old.argv.slice(1)]);
+    assert.ok(old.argv.includes("--automation"), JSON.stringify(old.argv));
+  });
+});
+
+describe("a restart whose new process cannot start", () => {
+  let desktop;
+  let folder;
+  let copy;
+  before(async () => {
+    // A copy of the build runs, and is replaced before the restart by a program that ends at once.
+    folder = fs.mkdtempSync(path.join(process.env.TMPDIR ?? "/tmp", "quillmark-restart-"));
+    copy = path.join(folder, "quillmark");
+    fs.copyFileSync(BIN, copy);
+    fs.chmodSync(copy, 0o755);
+    desktop = await startDesktop({ binary: copy });
+    await desktop.pageReady();
+  });
+  after(async () => {
+    await desktop?.stop();
+    if (folder) fs.rmSync(folder, { recursive: true, force: true });
+  });
+
+  test("keeps the old window, and the call says why", async () => {
+    const [old, ...others] = appProcesses(copy, desktop.home);
+    assert.deepEqual(others, []);
+    const broken = path.join(folder, "next");
+    fs.writeFileSync(broken, '#!/bin/sh\necho "starting"\necho "cannot open the plan: disk on fire" >&2\nexit 3\n', {
+      mode: 0o755,
+    });
+    fs.renameSync(broken, copy);
+
+    assert.deepEqual(await desktop.invoke("process.restart"), {
+      ok: false,
+      error: "The new process ended with exit status 3 before it had started: cannot open the plan: disk on fire",
+    });
+    assert.ok(isRunning(old.pid), "the old process runs");
+    // The window still takes calls, and a second restart is not held up by the first.
+    assert.deepEqual(await desktop.invoke("app.version"), { ok: true, value: "0.2.1" });
+    assert.match((await desktop.invoke("process.restart")).error, /^The new process ended with exit status 3 /);
+    assert.match(desktop.programOutput(), /starting\ncannot open the plan: disk on fire\n/);
+  });
 });

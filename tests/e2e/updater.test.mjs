@@ -6,44 +6,63 @@ import fs from "node:fs";
 import https from "node:https";
 import path from "node:path";
 import { after, before, beforeEach, describe, test } from "node:test";
-import { BIN, appProcesses, isRunning, makeTestAuthority, startDesktop, waitFor } from "./harness.mjs";
+import { By } from "selenium-webdriver";
+import {
+  BIN,
+  appProcesses,
+  isRunning,
+  makeTestAuthority,
+  programReport,
+  reporting,
+  startDesktop,
+  toastDescription,
+  waitFor,
+} from "./harness.mjs";
 
 let desktop;
 let server;
 let work;
 let manifest;
 let updaterEnv;
-// The 0.3.0 "executable": once restarted into, it notes its process id and arguments beside itself.
+// The 0.3.0 "executable": once restarted into, it notes its process id and arguments beside itself
+// and says it has started on the descriptor it was handed for that.
 const release = Buffer.from(
-  '#!/bin/sh\nprintf "%s\\n" "$$" "$0" "$@" > "$(dirname "$0")/started-0.3.0"\nexec sleep 60\n',
+  '#!/bin/sh\nprintf "%s\\n" "$$" "$0" "$@" > "$(dirname "$0")/started-0.3.0"\n' +
+    'echo started >&"${QUILLMARK_START_NOTICE%% *}"\nexec sleep 60\n',
 );
+// A 0.3.0 that cannot start: it ends at once with a word on standard error.
+const brokenRelease = Buffer.from('#!/bin/sh\necho "0.3.0 needs a newer desktop" >&2\nexit 4\n');
 const sh = (cmd, args, input) => execFileSync(cmd, args, { cwd: work, input, stdio: ["pipe", "pipe", "pipe"] });
 
 before(async () => {
   work = fs.mkdtempSync(path.join(process.env.TMPDIR ?? "/tmp", "quillmark-updater-"));
   const authority = makeTestAuthority(work);
-  // The release key, and the release signed for 0.3.0.
+  // The release key, and the releases signed for 0.3.0.
   sh("minisign", ["-G", "-W", "-p", "release.pub", "-s", "release.key"]);
-  fs.writeFileSync(path.join(work, "release.bin"), release);
-  sh("minisign", ["-S", "-s", "release.key", "-m", "release.bin", "-t", "quillmark version:0.3.0"]);
-  const signature = fs.readFileSync(path.join(work, "release.bin.minisig"), "utf8");
+  const signatures = {};
+  for (const [name, content] of Object.entries({ release, broken: brokenRelease })) {
+    fs.writeFileSync(path.join(work, `${name}.bin`), content);
+    sh("minisign", ["-S", "-s", "release.key", "-m", `${name}.bin`, "-t", "quillmark version:0.3.0"]);
+    signatures[name] = fs.readFileSync(path.join(work, `${name}.bin.minisig`), "utf8");
+  }
 
   server = https.createServer(
     { key: authority.key, cert: authority.cert },
     (req, res) => {
       if (req.url === "/latest.json") return res.end(JSON.stringify(manifest.current));
       if (req.url === "/release.bin") return res.end(release);
+      if (req.url === "/broken.bin") return res.end(brokenRelease);
       res.statusCode = 404;
       res.end();
     },
   );
   await new Promise((r) => server.listen(0, "127.0.0.1", r));
   const base = `https://127.0.0.1:${server.address().port}`;
-  manifest = (version) => ({
+  manifest = (version, file = "release") => ({
     version,
     date: "2026-12-01T09:00:00Z",
     notes: "Faster lists",
-    downloads: { "linux-x86_64": { url: `${base}/release.bin`, signature } },
+    downloads: { "linux-x86_64": { url: `${base}/${file}.bin`, signature: signatures[file] } },
   });
 
   updaterEnv = {
@@ -136,18 +155,24 @@ describe("updater", () => {
   });
 });
 
+// A window of a copy of the build, which is the installed program here, so that an update
+// replaces it.
+async function startInstalled() {
+  const folder = fs.mkdtempSync(path.join(work, "installed-"));
+  const copy = path.join(folder, "quillmark");
+  fs.copyFileSync(BIN, copy);
+  fs.chmodSync(copy, 0o755);
+  const running = await startDesktop({ binary: copy, env: updaterEnv });
+  await running.pageReady();
+  return { running, copy };
+}
+
 describe("update and restart", () => {
   let running;
   let copy;
   let pid;
   before(async () => {
-    // A copy of the build is the installed program here, so that the update replaces it.
-    const folder = fs.mkdtempSync(path.join(work, "installed-"));
-    copy = path.join(folder, "quillmark");
-    fs.copyFileSync(BIN, copy);
-    fs.chmodSync(copy, 0o755);
-    running = await startDesktop({ binary: copy, env: updaterEnv });
-    await running.pageReady();
+    ({ running, copy } = await startInstalled());
   });
   after(async () => {
     if (pid && isRunning(pid)) process.kill(pid, "SIGTERM");
@@ -172,10 +197,43 @@ describe("update and restart", () => {
 
     await running.driver.executeScript('setTimeout(() => window.__qmTest.invoke("process.restart", {}), 100);');
     const marker = path.join(path.dirname(copy), "started-0.3.0");
-    const lines = await waitFor("the new executable", () => fs.existsSync(marker) && fs.readFileSync(marker, "utf8").split("\n"), 20000);
+    const report = () => programReport(running, copy);
+    const lines = await reporting(
+      waitFor("the new executable", () => fs.existsSync(marker) && fs.readFileSync(marker, "utf8").split("\n"), 20000),
+      report,
+    );
     pid = Number(lines[0]);
     assert.deepEqual(lines.slice(1, -1), [copy, ...old.argv.slice(1)]);
-    await waitFor("the old process to end", () => !isRunning(old.pid), 10000);
+    await reporting(
+      waitFor("the old process to end", () => !isRunning(old.pid), 10000),
+      report,
+    );
     assert.ok(isRunning(pid), "the new executable runs");
+  });
+});
+
+describe("an update whose new executable cannot start", () => {
+  let running;
+  let copy;
+  before(async () => {
+    manifest.current = manifest("0.3.0", "broken");
+    ({ running, copy } = await startInstalled());
+  });
+  after(async () => running?.stop());
+
+  test("keeps the old window, and the page says the update didn't install", async () => {
+    const { driver, user } = running;
+    const [old] = appProcesses(copy, running.home);
+    const button = (text) =>
+      waitFor(`the button "${text}"`, async () => (await driver.findElements(By.xpath(`//button[normalize-space()="${text}"]`)))[0]);
+    await user.click(await button("Settings"));
+    await user.click(await button("Check for updates"));
+    await user.click(await button("Update and restart"));
+    assert.equal(
+      await reporting(toastDescription(driver, "The update didn't install", 60000), () => programReport(running, copy)),
+      "The new process ended with exit status 4 before it had started: 0.3.0 needs a newer desktop",
+    );
+    assert.equal(fs.readFileSync(copy, "utf8"), brokenRelease.toString());
+    assert.ok(isRunning(old.pid), "the old process runs");
   });
 });

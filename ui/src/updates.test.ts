@@ -151,12 +151,22 @@ describe("Update and restart", () => {
     expect(host.posted.filter((p) => p.cmd === "updater.download_and_install")).toHaveLength(1);
   });
 
-  it("tells when the update didn't install and does not restart", async () => {
-    host.answer("updater.download_and_install", () => ({ error: "signature verification failed" }));
+  it.each([
+    ["the install fails", { error: "signature verification failed" }, { ok: null }, "signature verification failed", false],
+    [
+      "the new version cannot start",
+      { ok: null },
+      { error: "The new process ended with exit status 4 before it had started: needs a newer desktop" },
+      "The new process ended with exit status 4 before it had started: needs a newer desktop",
+      true,
+    ],
+  ])("tells that the update didn't install when %s", async (_name, install, restart, description, restarted) => {
+    host.answer("updater.download_and_install", () => install);
+    host.answer("process.restart", () => restart);
     await press();
     await vi.waitFor(() => expect(titles()).toContain("The update didn't install"));
-    expect(toastAdd.mock.calls.at(-1)![0]).toMatchObject({ tone: "danger", description: "signature verification failed" });
-    expect(host.last("process.restart")).toBeUndefined();
+    expect(toastAdd.mock.calls.at(-1)![0]).toMatchObject({ tone: "danger", description });
+    expect(host.last("process.restart") !== undefined).toBe(restarted);
   });
 });
 

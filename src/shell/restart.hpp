@@ -1,0 +1,79 @@
+#pragma once
+// A restart that never leaves the user without the program. The new process starts in a session of
+// its own, its output kept, and is handed a descriptor on which it says that it has started (its
+// window is up and the plan open); only then does the old one end. A new process that ends first,
+// or does not start in time, fails the restart: it is killed with whatever it started, and the old
+// process stays.
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmark::shell {
+
+// Names, in the new process's environment, the descriptors it is handed: "<notice> <out> <err>",
+// the one to say "started" on, and the standard output and error of the process that restarted it.
+inline constexpr const char* kStartNoticeVariable = "QUILLMARK_START_NOTICE";
+
+struct StartNoticeFds {
+    int notice = -1;
+    int out = -1;
+    int err = -1;
+};
+
+// The variable's value read; nothing when it is not three descriptor numbers above standard error.
+std::optional<StartNoticeFds> parse_start_notice(std::string_view text);
+
+// The new process's side, taken once at the very start of the process, before any thread.
+class StartNotice {
+  public:
+    // Takes the variable out of the environment, so that nothing this process starts inherits it;
+    // empty when the process was not started by a restart.
+    static StartNotice take();
+
+    StartNotice() = default;
+    StartNotice(StartNotice&& other) noexcept;
+    StartNotice& operator=(StartNotice&&) = delete;
+    StartNotice(const StartNotice&) = delete;
+    StartNotice& operator=(const StartNotice&) = delete;
+    ~StartNotice();
+
+    // Says "started" to the restarter, and takes its standard output and error as this process's
+    // own from now on (until now both went to the restarter). Once; nothing when empty.
+    void started();
+
+  private:
+    explicit StartNotice(StartNoticeFds fds) : fds_(fds) {}
+    void close_all();
+    std::optional<StartNoticeFds> fds_;
+};
+
+// The restarter's side: how the new process's start went, and what it wrote until then.
+struct RestartOutcome {
+    bool started = false;
+    std::string error;   // why it failed, when it did
+    std::string output;  // its standard output and error until it started or failed
+};
+
+// The restarter's own standard output and error, which the new process takes once it has started.
+struct Streams {
+    int out;
+    int err;
+};
+
+// Starts argv in a session of its own and calls `done` once on the thread-default main loop: when
+// the new process has said "started", or when it ended before that, or when `wait` has passed (its
+// session is then killed). Throws quillmark::Error with the system's text when it cannot start.
+void start_and_await(const std::vector<std::string>& argv, Streams streams,
+                     std::chrono::milliseconds wait, std::function<void(RestartOutcome)> done);
+
+// Why a new process that ended with `wait_status` (as waitpid gives it) before it had started
+// failed the restart, with the last line it wrote.
+std::string ended_before_start(int wait_status, std::string_view output);
+
+// The last line of text that is not blank; empty when there is none.
+std::string last_line(std::string_view text);
+
+}  // namespace quillmark::shell
