@@ -113,9 +113,12 @@ if (!window.__qmTest) {
 const SCREEN = { width: 1600, height: 1200 };
 
 // Starts Xvfb on a free display number; the child goes to `track` so that its owner stops it.
+// -noreset: by default the server starts over each time its last client leaves, and a program that
+// opens the display meanwhile is refused ("cannot open the display"). A session's display stays as
+// it is between one program and the next, and so does this one.
 export async function startDisplay(track) {
   const xvfb = track(
-    spawn("Xvfb", ["-displayfd", "3", "-screen", "0", `${SCREEN.width}x${SCREEN.height}x24`, "-nolisten", "tcp"], {
+    spawn("Xvfb", ["-displayfd", "3", "-screen", "0", `${SCREEN.width}x${SCREEN.height}x24`, "-nolisten", "tcp", "-noreset"], {
       stdio: ["ignore", "ignore", "ignore", "pipe"],
     }),
   );
