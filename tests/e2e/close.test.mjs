@@ -7,7 +7,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { afterEach, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
-import { BIN, isRunning, startDesktop, startProgram, waitFor } from "./harness.mjs";
+import { BIN, START_MS, isRunning, startDesktop, startProgram, waitFor } from "./harness.mjs";
 
 // Well under the five seconds a request may go undelivered: a close that waited for the page
 // would not end the process within it.
@@ -205,8 +205,10 @@ for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"])
       await sleep(from + afterMs - Date.now());
       const sent = Date.now();
       program.kill(signal);
-      const how = await ended;
+      // Timed to its end, not to its exit status (see isRunning).
+      await waitFor("the program to end", () => !isRunning(program.pid), START_MS);
       const ms = Date.now() - sent;
+      const how = await ended;
       assert.deepEqual({ ...how, atOnce: ms <= AT_ONCE_MS }, { code: 0, by: null, atOnce: true }, `ended after ${ms} ms; its errors: ${started.stderr() || "none"}`);
       const plan = path.join(started.dir, "data", "com.brindlex.quillmark", "quillmark.sqlite");
       if (fs.existsSync(plan)) assert.equal(started.sql("PRAGMA integrity_check"), "ok");

@@ -377,8 +377,8 @@ const AT_ONCE_MS = 3000;
 async function signalled(signal, timeoutMs = SEEN_WITHIN_MS) {
   const from = Date.now();
   process.kill(desktop.pid, signal);
-  const status = await desktop.ended(timeoutMs);
-  return { status, ms: Date.now() - from };
+  const { status, at } = await desktop.end(timeoutMs);
+  return { status, ms: at - from };
 }
 
 const plainPlan = () => desktop.sql("PRAGMA integrity_check");

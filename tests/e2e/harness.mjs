@@ -144,7 +144,10 @@ export function appProcesses(executable, home) {
   return found;
 }
 
-// Whether a process runs (has neither ended nor been left as a zombie).
+// Whether a process runs (has neither ended nor been left as a zombie). A process that has ended
+// is a zombie at once, while its exit status comes only once its last thread has gone: on a busy
+// machine that can be seconds later, when the last one is the GL driver's shader cache writer,
+// which runs at the lowest priority and tears the process down at that priority.
 export function isRunning(pid) {
   try {
     const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
@@ -352,7 +355,8 @@ async function startDriver(desktop) {
  * The window driven through WebKitWebDriver. binary: the executable to start (the built one unless
  * a suite runs a copy of its own); it fails when no session on the window comes up in time. With
  * `exitStatus`, the program starts through a script that keeps its exit status (the program is the
- * driver's child, which would otherwise take it), and `ended(timeoutMs)` gives it once it has ended.
+ * driver's child, which would otherwise take it), and `ended(timeoutMs)` gives it once it has ended
+ * (`end(timeoutMs)` also when: `at`).
  * `optimisingJit`: the page's engine as users run it, for a benchmark (see startEnvironment).
  */
 export async function startDesktop({
@@ -436,11 +440,15 @@ export async function startDesktop({
         return found.length > 0 && found;
       });
       desktop.pid = app.pid;
-      desktop.ended = async (timeoutMs) => {
+      // The program's end is its own: the status follows once the process is torn down (see
+      // isRunning), which only a hang keeps from coming.
+      desktop.end = async (timeoutMs) => {
         await waitFor("the program to end", () => !isRunning(app.pid), timeoutMs);
-        const status = await waitFor("its exit status", () => fs.existsSync(`${statusDir}/status`) && fs.readFileSync(`${statusDir}/status`, "utf8"));
-        return Number(status);
+        const at = Date.now();
+        const status = await waitFor("its exit status", () => fs.existsSync(`${statusDir}/status`) && fs.readFileSync(`${statusDir}/status`, "utf8"), START_MS);
+        return { status: Number(status), at };
       };
+      desktop.ended = async (timeoutMs) => (await desktop.end(timeoutMs)).status;
     }
     return desktop;
   } catch (error) {
