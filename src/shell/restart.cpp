@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "common/error.hpp"
+#include "common/text.hpp"
 #include "shell/gobject.hpp"
 
 namespace quillmark::shell {
@@ -282,12 +283,9 @@ std::string ended_before_start(int wait_status, std::string_view output) {
 }
 
 std::string last_line(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    const std::size_t nl = text.rfind('\n');
-    std::string_view line = nl == std::string_view::npos ? text : text.substr(nl + 1);
-    while (!line.empty() && blank(line.front())) line.remove_prefix(1);
-    return std::string(line);
+    const std::string whole = trim(text);
+    const std::size_t nl = whole.rfind('\n');
+    return nl == std::string::npos ? whole : trim(std::string_view(whole).substr(nl + 1));
 }
 
 }  // namespace quillmark::shell
