@@ -1,8 +1,8 @@
 #pragma once
-// How a connection waits for another connection's lock on the plan file: in short sleeps, up to a
-// time-out, as SQLite's own busy time-out does, except that the wait can be called off from another
-// thread. SQLite's time-out cannot: sqlite3_interrupt does not end a wait for the lock, which
-// sleeps its whole time-out whatever it is told.
+// How a connection waits for another connection's lock on the plan file: in the short sleeps of
+// SQLite's own busy time-out, up to the same time-out, except that the wait can be called off from
+// another thread. SQLite's time-out cannot: sqlite3_interrupt does not end a wait for the lock,
+// which sleeps its whole time-out whatever it is told.
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -28,7 +28,7 @@ class LockWait {
     void call_off();
 
     // SQLite's busy handler, with the LockWait as its argument: `tries` busy answers of this wait
-    // so far. Sleeps a moment and answers whether to try again. The connection's thread only.
+    // so far. Sleeps a moment and answers whether to try again.
     static int on_busy(void* wait, int tries);
 
   private:
@@ -38,7 +38,6 @@ class LockWait {
     std::mutex mutex_;
     std::condition_variable woken_;
     bool called_off_ = false;
-    std::chrono::steady_clock::time_point since_;  // the wait under way's first busy answer
 };
 
 }  // namespace quillmark::plan
