@@ -83,7 +83,12 @@ describe("every command that writes, failed on the lock", () => {
     [
       "a routine switched off",
       (c) => c.planCommands.saveRoutine({ id: 3, title: "Stretch", project: "", priority: "normal", estimate_minutes: null, days: [1], remind_minute: null, active: false }),
-      "Routine | Stretch",
+      "Routine | Stretch | Paused",
+    ],
+    [
+      "a routine added",
+      (c) => c.planCommands.saveRoutine({ title: "Stretch", project: "", priority: "normal", estimate_minutes: null, days: [1], remind_minute: null, active: true }),
+      "New routine | Stretch",
     ],
     ["a routine deleted", (c) => c.planCommands.deleteRoutine(3, { owner: "Stretch" }), "Routine | Stretch | Deleted"],
     ["the older plan brought over", (c) => c.planCommands.quillmarkImport(), "Older Quillmark | Its plan brought over"],

@@ -79,8 +79,10 @@ function describe({ cmd, args, shown }: PlanWrite, tasks: readonly Task[]): Unst
     case "plan_note_to_task":
       return [{ where: "Quick note", text: shown.owner, change: "Made a task" }];
     case "plan_save_routine": {
+      // The dialog's saves are its edit's to name: a listed routine saved otherwise was switched.
       const routine = args.routine as RoutineInput;
-      return [{ where: routine.id == null ? "New routine" : "Routine", text: routine.title }];
+      if (routine.id == null) return [{ where: "New routine", text: routine.title }];
+      return [{ where: "Routine", text: routine.title, change: routine.active ? "Turned on" : "Paused" }];
     }
     case "plan_delete_routine":
       return [{ where: "Routine", text: shown.owner, change: "Deleted" }];
