@@ -20,7 +20,7 @@ export default [
       "boundaries/elements": [
         { type: "native", pattern: "src/native" },
         { type: "demo", pattern: ["src/demo.ts", "src/demo.test.ts"], mode: "full" },
-        { type: "commands", pattern: ["src/commands.ts", "src/commandCall.ts", "src/commands.test.ts"], mode: "full" },
+        { type: "commands", pattern: ["src/commands.ts", "src/commandCall.ts", "src/planWrites.ts", "src/draftWrites.ts", "src/commands.test.ts", "src/planWrites.test.ts"], mode: "full" },
         { type: "shared", pattern: ["src/design", "src/theme", "src/tasks"] },
         { type: "shared", pattern: ["src/types.ts", "src/records.ts", "src/records.test.ts", "src/dates.ts", "src/dates.test.ts", "src/updates.ts", "src/updates.test.ts"], mode: "full" },
         { type: "state", pattern: "src/state" },

@@ -5,6 +5,7 @@
 // the rest of the process.
 #include <SQLiteCpp/Database.h>
 
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -35,7 +36,8 @@ std::string answer_text(CommandResult&& result);
 
 class AppState {
   public:
-    explicit AppState(plan::Connection connection) : connection_(std::move(connection)) {}
+    explicit AppState(plan::Connection connection)
+        : lock_wait_(connection.lock_wait()), connection_(std::move(connection)) {}
     AppState(const AppState&) = delete;
     AppState& operator=(const AppState&) = delete;
 
@@ -67,9 +69,14 @@ class AppState {
         return poisoned_;
     }
 
+    // Ends the connection's wait for another connection's lock, now and from now on (see
+    // plan::LockWait::call_off); any thread, without the lock, which the waiting body holds.
+    void call_off_lock_waits() { lock_wait_->call_off(); }
+
   private:
     void roll_back_open_transaction() noexcept;
 
+    const std::shared_ptr<plan::LockWait> lock_wait_;
     mutable std::mutex mutex_;
     bool poisoned_ = false;
     plan::Connection connection_;

@@ -19,9 +19,24 @@ CommandWorker::~CommandWorker() {
 void CommandWorker::post(Job job) {
     {
         std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(job));
+        if (!dropping_) {
+            jobs_.push_back(std::move(job));
+            wake_.notify_one();
+            return;
+        }
     }
-    wake_.notify_one();
+    // Dropped, outside the lock: its call is answered as it goes.
+    job = nullptr;
+}
+
+void CommandWorker::drop_queued() {
+    std::deque<Job> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        dropping_ = true;
+        dropped.swap(jobs_);
+    }
+    state_->call_off_lock_waits();
 }
 
 void CommandWorker::run() {

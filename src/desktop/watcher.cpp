@@ -65,8 +65,9 @@ int64_t read_data_version(plan::Connection& db) {
 }
 
 void run_background_watcher(const std::string& path, const DueTaskNotifier& notifier,
-                            const ChangeListener& listener, const WatcherSleep& sleep) {
-    auto db = or_nothing([&] { return plan::open_database(path); });
+                            const ChangeListener& listener, const WatcherSleep& sleep,
+                            std::shared_ptr<plan::LockWait> lock_wait) {
+    auto db = or_nothing([&] { return plan::open_database(path, std::move(lock_wait)); });
     if (!db) return;
     int64_t last_version = read_data_version(*db);
     uint32_t tick = 0;
@@ -84,7 +85,8 @@ void run_background_watcher(const std::string& path, const DueTaskNotifier& noti
 WatcherThread::WatcherThread(std::string path, DueTaskNotifier notifier, ChangeListener listener)
     : thread_([this, path = std::move(path), notifier = std::move(notifier),
                listener = std::move(listener)] {
-          run_background_watcher(path, notifier, listener, [this] { return pause(); });
+          run_background_watcher(
+              path, notifier, listener, [this] { return pause(); }, lock_wait_);
       }) {}
 
 WatcherThread::~WatcherThread() {
@@ -93,6 +95,7 @@ WatcherThread::~WatcherThread() {
         stopping_ = true;
     }
     wake_.notify_one();
+    lock_wait_->call_off();
     thread_.join();
 }
 

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -31,13 +32,16 @@ bool sleep_one_tick();
 int64_t read_data_version(plan::Connection& db);
 
 // The thread's body. Ends at once, calling nothing, when the file cannot be opened. Errors of a
-// pass are dropped.
-void run_background_watcher(const std::string& path, const DueTaskNotifier& notifier,
-                            const ChangeListener& listener,
-                            const WatcherSleep& sleep = sleep_one_tick);
+// pass are dropped. Its connection waits for other connections' locks through `lock_wait`.
+void run_background_watcher(
+    const std::string& path, const DueTaskNotifier& notifier, const ChangeListener& listener,
+    const WatcherSleep& sleep = sleep_one_tick,
+    std::shared_ptr<plan::LockWait> lock_wait = std::make_shared<plan::LockWait>());
 
 // The body on a thread of its own for as long as this object lives. Ending it wakes the thread from
-// its pause between ticks and joins it; a pass under way finishes first.
+// its pause between ticks and joins it; a pass under way finishes first, but stops waiting for
+// another connection's lock: what it had yet to write (a routine's task, a reminder marked) is
+// left to the next start, and the program's end is not held by another program.
 class WatcherThread {
   public:
     // Throws std::system_error when no thread can be made.
@@ -50,6 +54,7 @@ class WatcherThread {
     // Sleeps one tick unless told to end; answers whether to go on.
     bool pause();
 
+    std::shared_ptr<plan::LockWait> lock_wait_ = std::make_shared<plan::LockWait>();
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;

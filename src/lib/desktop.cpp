@@ -48,7 +48,7 @@ int run_desktop(int argc, char** argv) {
     CommandWorker* worker = nullptr;
     shell::run(
         std::move(config),
-        [&worker](shell::App& app) -> std::shared_ptr<void> {
+        [&worker](shell::App& app) -> std::shared_ptr<shell::Background> {
             std::shared_ptr<DesktopSession> session = setup_app(app);
             worker = &session->worker;
             return session;

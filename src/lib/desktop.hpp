@@ -14,10 +14,13 @@ namespace quillmark::app {
 [[noreturn]] int run_desktop(int argc, char** argv);
 
 // The desktop mode's background work beside the window. Ending it stops its threads and waits for
-// them; the worker first runs the commands already queued, so none the page sent is lost.
-struct DesktopSession {
+// them; the worker first runs the commands still queued, so none the page sent is lost, unless the
+// page dropped them.
+struct DesktopSession : shell::Background {
     // `path` is the plan file `connection` is open on; the watcher opens its own.
     DesktopSession(plan::Connection connection, std::string path, const shell::App& app);
+    // The page's commands not begun are dropped, and the one under way stops waiting for the lock.
+    void drop_queued() override { worker.drop_queued(); }
     CommandWorker worker;  // owns the connection the page's commands use
     WatcherThread watcher;
 };

@@ -41,13 +41,20 @@ class StatementShelf {
     std::unordered_map<std::string, Kept, TextHash, std::equal_to<>> kept_;
 };
 
-Connection::Connection(SQLite::Database&& db)
-    : SQLite::Database(std::move(db)), shelf_(std::make_unique<StatementShelf>()) {}
+Connection::Connection(SQLite::Database&& db, std::shared_ptr<LockWait> lock_wait)
+    : SQLite::Database(std::move(db)),
+      shelf_(std::make_unique<StatementShelf>()),
+      lock_wait_(std::move(lock_wait)) {
+    sqlite3_busy_handler(getHandle(), LockWait::on_busy, lock_wait_.get());
+}
 
 Connection::Connection(Connection&& other) noexcept = default;
 
-// The statements are finalized here, with the shelf, before the base class closes the connection.
-Connection::~Connection() = default;
+// The statements are finalized here, with the shelf, before the base class closes the connection;
+// the busy handler goes first, as its wait goes before the connection does.
+Connection::~Connection() {
+    if (sqlite3* handle = getHandle()) sqlite3_busy_handler(handle, nullptr, nullptr);
+}
 
 KeptStatement::KeptStatement(Connection& db, const char* sql) {
     if (StatementShelf::Kept* kept = db.shelf().take(db, sql)) {

@@ -8,15 +8,18 @@
 #include <memory>
 #include <optional>
 
+#include "plan/lock_wait.hpp"
+
 namespace quillmark::plan {
 
 class StatementShelf;
 
 // Owns its kept statements and finalizes them before the connection closes. Like any connection it
-// is used by one thread at a time, and so are its statements.
+// is used by one thread at a time, and so are its statements. It waits for another connection's
+// lock through `lock_wait`, which another thread may call off.
 class Connection : public SQLite::Database {
   public:
-    explicit Connection(SQLite::Database&& db);
+    Connection(SQLite::Database&& db, std::shared_ptr<LockWait> lock_wait);
     Connection(Connection&& other) noexcept;
     Connection& operator=(Connection&&) = delete;
     ~Connection();
@@ -24,8 +27,12 @@ class Connection : public SQLite::Database {
     // The connection's kept statements.
     StatementShelf& shelf() { return *shelf_; }
 
+    // How it waits for another connection's lock; shared with whoever may call the waits off.
+    const std::shared_ptr<LockWait>& lock_wait() const { return lock_wait_; }
+
   private:
     std::unique_ptr<StatementShelf> shelf_;
+    std::shared_ptr<LockWait> lock_wait_;
 };
 
 // One statement of a fixed SQL text, for the scope of one use: reset, with its values cleared, when

@@ -142,16 +142,16 @@ void use_write_ahead_journal(SQLite::Database& db) {
 
 }  // namespace
 
-Connection open_database(const std::string& path) {
+Connection open_database(const std::string& path, std::shared_ptr<LockWait> lock_wait) {
     // The SQLiteCpp constructor closes the handle itself when opening fails; a later failing step
     // destroys `db`, which closes it.
-    SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_URI |
-                                  SQLite::OPEN_NOMUTEX);
+    Connection db(SQLite::Database(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE |
+                                             SQLite::OPEN_URI | SQLite::OPEN_NOMUTEX),
+                  std::move(lock_wait));
     db.exec("PRAGMA foreign_keys = ON");
-    db.setBusyTimeout(DB_BUSY_TIMEOUT_MS);
     use_write_ahead_journal(db);
     db.exec("PRAGMA synchronous = NORMAL");
-    return Connection(std::move(db));
+    return db;
 }
 
 void ensure_schema(Connection& db) {

@@ -4,6 +4,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -11,16 +12,14 @@
 
 namespace quillmark::plan {
 
-// How long a statement waits for another connection's lock before failing with "database is
-// locked".
-inline constexpr int DB_BUSY_TIMEOUT_MS = 10000;
-
 // Opens (creating when missing) the database file: read-write, URI names, no per-connection mutex,
-// foreign keys on, busy time-out, WAL journal, synchronous NORMAL. The folder must exist. The
-// switch to the WAL journal is retried while other connections hold the file, up to the busy
-// time-out. The connection keeps the prepared statements of the store's hot lookups.
+// foreign keys on, waits for other connections' locks through `lock_wait` (DB_BUSY_TIMEOUT_MS by
+// default), WAL journal, synchronous NORMAL. The folder must exist. The switch to the WAL journal
+// is retried while other connections hold the file, up to the busy time-out. The connection keeps
+// the prepared statements of the store's hot lookups.
 // Throws SQLite::Exception with SQLite's message when a step fails.
-Connection open_database(const std::string& path);
+Connection open_database(const std::string& path,
+                         std::shared_ptr<LockWait> lock_wait = std::make_shared<LockWait>());
 
 // Creates the missing tables and indexes and adds the later columns of `tasks`, all in one
 // transaction that holds the write lock from its start; idempotent. An older file gains the

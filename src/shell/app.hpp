@@ -64,12 +64,25 @@ struct Invocation {
 
 // Handles an application command; false when the name is not one of its commands.
 using InvokeHandler = std::function<bool(Invocation&)>;
+
+// The application's work beside the window, as the setup hook hands it over. It is released once
+// the window has closed, before the process ends, so that its threads are stopped and joined (on a
+// thread of the shell's, while the event loop still runs; the desktop session's end does not wait
+// past its bound for it).
+class Background {
+  public:
+    virtual ~Background() = default;
+    // The page closes the window dropping what it has asked for and not yet had done (the user
+    // chose to lose it): the work not begun is dropped, and the work under way stops waiting for
+    // others, so that nothing of it is done once the window has gone and the process ends at once.
+    // Main thread, while the window stands.
+    virtual void drop_queued() = 0;
+};
+
 // Runs once on the event-loop thread after the window exists and before any command is served;
 // throws to fail (its text is reported and the process ends with status 101). What it returns owns
-// the application's background work: it is released once the window has closed, before the
-// process ends, so that its threads are stopped and joined (on a thread of the shell's, while the
-// event loop still runs; the desktop session's end does not wait past its bound for it).
-using SetupHook = std::function<std::shared_ptr<void>(App&)>;
+// the application's background work.
+using SetupHook = std::function<std::shared_ptr<Background>(App&)>;
 
 // True for names made only of letters, digits, "-", "/", ":" and "_".
 bool valid_event_name(std::string_view name);

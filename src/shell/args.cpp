@@ -94,6 +94,15 @@ std::optional<std::int64_t> arg_optional_integer(const json& args, std::string_v
     return to_integer(*v, command, key);
 }
 
+std::optional<bool> arg_optional_bool(const json& args, std::string_view command,
+                                      std::string_view key) {
+    const json* v = find(args, key);
+    if (!v || v->is_null()) return std::nullopt;
+    if (!v->is_boolean())
+        refuse(command, key, "invalid type: " + describe_value(*v) + ", expected a boolean");
+    return v->get<bool>();
+}
+
 const json& arg_any(const json& args, std::string_view command, std::string_view key) {
     const json* v = find(args, key);
     if (!v) refuse(command, key, missing_key(command, key));

@@ -25,6 +25,8 @@ std::optional<std::string> arg_optional_text(const nlohmann::json& args, std::st
                                              std::string_view key);
 std::optional<std::int64_t> arg_optional_integer(const nlohmann::json& args,
                                                  std::string_view command, std::string_view key);
+std::optional<bool> arg_optional_bool(const nlohmann::json& args, std::string_view command,
+                                      std::string_view key);
 const nlohmann::json& arg_any(const nlohmann::json& args, std::string_view command,
                               std::string_view key);
 

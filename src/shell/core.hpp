@@ -44,7 +44,7 @@ struct Core {
     CallThreads calls;       // stopped and joined once the window has closed
     // What the setup hook returned: the application's work beside the window, ended once the
     // window has closed.
-    std::shared_ptr<void> background;
+    std::shared_ptr<Background> background;
 
     // Main thread only.
     GtkWidget* window = nullptr;
@@ -122,6 +122,9 @@ void watch_close(Core& core);
 void watch_signals(Core& core);
 void close_window(Core& core);
 void page_replaced(Core& core);
+// Drops the application's work the page asked for and has not had done (Background::drop_queued),
+// while the window stands. Main thread.
+void drop_queued_work(Core& core);
 
 // The framework's own services ("service.command" names).
 void handle_service(Core& core, const std::string& cmd, const nlohmann::json& args,

@@ -15,10 +15,15 @@
 //                                                                         started; rejected, with
 //                                                                         why, when it cannot
 //   resources.close               {"rid"}                                 null
-//   window.close                  {}                                      null; the window closes
+//   window.close                  {} or {"dropQueued": true}              null; the window closes
 //                                                                         without asking the page,
 //                                                                         after the commands sent
-//                                                                         before it have run
+//                                                                         before it have run; with
+//                                                                         dropQueued, those not
+//                                                                         begun are dropped and
+//                                                                         the one under way stops
+//                                                                         waiting for others
+//                                                                         (Background::drop_queued)
 //
 // Events the shell itself sends (each listener's callback gets {"event", "id", "payload"}):
 //   "close-requested" (payload null): the user closed the window (the window manager's close) and
@@ -101,6 +106,7 @@ void handle_service(Core& core, const std::string& cmd, const json& args,
     if (cmd.starts_with("updater.") && handle_updater(core, cmd, args, responder)) return;
 #endif
     if (cmd == "window.close") {
+        if (arg_optional_bool(args, cmd, "dropQueued").value_or(false)) drop_queued_work(core);
         responder.resolve(json(nullptr));
         return close_window(core);
     }

@@ -134,6 +134,11 @@ void close_window(Core& core) {
         &core);
 }
 
+void drop_queued_work(Core& core) {
+    // Once the window has gone, the background is released on a thread of its own.
+    if (core.window && core.background) core.background->drop_queued();
+}
+
 void page_replaced(Core& core) {
     // A new page runs in a working web process, and has asked for nothing yet.
     core.web_process_gone = false;

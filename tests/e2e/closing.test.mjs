@@ -5,14 +5,17 @@
 // plan still cannot store, or a date typed in part, keeps the window open and is named there, after
 // one wait for the lock however many fields wait; a close asked again tries again. Each case ends
 // its window, so each has one of its own, and a failed save takes the window's whole wait for the
-// lock: tests/e2e/CMakeLists.txt runs the table in eight parts side by side
-// (QUILLMARK_CLOSING_PART=1 to 8; unset, one run takes all of it). The fifth is the desktop
-// session's end: a signal to the program; the sixth to eighth, what the user is not doing.
+// lock: tests/e2e/CMakeLists.txt runs the table in eleven parts side by side
+// (QUILLMARK_CLOSING_PART=1 to 11; unset, one run takes all of it). The fifth is the desktop
+// session's end: a signal to the program; the sixth to eighth, what the user is not doing; the
+// ninth to eleventh, the changes that are no typed text, and "Close anyway".
 import assert from "node:assert/strict";
+import fs from "node:fs";
 import http from "node:http";
+import path from "node:path";
 import { afterEach, test } from "node:test";
 import { By, Key } from "selenium-webdriver";
-import { isRunning, startDesktop, waitFor } from "./harness.mjs";
+import { isRunning, realInput, startDesktop, waitFor, windowColours } from "./harness.mjs";
 
 const PART = process.env.QUILLMARK_CLOSING_PART;
 
@@ -612,3 +615,182 @@ const HELD_CASES = [
 ];
 
 for (const c of HELD_CASES) test(c.name, { skip: PART !== undefined && String(c.part) !== PART }, () => c.run());
+
+// Every change the plan has not taken is named by the close, not only typed text: a timer paused,
+// a status set, a task moved, added or deleted while another process holds the plan's write lock.
+// The page goes on showing what the plan holds; the close names the change after the one wait;
+// kept open and closed again once the lock is let go, the close sends it, and it is stored once.
+// "Close anyway" drops what is queued: the program ends at once, and nothing it named is stored
+// after the window has gone. The ninth to eleventh parts.
+const shots = path.join(process.cwd(), "closing");
+
+/** The tasks on Today, with a this-week task and a timer that has run for ten minutes. */
+async function plannedWindow() {
+  await openWindow(["Call the bank", "Book the venue", "Renew the lease", "Post the forms"]);
+  desktop.sql("UPDATE tasks SET bucket = 'this_week' WHERE title = 'Renew the lease'");
+  desktop.sql("UPDATE tasks SET timer_started_at = strftime('%s','now') - 600 WHERE title = 'Call the bank'");
+  await waitFor("the timer running and the later task listed", () =>
+    desktop.driver.executeScript(
+      "return document.querySelector('.focus-card') !== null && [...document.querySelectorAll('details.fold')].some((f) => f.textContent.includes('Later this week'))",
+    ),
+  );
+}
+
+const inSheet = async (text) => desktop.user.click(await find(`.task-sheet`).then((sheet) => sheet.findElement(By.xpath(`.//button[normalize-space()='${text}']`))));
+// Each change: how the user makes it, what the page shows meanwhile (a script that is true while
+// it shows what the plan holds), how the close names it, and what the plan holds of it (a query)
+// once stored and before.
+const CHANGES = {
+  timer: {
+    async make() {
+      await desktop.user.click(await find(".focus-card").then((card) => card.findElement(By.xpath(".//button[normalize-space()='Pause']"))));
+    },
+    // As the plan holds it: the timer runs on.
+    shows: "return document.querySelector(\".focus-card[aria-label='Working on Call the bank']\") !== null",
+    named: "Timer · Call the bank Paused",
+    stored: "SELECT (timer_started_at IS NULL) || '|' || (tracked_seconds >= 600) || '|' || (SELECT count(*) FROM time_entries) FROM tasks WHERE title = 'Call the bank'",
+    once: "1|1|1",
+    unstored: "0|0|0",
+  },
+  status: {
+    async make() {
+      await openSheet("Book the venue");
+      await desktop.user.click(await find("[aria-label='Status']").then((group) => group.findElement(By.xpath(".//button[normalize-space()='Done']"))));
+    },
+    shows: "return document.querySelector(\"[aria-label='Status'] button[aria-pressed='true']\")?.textContent === 'To do'",
+    named: "Status · Book the venue Done",
+    stored: "SELECT status || '|' || (SELECT count(*) FROM plan_activity WHERE summary = 'Moved “Book the venue” to Done') FROM tasks WHERE title = 'Book the venue'",
+    once: "done|1",
+    unstored: "todo|0",
+  },
+  moved: {
+    async make() {
+      await desktop.user.click(await find("details.fold:has(.task-row[aria-label='Renew the lease']) summary"));
+      await desktop.user.click(await find(".task-row[aria-label='Renew the lease'] button"));
+    },
+    shows: "return document.querySelector(\".today-list .task-row[aria-label='Renew the lease']\") === null",
+    named: "When · Renew the lease Today",
+    stored: "SELECT bucket FROM tasks WHERE title = 'Renew the lease'",
+    once: "today",
+    unstored: "this_week",
+  },
+  added: {
+    async make() {
+      await typeInto(await find('input[aria-label="New task"]'), "Buy stamps", { enter: true });
+    },
+    shows: "return document.querySelector(\".task-row[aria-label='Buy stamps']\") === null",
+    named: "New task “Buy stamps”",
+    stored: "SELECT count(*) FROM tasks WHERE title = 'Buy stamps'",
+    once: "1",
+    unstored: "0",
+  },
+  deleted: {
+    async make() {
+      await openSheet("Post the forms");
+      await inSheet("Delete task");
+      await desktop.user.closed(".task-sheet", "the sheet");
+    },
+    shows: "return document.querySelector(\".task-row[aria-label='Post the forms']\") !== null",
+    named: "Task · Post the forms Deleted",
+    stored: "SELECT (SELECT count(*) FROM tasks WHERE title = 'Post the forms') || '|' || (SELECT count(*) FROM plan_activity WHERE summary = 'Deleted “Post the forms”')",
+    once: "0|1",
+    unstored: "1|0",
+  },
+};
+
+const UNSTORED_CASES = [
+  { part: 9, change: "timer", what: "a running timer paused" },
+  { part: 9, change: "status", what: "a status set" },
+  { part: 10, change: "moved", what: "a task moved to Today" },
+  { part: 10, change: "added", what: "a task added" },
+  { part: 11, change: "deleted", what: "a task deleted" },
+].map(({ part, change, what }) => ({
+  part,
+  name: `${what} while another process holds the plan: the page shows what the plan holds, the close names it after the one wait; kept open, let go and closed again, it is stored once`,
+  async run() {
+    const { make, shows, named, stored, once, unstored } = CHANGES[change];
+    await plannedWindow();
+    const lock = await desktop.holdWriteLock();
+    await make();
+    const timer = await closeTimer();
+    closeByWindowManager();
+    await dialogTitled("Not everything is saved");
+    const took = await timer();
+    assert.ok(took < NAMED_WITHIN_MS, `named after ${took} ms`);
+    assert.deepEqual(await listedItems(), [named]);
+    // Named once its write failed on the lock: the page shows what the plan holds.
+    assert.equal(await desktop.driver.executeScript(shows), true, "the page shows what the plan holds");
+    assert.equal(desktop.sql(stored), unstored);
+
+    await desktop.user.click(await findButton("Keep window open"));
+    await desktop.user.closed(".closing-dialog", "the closing dialog");
+    await lock.rollback();
+    closeByWindowManager();
+    await endsWithZero();
+    assert.equal(desktop.sql(stored), once);
+  },
+}));
+
+for (const c of UNSTORED_CASES) test(c.name, { skip: PART !== undefined && String(c.part) !== PART }, () => c.run());
+
+/** The window at `width` by 820, in `mode`, as the screen shows it: closing/<name>-<width>-<mode>.png. */
+async function captureLooks(name) {
+  fs.mkdirSync(shots, { recursive: true });
+  const { driver } = desktop;
+  for (const width of [1200, 860]) {
+    await driver.manage().window().setRect({ width, height: 820 });
+    await waitFor("the window's width", async () => (await driver.executeScript("return innerWidth")) <= width);
+    for (const mode of ["light", "dark"]) {
+      await driver.executeScript("document.documentElement.setAttribute('data-mode', arguments[0])", mode);
+      await desktop.user.settled();
+      // The dialog's buttons stand in the window, however long the list.
+      const inView = await driver.executeScript(
+        "return [...document.querySelectorAll('.closing-dialog .qlm-overlay-footer button')].every((b) => { const r = b.getBoundingClientRect(); return r.top >= 0 && r.bottom <= innerHeight; })",
+      );
+      assert.equal(inView, true, `the dialog's buttons in view at ${width} px, ${mode}`);
+      await windowColours(desktop, path.join(shots, `${name}-${width}-${mode}.png`));
+    }
+  }
+}
+
+test(
+  "Close anyway with five changes and three texts queued behind another process's lock: the program ends at once, and none of them is stored once the lock is let go",
+  { skip: PART !== undefined && PART !== "11" },
+  async () => {
+    await plannedWindow();
+    const lock = await desktop.holdWriteLock();
+    await desktop.user.click(await find(".focus-card .focus-title"));
+    const sheet = await desktop.user.opened(".task-sheet", { what: "the sheet" });
+    await typeInto(await sheet.findElement(By.css(".task-title-input input")), " at nine");
+    await typeInto(await sheet.findElement(By.css('input[placeholder="Client, area or project"]')), "Home");
+    await typeInto(await sheet.findElement(By.css("textarea")), "Ask for the manager");
+    await closeSheet();
+    await CHANGES.timer.make();
+    await CHANGES.status.make();
+    await closeSheet();
+    for (const change of ["deleted", "added", "moved"]) await CHANGES[change].make();
+    closeByWindowManager();
+    await dialogTitled("Not everything is saved");
+    const listed = await listedItems();
+    for (const item of [
+      "Title · Call the bank “Call the bank at nine”",
+      "Project · Call the bank “Home”",
+      "Notes · Call the bank “Ask for the manager”",
+      "Timer · Call the bank Paused",
+      ...["status", "deleted", "added", "moved"].map((change) => CHANGES[change].named),
+    ])
+      assert.ok(listed.includes(item), `${item} in ${listed.join(" / ")}`);
+    await captureLooks("close-anyway");
+
+    // Clicked the moment it can take the click, as the time runs from there.
+    const point = await desktop.user.screenPoint(await findButton("Close anyway"));
+    const from = Date.now();
+    realInput(desktop, "click", ...point);
+    const { status, at } = await desktop.end(30000);
+    assert.deepEqual({ status, within: at - from <= 2000 }, { status: 0, within: true }, `ended ${at - from} ms after the click`);
+
+    await lock.rollback();
+    for (const { stored, unstored } of Object.values(CHANGES)) assert.equal(desktop.sql(stored), unstored, stored);
+    assert.equal(desktop.sql("SELECT title || '|' || project || '|' || notes FROM tasks WHERE id = 1"), "Call the bank||");
+  },
+);

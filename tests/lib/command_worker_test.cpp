@@ -1,8 +1,11 @@
 // The worker that runs the page's plan commands: one at a time, in the order posted, on its own
-// thread, and nothing posted is lost when it ends.
+// thread, and nothing posted is lost when it ends, unless the page dropped it: then nothing of it
+// runs, and the job under way stops waiting for another connection's lock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <mutex>
 #include <set>
@@ -66,6 +69,56 @@ TEST_F(CommandWorkerTest, EndingItRunsTheJobsAlreadyPostedThenJoins) {
     }
     releaser.join();
     EXPECT_EQ(ran, 50);
+}
+
+TEST_F(CommandWorkerTest, DroppedJobsNotBegunNeverRunAndTheOneWaitingForTheLockStopsWaiting) {
+    plan::Connection holder = file_.open();
+    holder.exec("BEGIN IMMEDIATE");
+    std::promise<void> begun;
+    std::future<void> has_begun = begun.get_future();
+    std::promise<std::pair<CommandResult, std::chrono::milliseconds>> waited;
+    std::atomic<int> ran{0};
+    // Each job holds a token: a job's call is answered as the job goes, run or not.
+    std::vector<std::weak_ptr<int>> tokens;
+    const auto counted = [&] {
+        auto token = std::make_shared<int>(0);
+        tokens.push_back(token);
+        return [&ran, token](const std::shared_ptr<AppState>&) { ++ran; };
+    };
+    const auto gone = [&] {
+        return std::count_if(tokens.begin(), tokens.end(), [](auto& t) { return t.expired(); });
+    };
+    {
+        CommandWorker worker(state_);
+        worker.post([&](const std::shared_ptr<AppState>& state) {
+            begun.set_value();
+            const auto from = std::chrono::steady_clock::now();
+            CommandResult result = state->run_locked([](plan::Connection& db) {
+                db.exec("BEGIN IMMEDIATE");
+                db.exec("INSERT INTO plan_meta (key, value) VALUES ('mine', 'x')");
+                db.exec("COMMIT");
+                return nlohmann::ordered_json(nullptr);
+            });
+            waited.set_value(
+                {std::move(result), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - from)});
+        });
+        for (int i = 0; i < 5; ++i) worker.post(counted());
+        has_begun.wait();
+        worker.drop_queued();
+        // The five are gone unrun as they are dropped; one posted later goes the same way.
+        EXPECT_EQ(gone(), 5);
+        worker.post(counted());
+        EXPECT_EQ(gone(), 6);
+    }
+    auto [result, took] = waited.get_future().get();
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(*result.error, "database is locked");
+    // Well under the ten seconds it would have waited, however busy the machine.
+    EXPECT_LT(took, std::chrono::milliseconds(plan::DB_BUSY_TIMEOUT_MS / 2));
+    EXPECT_EQ(ran, 0);
+    holder.exec("ROLLBACK");
+    EXPECT_EQ(plan::testing::scalar(holder, "SELECT count(*) FROM plan_meta"), 0);
 }
 
 }  // namespace

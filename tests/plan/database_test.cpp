@@ -128,7 +128,7 @@ TEST(DatabaseMigration, OlderFileGainsExactlyTheMissingColumnsAndTheIndexes) {
     }
 }
 
-TEST_F(DatabaseTest, EveryConnectionHasForeignKeysWalNormalAndTheBusyTimeout) {
+TEST_F(DatabaseTest, EveryConnectionHasForeignKeysWalAndNormal) {
     Connection second = open_database(file());
     for (SQLite::Database* connection : std::initializer_list<SQLite::Database*>{&db(), &second}) {
         const auto pragma = [&](const char* sql) {
@@ -139,7 +139,6 @@ TEST_F(DatabaseTest, EveryConnectionHasForeignKeysWalNormalAndTheBusyTimeout) {
         EXPECT_EQ(pragma("PRAGMA foreign_keys"), "1");
         EXPECT_EQ(pragma("PRAGMA journal_mode"), "wal");
         EXPECT_EQ(pragma("PRAGMA synchronous"), "1");  // NORMAL
-        EXPECT_EQ(pragma("PRAGMA busy_timeout"), "10000");
     }
 }
 

@@ -33,6 +33,7 @@ async function openWindow(options = {}) {
   const opened = await openOnTask({}, {
     plan_update_task: answer(({ patch }) => (state.task = { ...state.task, ...patch })),
     plan_create_task: answer(({ title }) => ({ ...state.task, id: 2, title })),
+    plan_toggle_timer: answer(() => (state.task = { ...state.task, timer_started_at: state.task.timer_started_at == null ? 1 : null })),
     "window.close": () => {
       plan.closed += 1;
       return null;
@@ -85,7 +86,10 @@ describe("closing the window", () => {
     await bridge.emit("close-requested");
     await unsaved(page).waitFor();
     await settled(page);
-    assert.equal(await unsaved(page).locator(".qlm-overlay-description").innerText(), "If you close now, these are lost.");
+    assert.equal(
+      await unsaved(page).locator(".qlm-overlay-description").innerText(),
+      "If you close now, these are lost. Only one the plan is storing at that very moment may still be kept.",
+    );
     assert.deepEqual(await unsaved(page).getByRole("listitem").allInnerTexts(), [
       // The notes failed as their field was left, and once more as the window asked to close.
       "Notes · Call the bank\n“Ask for the manager. Bring the card, the papers of the loan and the letter of…”",
@@ -126,6 +130,39 @@ describe("closing the window", () => {
     await bridge.emit("close-requested");
     await until("the window to close", () => plan.closed === 1);
     assert.deepEqual(bridge.calls("plan_create_task").map((call) => call.title), ["Buy stamps", "Buy stamps"]);
+    assert.deepEqual(failures, []);
+    await close();
+  });
+
+  test("a list taller than the window: the dialog's words and buttons stay in view, and the list scrolls, also by keyboard", async () => {
+    const { page, bridge, plan, close, failures } = await openWindow({ width: 860, height: 560, colorScheme: "light" });
+    plan.writes = "locked";
+    await title(page).fill("Call the bank at nine");
+    await sheet(page).getByRole("combobox", { name: "Project" }).fill("Hillside renovation");
+    await notes(page).fill("Ask for the manager.");
+    // Changes that are no typed text: each fails on the lock, and the sheet shows what the plan holds.
+    for (const name of ["Done", "Start", "In 1 hour"]) await sheet(page).getByRole("button", { name, exact: true }).click();
+    await page.waitForFunction(() => document.querySelectorAll(".qlm-toast").length >= 3);
+    await bridge.emit("close-requested");
+    await unsaved(page).waitFor();
+    await settled(page);
+    assert.equal((await unsaved(page).getByRole("listitem").allInnerTexts()).length, 6);
+    const inView = (locator) => locator.evaluate((el) => { const r = el.getBoundingClientRect(); return r.top >= 0 && r.bottom <= innerHeight; });
+    for (const name of ["Keep window open", "Close anyway"]) assert.equal(await inView(unsaved(page).getByRole("button", { name })), true, name);
+    assert.equal(await inView(unsaved(page).locator(".qlm-overlay-description")), true);
+    await shot(page, "window-close-unsaved-long");
+
+    // The list is reached by Shift+Tab from the button focus starts on, and scrolls by its keys.
+    assert.equal(await unsaved(page).getByRole("list", { name: "Not stored" }).count(), 1);
+    assert.equal(await holdsFocus(page, ".closing-dialog [data-variant=secondary]"), true);
+    await page.keyboard.press("Shift+Tab");
+    assert.equal(await holdsFocus(page, ".closing-unsaved"), true);
+    await page.keyboard.press("End");
+    await page.waitForFunction(() => {
+      const list = document.querySelector(".closing-unsaved");
+      return list.scrollTop > 0 && list.scrollTop + list.clientHeight >= list.scrollHeight - 1;
+    });
+    assert.equal(plan.closed, 0);
     assert.deepEqual(failures, []);
     await close();
   });

@@ -33,3 +33,12 @@ export function callCommand<T>(command: string, args?: Args): Promise<T> {
 }
 
 export const listTasks = () => callCommand<Task[]>("plan_list_tasks");
+
+/** The text of a failure: an error's message, anything else as text. */
+export function errorMessage(error: unknown): string {
+  if (error instanceof Error) return error.message;
+  if (typeof error === "object" && error !== null && typeof (error as { message?: unknown }).message === "string") {
+    return (error as { message: string }).message;
+  }
+  return String(error);
+}

@@ -17,7 +17,7 @@ vi.mock("../design/toast", async (original) => {
 /** How the plan answers a write: stored, refused after the write lock's wait, or not yet (the test answers it). */
 type Reply = "ok" | "locked" | "held";
 
-const WRITES = ["plan_update_task", "plan_create_task", "plan_add_comment", "plan_add_note", "plan_save_routine"];
+const WRITES = ["plan_update_task", "plan_create_task", "plan_add_comment", "plan_add_note", "plan_save_routine", "plan_toggle_timer", "plan_delete_task"];
 const LOCKED = "database is locked";
 
 let host: FakeHost;
@@ -31,6 +31,16 @@ function stored({ cmd, args }: Pick<Posted, "cmd" | "args">): unknown {
     tasks = tasks.map((t) => (t.id === task.id ? task : t));
     return task;
   }
+  if (cmd === "plan_toggle_timer") {
+    const was = tasks.find((t) => t.id === args.id)!;
+    const task = { ...was, timer_started_at: was.timer_started_at == null ? 1000 : null, tracked_seconds: was.tracked_seconds + (was.timer_started_at == null ? 0 : 60) };
+    tasks = tasks.map((t) => (t.id === task.id ? task : t));
+    return task;
+  }
+  if (cmd === "plan_delete_task") {
+    tasks = tasks.filter((t) => t.id !== args.id);
+    return null;
+  }
   if (cmd === "plan_create_task") return taskRecord(50, { title: args.title as string });
   if (cmd === "plan_save_routine") return { ...(args.routine as object), id: 9, last_run_on: null };
   return [];
@@ -40,12 +50,16 @@ function stored({ cmd, args }: Pick<Posted, "cmd" | "args">): unknown {
 function said({ cmd, args }: Posted): string {
   if (cmd === "plan_update_task") return `update ${Object.entries(args.patch as object).map(([key, value]) => `${key}=${value}`)}`;
   if (cmd === "plan_create_task") return `create ${args.title}`;
+  if (cmd === "plan_toggle_timer") return `toggle ${args.id}`;
+  if (cmd === "plan_delete_task") return `delete ${args.id}`;
   if (cmd === "plan_save_routine") return `routine ${(args.routine as { title: string }).title}`;
   return `${cmd} ${JSON.stringify(args)}`;
 }
 
 const writesSince = (from: number) => host.posted.slice(from).filter((p) => WRITES.includes(p.cmd));
 const closed = () => host.posted.some((p) => p.cmd === "window.close");
+/** How the window was closed: dropping what was queued, or after it all ran. */
+const closedWith = () => host.posted.filter((p) => p.cmd === "window.close").map((p) => p.args);
 
 /** The shell raises `event` to the page's listeners of it. */
 const raise = (event: string) =>
@@ -450,7 +464,7 @@ describe("closing the window", { timeout: 30_000 }, () => {
     await answerHeld("locked");
     await screen.findByRole("dialog", { name: "Not everything is saved" });
     expect(writesSince(from)).toEqual([]);
-    expect(items()).toEqual(["Title · Call the bank “Call the bank at 9”"]);
+    expect(items()).toEqual(["Title · Call the bank “Call the bank at 9”", "Status · Call the bank In progress"]);
 
     await userEvent.click(screen.getByRole("button", { name: "Keep window open" }));
     await waitFor(() => expect(screen.queryByRole("dialog", { name: "Not everything is saved" })).toBeNull());
@@ -488,7 +502,7 @@ describe("closing the window", { timeout: 30_000 }, () => {
     expect(tasks[0]).toMatchObject({ title: "Call the bank at 9", project: "Home", notes: "Ask for Ada" });
   });
 
-  it("named while on its way, a text that then gets through leaves the list, and with nothing left the window goes", async () => {
+  it("named while on its way, a text that then gets through leaves the list; the status that failed stays, and closing again sends it once and goes", async () => {
     await mount();
     await openTask("Call the bank");
     writes = "held";
@@ -501,12 +515,19 @@ describe("closing the window", { timeout: 30_000 }, () => {
     await requestClose();
     await answerHeld("locked", 1);
     await screen.findByRole("dialog", { name: "Not everything is saved" });
-    expect(items()).toEqual(["Title · Call the bank “Call the bank at 9”"]);
+    expect(items()).toEqual(["Title · Call the bank “Call the bank at 9”", "Status · Call the bank In progress"]);
 
+    // The task goes by its title now.
     await answerHeld("ok");
-    await waitFor(() => expect(closed()).toBe(true));
-    expect(writesSince(from)).toEqual([]);
+    await waitFor(() => expect(items()).toEqual(["Status · Call the bank at 9 In progress"]));
+    expect(closed()).toBe(false);
     expect(tasks[0].title).toBe("Call the bank at 9");
+
+    writes = "ok";
+    await requestClose();
+    await waitFor(() => expect(closed()).toBe(true));
+    expect(writesSince(from).map(said)).toEqual(["update status=in_progress"]);
+    expect(tasks[0].status).toBe("in_progress");
   });
 
   it.each<{ name: string; session: boolean }>([
@@ -583,6 +604,118 @@ describe("closing the window", { timeout: 30_000 }, () => {
     const dialog = await screen.findByRole("dialog", { name: "Not everything is saved" });
     await userEvent.click(within(dialog).getByRole("button", { name: "Close anyway" }));
     expect(closed()).toBe(true);
+  });
+});
+
+// The changes that are no typed text: each asked for while the plan is locked, shown as the plan
+// holds it meanwhile, named by the close, and sent once when the window is closed again once free.
+describe("every other change the plan has not taken", { timeout: 30_000 }, () => {
+  const row = (title: string) => screen.getByRole("button", { name: title });
+
+  it.each<{ name: string; act: () => Promise<void>; shows: () => void; named: string; sent: string; stored: () => unknown }>([
+    {
+      name: "a running timer paused",
+      act: async () => {
+        await openTask("Call the bank");
+        await userEvent.click(screen.getByRole("button", { name: "Pause" }));
+      },
+      // Still running, as in the plan.
+      shows: () => expect(screen.getByRole("button", { name: "Pause" })).toBeInTheDocument(),
+      named: "Timer · Call the bank Paused",
+      sent: "toggle 1",
+      stored: () => [tasks[0].timer_started_at, tasks[0].tracked_seconds],
+    },
+    {
+      name: "a task marked done",
+      act: () => userEvent.click(screen.getByRole("button", { name: "Mark “Book the venue” done" })),
+      shows: () => expect(screen.getByRole("button", { name: "Mark “Book the venue” done" })).toHaveAttribute("aria-pressed", "false"),
+      named: "Status · Book the venue Done",
+      sent: "update status=done",
+      stored: () => tasks[1].status,
+    },
+    {
+      name: "a task moved to Today",
+      act: async () => {
+        await userEvent.click(screen.getByText("Later this week"));
+        await userEvent.click(within(row("Renew the lease")).getByRole("button", { name: "Do today" }));
+      },
+      shows: () => expect(within(row("Renew the lease")).getByRole("button", { name: "Do today" })).toBeInTheDocument(),
+      named: "When · Renew the lease Today",
+      sent: "update bucket=today",
+      stored: () => tasks[2].bucket,
+    },
+    {
+      name: "a task deleted",
+      act: async () => {
+        await openTask("Book the venue");
+        await userEvent.click(screen.getByRole("button", { name: "Delete task" }));
+      },
+      shows: () => expect(row("Book the venue")).toBeInTheDocument(),
+      named: "Task · Book the venue Deleted",
+      sent: "delete 2",
+      stored: () => tasks.map((t) => t.title),
+    },
+  ])("$name", async ({ act, shows, named, sent, stored }) => {
+    tasks = [
+      taskRecord(1, { title: "Call the bank", timer_started_at: 500 }),
+      taskRecord(2, { title: "Book the venue" }),
+      taskRecord(3, { title: "Renew the lease", bucket: "this_week" }),
+    ];
+    const before = stored();
+    await mount();
+    writes = "locked";
+    await act();
+    await waitFor(() => expect(toastAdd).toHaveBeenCalledWith(expect.objectContaining({ tone: "danger" })));
+    shows();
+    await requestClose();
+    await screen.findByRole("dialog", { name: "Not everything is saved" });
+    expect(items()).toEqual([named]);
+    await userEvent.click(screen.getByRole("button", { name: "Keep window open" }));
+    await waitFor(() => expect(screen.queryByRole("dialog", { name: "Not everything is saved" })).toBeNull());
+    expect(stored()).toEqual(before);
+
+    writes = "ok";
+    const from = host.posted.length;
+    await requestClose();
+    await waitFor(() => expect(closed()).toBe(true));
+    expect(writesSince(from).map(said)).toEqual([sent]);
+    expect(stored()).not.toEqual(before);
+    expect(closedWith()).toEqual([{}]);
+  });
+
+  it("a task renamed by another program names its update by the title it has now", async () => {
+    await mount();
+    await openTask("Call the bank");
+    await failBack("Add an update");
+    tasks = tasks.map((t) => (t.id === 1 ? { ...t, title: "Ring the bank" } : t));
+    await raise("plan-updated");
+    await waitFor(() => expect(screen.getByRole("textbox", { name: "Title" })).toHaveValue("Ring the bank"));
+    await requestClose();
+    await screen.findByRole("dialog", { name: "Not everything is saved" });
+    expect(items()).toEqual(["Update on “Ring the bank” “Buy stamps”"]);
+  });
+
+  it("a message named as not answered leaves the list once its answer comes, and with nothing left the window goes", async () => {
+    host.answer("ai_plan_assistant", () => undefined);
+    await mount();
+    await userEvent.click(screen.getByRole("button", { name: "Ask AI" }));
+    await type("Tell Quillmark AI what to plan", "Plan my week{Control>}{Enter}{/Control}");
+    await requestClose();
+    await screen.findByRole("dialog", { name: "Not everything is saved" });
+    expect(items()).toEqual(["Message to Quillmark AI · Not answered “Plan my week”"]);
+    const [asked] = host.unanswered().filter((p) => p.cmd === "ai_plan_assistant");
+    await act(async () => host.ok(asked.id, { reply: "Done.", actions: [] }));
+    await waitFor(() => expect(closed()).toBe(true));
+    expect(closedWith()).toEqual([{}]);
+  });
+
+  it("Close anyway asks the shell to drop what is still queued", async () => {
+    await mount();
+    writes = "held";
+    await userEvent.click(screen.getByRole("button", { name: "Mark “Book the venue” done" }));
+    await requestClose();
+    await userEvent.click(await screen.findByRole("button", { name: "Close anyway" }));
+    expect(closedWith()).toEqual([{ dropQueued: true }]);
   });
 });
 

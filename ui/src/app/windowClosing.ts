@@ -1,17 +1,20 @@
 // Closing the window is one more way of leaving the fields: what they hold is saved first, and the
 // window goes once it is stored. What cannot be stored is not dropped unseen: the window stays and
-// says what it is, with a way to close anyway.
+// says what it is, with a way to close anyway, which drops it.
 import { useCallback, useRef, useState } from "react";
-import { closeWindow, errorToast, onCloseRequested, onSessionEnding, writeInTurn, writesSettled } from "../commands";
-import { flushEntries, flushValues, unsentEntries, useSubscription, type FlushRefusal, type ValueDrafts } from "../design";
+import { closeWindow, errorToast, onCloseRequested, onSessionEnding, sendUnstoredAgain, writeInTurn, writesSettled } from "../commands";
+import { entriesOnTheirWay, flushEntries, flushValues, unsentEntries, useSubscription, type FlushRefusal, type ValueDrafts } from "../design";
 import { flushRoutineEdits, unsavedRoutines } from "../features/routines/routineEdits";
-import { unsavedFields, useApp } from "../state";
+import { aboutTask, stillWanted, taskName, unsavedFields, unstoredChanges, useApp, type TaskActions } from "../state";
 import type { Task } from "../types";
 
-/** One thing that is not stored: where it was typed, and the user's text. */
+/** One thing that is not stored: where it was made, and the user's text or what it does. */
 export interface UnsavedItem {
   where: string;
-  text: string;
+  /** What the user typed. */
+  text?: string;
+  /** What the change does, in the page's words (a status set, a timer paused). */
+  change?: string;
   /** A message that went unanswered rather than text not stored. */
   unanswered?: boolean;
   /** The plan's refusal of the text, when it refused it. */
@@ -50,7 +53,13 @@ export interface ClosingParts {
   flush: (again: boolean) => Flushing;
   /** What is not stored now, item by item, also what is still on its way. */
   unsaved: () => UnsavedItem[];
-  closeWindow: () => Promise<unknown>;
+  /**
+   * Resolves once one of the things still on their way has settled (a message answered), so that
+   * what is not stored is told again; nothing when none is.
+   */
+  onTheirWay: () => Promise<void> | undefined;
+  /** Closes the window; `dropQueued` when the user chose to lose what is not stored (see closeWindow). */
+  closeWindow: (dropQueued: boolean) => Promise<unknown>;
   /** The user kept the window while it saved: what they do from now on goes as usual. */
   keptOpen: () => void;
   /** The window stays after all (its close failed): focus goes back where the user was. */
@@ -69,6 +78,10 @@ export interface WindowClosing {
    * closing is ignored.
    */
   request: () => Promise<void>;
+  /**
+   * Closes the window dropping what is not stored: nothing of it is stored once the window has
+   * gone, but for a write the plan is storing at that very moment.
+   */
   closeAnyway: () => void;
   /** Keeps the window: what is unsaved stays as it was, with its usual retries. */
   keepOpen: () => void;
@@ -104,14 +117,14 @@ export function createWindowClosing(parts: ClosingParts): WindowClosing {
   // What is not stored, told: the window goes when nothing is left.
   const told = () => {
     const items = parts.unsaved();
-    if (items.length === 0) close();
+    if (items.length === 0) close(false);
     else go({ step: "unsaved", items });
   };
 
-  const close = () => {
+  const close = (dropQueued: boolean) => {
     if (now.step === "closing") return;
     go({ step: "closing" });
-    parts.closeWindow().catch((error: unknown) => {
+    parts.closeWindow(dropQueued).catch((error: unknown) => {
       go({ step: "open" });
       parts.stayed();
       errorToast("Couldn't close the window")(error);
@@ -133,13 +146,19 @@ export function createWindowClosing(parts: ClosingParts): WindowClosing {
       clearTimeout(timer);
       if (mine !== request || stepNow() !== "saving") return;
       told();
-      if (allSettled) return;
+      const listed = () => mine === request && stepNow() === "unsaved";
       // Named with the rest while on their way: once they have settled, what got through leaves
-      // the list.
-      await flush.settled;
-      if (mine === request && stepNow() === "unsaved") told();
+      // the list, and a message answered does too; the window goes once nothing is left.
+      if (!allSettled) {
+        await flush.settled;
+        if (listed()) told();
+      }
+      for (let waiting = parts.onTheirWay(); listed() && waiting; waiting = parts.onTheirWay()) {
+        await waiting;
+        if (listed()) told();
+      }
     },
-    closeAnyway: close,
+    closeAnyway: () => close(true),
     keepOpen() {
       if (now.step !== "saving" && now.step !== "unsaved") return;
       go({ step: "open" });
@@ -152,7 +171,7 @@ export function createWindowClosing(parts: ClosingParts): WindowClosing {
       const again = now.step === "unsaved";
       go({ step: "saving", shown: false });
       await flushOnce(again).known;
-      close();
+      close(false);
     },
   };
 }
@@ -161,14 +180,28 @@ export function createWindowClosing(parts: ClosingParts): WindowClosing {
  * Every mechanism's flush, and the plan writes on their way beside them; resolves with the task
  * fields' texts the plan refused meanwhile, which went with their closed fields.
  */
-async function flushAll(drafts: ValueDrafts): Promise<FlushRefusal[]> {
-  const [refused] = await Promise.all([flushValues(drafts), flushEntries(), flushRoutineEdits(), writesSettled()]);
+async function flushAll(drafts: ValueDrafts, actions: TaskActions): Promise<FlushRefusal[]> {
+  // The other changes the plan has not taken go again first, as the user made them first.
+  const again = sendUnstoredAgain((write) => stillWanted(write, actions.tasks ?? []), (answer) => showStored(actions, answer));
+  const [refused] = await Promise.all([flushValues(drafts), flushEntries(), flushRoutineEdits(), again, writesSettled()]);
   // Anything sent as those settled (a routine saved again once its first save went through).
   await writesSettled();
   return refused;
 }
 
-/** What the fields and dialogs hold unsaved, in the words the window shows. */
+/**
+ * Shows what a change sent again by the close came to, as its first send would have: a toggled
+ * timer must not show its old state to a user who keeps the window. A task answered goes into the
+ * list, anything else has the list read again.
+ */
+function showStored(actions: TaskActions, answer: unknown) {
+  const task = answer as Partial<Task> | null;
+  const listed = typeof task?.id === "number" && "timer_started_at" in task && actions.tasks?.some((t) => t.id === task.id);
+  if (listed) actions.put(task as Task);
+  else void actions.refresh();
+}
+
+/** What is not stored, in the words the window shows: the fields' and dialogs' texts, and every other change. */
 function unsavedItems(drafts: ValueDrafts, tasks: readonly Task[], refusedNow: readonly FlushRefusal[]): UnsavedItem[] {
   return [
     ...unsavedFields(drafts, tasks, refusedNow).map(({ task, field, text, refused, partial }) => ({
@@ -177,8 +210,13 @@ function unsavedItems(drafts: ValueDrafts, tasks: readonly Task[], refusedNow: r
       refused,
       partial,
     })),
-    ...unsentEntries().map(({ what, text, asks }) => ({ where: what, text, unanswered: asks })),
+    ...unsentEntries().map(({ what, owner, text, asks }) => ({
+      where: owner ? aboutTask(what, taskName(tasks, owner.id, owner.name)) : what,
+      text,
+      unanswered: asks,
+    })),
     ...unsavedRoutines().map((routine) => ({ where: routine.id == null ? "New routine" : "Routine", text: routine.title })),
+    ...unstoredChanges(tasks),
   ];
 }
 
@@ -188,8 +226,9 @@ function unsavedItems(drafts: ValueDrafts, tasks: readonly Task[], refusedNow: r
  */
 export function useWindowClosing(): { step: ClosingStep; userWasAt: Element | null } & Pick<WindowClosing, "closeAnyway" | "keepOpen"> {
   const { fieldDrafts, actions } = useApp();
-  const tasks = useRef(actions.tasks ?? []);
-  tasks.current = actions.tasks ?? [];
+  // The actions as they stand when the close flushes or tells, with the tasks listed then.
+  const actionsNow = useRef(actions);
+  actionsNow.current = actions;
   const userWasAt = useRef<Element | null>(null);
   // What the last flush found refused: gone from the drafts with their closed fields, still told.
   const refusedNow = useRef<readonly FlushRefusal[]>([]);
@@ -205,7 +244,7 @@ export function useWindowClosing(): { step: ClosingStep; userWasAt: Element | nu
         // Asked again, the texts refused before are still not stored, and never will be. Added as
         // each flush settles, never replaced: an earlier flush may settle after a later one.
         if (!again) refusedNow.current = [];
-        const settled = flushAll(fieldDrafts)
+        const settled = flushAll(fieldDrafts, actionsNow.current)
           .then((refused) => {
             refusedNow.current = [...refusedNow.current, ...refused];
           })
@@ -219,7 +258,11 @@ export function useWindowClosing(): { step: ClosingStep; userWasAt: Element | nu
         if (at instanceof HTMLElement && at !== document.body) at.blur();
         return flushing;
       },
-      unsaved: () => unsavedItems(fieldDrafts, tasks.current, refusedNow.current),
+      unsaved: () => unsavedItems(fieldDrafts, actionsNow.current.tasks ?? [], refusedNow.current),
+      onTheirWay: () => {
+        const waiting = entriesOnTheirWay();
+        return waiting.length === 0 ? undefined : Promise.race(waiting);
+      },
       closeWindow,
       keptOpen: () => endInTurn.current?.(),
       stayed: () => {

@@ -40,6 +40,7 @@ export {
 export { useValueField, type ValueField, type ValueFieldOptions } from "./useValueField";
 export type { EntryDraft, HeldEntry } from "./entryDraft";
 export {
+  entriesOnTheirWay,
   entryDrafts,
   flushEntries,
   keepsFieldFocus,
@@ -47,6 +48,7 @@ export {
   useEntryField,
   type EntryField,
   type EntryFieldOptions,
+  type EntryOwner,
   type SendEntry,
   type UnsentEntry,
 } from "./useEntryField";

@@ -4,6 +4,7 @@
 // in a store by the field's key: it outlives a view switched away or an overlay closed, and a send
 // that settles after its field went away still settles into it.
 import { useRef, useState, type FormEvent, type MouseEvent, type RefObject } from "react";
+import { fromDraft } from "../draftWrites";
 import { createDraftStore, useDraft } from "./drafts";
 import { EMPTY_ENTRY, discarded, failed, returnedEntry, taken, takenHeld, typed, type EntryDraft, type HeldEntry } from "./entryDraft";
 
@@ -23,22 +24,35 @@ export interface EntryFieldOptions {
   /** What an entry of the field is, for a list of what is not stored ("New task"). */
   what?: string;
   /**
+   * Whose the entries are, as the field shows it (a task): a list of what is not stored names it
+   * after `what`, by its name then.
+   */
+  owner?: EntryOwner;
+  /**
    * The entries are messages that want an answer, not writes to the plan: a window closing does
    * not send them again, it lists them as not answered.
    */
   asks?: boolean;
 }
 
+/** Whose a field's entries are: its key, and its name as the field shows it. */
+export interface EntryOwner {
+  id: number;
+  name: string;
+}
+
 /** How a field's entries go out, kept from its last send for sends made after it went away. */
 interface Sender {
   send: SendEntry;
   what: string;
+  owner?: EntryOwner;
   asks: boolean;
 }
 
 /** An entry not stored: failed and held apart, or back in the field (edited or not), or on its way. */
 export interface UnsentEntry {
   what: string;
+  owner?: EntryOwner;
   text: string;
   /** A message that went unanswered rather than an entry not stored. */
   asks: boolean;
@@ -81,13 +95,13 @@ function sendEntry(key: string, out: { draft: EntryDraft | undefined; text: stri
   // The draft is read from the store when the answer comes, not from the send: the field may have
   // changed or gone since. The change shows before the next key press is handled (see useDraft),
   // so a key typed into a field its failed entry just came back to is not lost.
-  const settled = sender.send(out.text, quiet).then(
+  const settled = fromDraft(() => sender.send(out.text, quiet)).then(
     (stored) => {
       if (!stored) entryDrafts.update(key, (now) => failed(now, out.text, nextHeldId++));
     },
     () => entryDrafts.update(key, (now) => failed(now, out.text, nextHeldId++)),
   );
-  sending.set(settled, { what: sender.what, text: out.text, asks: sender.asks });
+  sending.set(settled, { what: sender.what, owner: sender.owner, text: out.text, asks: sender.asks });
   void settled.then(() => sending.delete(settled));
   return settled;
 }
@@ -125,15 +139,18 @@ export function unsentEntries(): UnsentEntry[] {
     if (!sender || !draft) return [];
     const back = returnedEntry(draft);
     const texts = [...(back === undefined ? [] : [back]), ...draft.held.map((entry) => entry.text)];
-    return texts.map((text) => ({ what: sender.what, text, asks: sender.asks }));
+    return texts.map((text) => ({ what: sender.what, owner: sender.owner, text, asks: sender.asks }));
   });
   return [...failedNow, ...sending.values()];
 }
 
+/** The sends on their way, each settled once its answer has settled into its field's draft. */
+export const entriesOnTheirWay = (): Promise<void>[] => [...sending.keys()];
+
 export function useEntryField<E extends HTMLElement = HTMLInputElement>(
   key: string,
   send: SendEntry,
-  { ready, what = "New entry", asks = false }: EntryFieldOptions = {},
+  { ready, what = "New entry", owner, asks = false }: EntryFieldOptions = {},
 ): EntryField<E> {
   const draft = useDraft(entryDrafts, key) ?? EMPTY_ENTRY;
   const fieldRef = useRef<E>(null);
@@ -157,7 +174,7 @@ export function useEntryField<E extends HTMLElement = HTMLInputElement>(
     }
     entryDrafts.set(key, out.draft);
     refocus();
-    void sendEntry(key, out, { send, what, asks }, false);
+    void sendEntry(key, out, { send, what, owner, asks }, false);
   };
 
   return {

@@ -2,7 +2,7 @@
 // typing is never replaced by an answer or by a change made elsewhere, each text goes out once, and
 // a text whose save failed stays until a later save takes it. The draft lives in a store, so that a
 // save settling after its field went away still finds it, and a field shown again shows it.
-import { errorMessage, isRefusal } from "../commands";
+import { errorMessage, fromDraft, isRefusal } from "../commands";
 import type { DraftStore } from "./drafts";
 import { quotedPart } from "./shortText";
 
@@ -130,7 +130,7 @@ function send(store: ValueDrafts, key: string, draft: ValueDraft, quiet = false,
   // One failure, one toast: a text whose failure was told is sent again quietly.
   const sending: Sending = { text: draft.text, quiet: silent || quiet || draft.told === draft.text, silent };
   store.set(key, { ...draft, sending, again: false });
-  sending.settled = draft.save(draft.text).then(
+  sending.settled = fromDraft(() => draft.save(draft.text)).then(
     (stored) => settle(store, key, sending, { stored }),
     (error: unknown) => settle(store, key, sending, { error }),
   );

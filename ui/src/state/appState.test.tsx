@@ -102,12 +102,13 @@ describe("the task store", () => {
     const { result } = await started([task(1, { status: "waiting" })]);
     plan.update.mockImplementation(async (id: number, patch: Partial<Task>) => task(id, patch));
     await act(() => result.current.actions.complete(result.current.actions.tasks![0]));
-    expect(plan.update).toHaveBeenLastCalledWith(1, { status: "done" });
+    // With the task as the page shows it, for the list of what is not stored.
+    expect(plan.update).toHaveBeenLastCalledWith(1, { status: "done" }, { owner: "Task 1", running: false });
     expect(result.current.actions.tasks![0].status).toBe("done");
     const done = toastAdd.mock.calls[0][0] as { title: string; tone: string; action: { label: string; onClick: () => void } };
     expect(done).toMatchObject({ title: "Done", description: "Task 1", tone: "success", action: { label: "Undo" } });
     await act(async () => done.action.onClick());
-    expect(plan.update).toHaveBeenLastCalledWith(1, { status: "waiting" });
+    expect(plan.update).toHaveBeenLastCalledWith(1, { status: "waiting" }, { owner: "Task 1", running: false });
     await waitFor(() => expect(result.current.actions.tasks![0].status).toBe("waiting"));
   });
 
@@ -115,7 +116,7 @@ describe("the task store", () => {
     const { result } = await started([task(1, { status: "done" })]);
     plan.update.mockImplementation(async (id: number, patch: Partial<Task>) => task(id, patch));
     await act(() => result.current.actions.complete(result.current.actions.tasks![0]));
-    expect(plan.update).toHaveBeenCalledWith(1, { status: "todo" });
+    expect(plan.update).toHaveBeenCalledWith(1, { status: "todo" }, { owner: "Task 1", running: false });
     expect(toastAdd).not.toHaveBeenCalled();
   });
 

@@ -1,6 +1,6 @@
 // The page's one store of the plan's tasks and of the task open in the sheet.
-import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
-import { errorToast, planCommands, withFailureToast } from "../commands";
+import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { errorToast, planCommands, withFailureToast, type WriteShown } from "../commands";
 import { createDraftStore, useSubscription, type ValueDraft, type ValueDrafts } from "../design";
 import { toast } from "../design/toast";
 import type { TaskActions } from "../tasks/taskActions";
@@ -21,6 +21,14 @@ export const tellChangeFailed = errorToast("Couldn't save the change");
 /** The task list and its actions; `drafts` holds what was typed into the tasks' fields and not stored yet. */
 export function useTasks(drafts: ValueDrafts): TaskActions {
   const [tasks, setTasks] = useState<Task[] | undefined>(undefined);
+  // What the page shows of a task a change is asked for: the list of what is not stored names the
+  // change by it once the task is gone, and a timer by whether it ran.
+  const listed = useRef(tasks);
+  listed.current = tasks;
+  const shownOf = useCallback((id: number): WriteShown => {
+    const task = listed.current?.find((t) => t.id === id);
+    return task ? { owner: task.title, running: task.timer_started_at != null } : {};
+  }, []);
 
   const refresh = useCallback(
     () =>
@@ -56,7 +64,7 @@ export function useTasks(drafts: ValueDrafts): TaskActions {
     [put],
   );
 
-  const save = useCallback((id: number, patch: TaskPatch) => putAnswer(planCommands.update(id, patch)), [putAnswer]);
+  const save = useCallback((id: number, patch: TaskPatch) => putAnswer(planCommands.update(id, patch, shownOf(id))), [putAnswer, shownOf]);
 
   const update = useCallback(
     (id: number, patch: TaskPatch) =>
@@ -68,8 +76,8 @@ export function useTasks(drafts: ValueDrafts): TaskActions {
   );
 
   const toggleTimer = useCallback(
-    (id: number) => withFailureToast("Couldn't change the timer", () => putAnswer(planCommands.toggleTimer(id))),
-    [putAnswer],
+    (id: number) => withFailureToast("Couldn't change the timer", () => putAnswer(planCommands.toggleTimer(id, shownOf(id)))),
+    [putAnswer, shownOf],
   );
 
   const complete = useCallback(
@@ -90,7 +98,7 @@ export function useTasks(drafts: ValueDrafts): TaskActions {
 
   const remove = useCallback(async (task: Task) => {
     await withFailureToast("Couldn't delete the task", async () => {
-      await planCommands.remove(task.id);
+      await planCommands.remove(task.id, { owner: task.title });
       setTasks((list) => list?.filter((t) => t.id !== task.id));
       dropTaskDrafts(drafts, task.id);
       toast.add({ title: "Task deleted", description: task.title });

@@ -3,6 +3,7 @@
 // goes out again.
 import { readableInput, saveUnshown, unsavedValues, type FlushRefusal, type UnsavedValue, type ValueDrafts } from "../design";
 import type { Task } from "../types";
+import { taskName } from "./taskName";
 
 export type DraftField = "title" | "project" | "notes" | "due_at" | "remind_at";
 
@@ -52,9 +53,8 @@ export function unsavedFields(drafts: ValueDrafts, tasks: readonly Task[], refus
   const refusals = refusedNow.map(({ key, text, message, owner }): UnsavedValue => ({ key, text, owner, refused: message }));
   return [...unsavedValues(drafts), ...refusals].map(({ key, text, owner, refused, partial }) => {
     const { label, input } = FIELDS[key.slice(key.indexOf(":") + 1) as DraftField];
-    const task = tasks.find((t) => t.id === taskOfKey(key));
     const shown = input && !partial ? readableInput(input, text) : text;
-    return { task: task?.title ?? owner ?? "A task", field: label, text: shown, refused, partial };
+    return { task: taskName(tasks, taskOfKey(key), owner), field: label, text: shown, refused, partial };
   });
 }
 

@@ -4,4 +4,6 @@ export { AppProvider, appInfo, describeImport, projectsOf, runFirstImport, sheet
 export { useReadOnce, useRemembered, whenCurrent } from "./reads";
 export { useAddTask } from "./useAddTask";
 export { fieldDraftKey, unsavedFields, type DraftField, type UnsavedField } from "./fieldDrafts";
+export { stillWanted, unstoredChanges, type UnstoredChange } from "./unstoredChanges";
+export { aboutTask, taskName } from "./taskName";
 export type { TaskActions } from "../tasks/taskActions";

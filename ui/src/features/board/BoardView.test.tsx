@@ -54,7 +54,7 @@ describe("what a card opens", { timeout: 20_000 }, () => {
     await mount();
     plan.update.mockResolvedValue({ ...agenda, status: "done", completed_at: 1 });
     await userEvent.click(screen.getByRole("button", { name: "Mark “Write the agenda” done" }));
-    expect(plan.update).toHaveBeenCalledWith(1, { status: "done" });
+    expect(plan.update).toHaveBeenCalledWith(1, { status: "done" }, expect.objectContaining({ owner: "Write the agenda" }));
     await waitFor(() => expect(screen.getByRole("region", { name: "Done" })).toHaveTextContent("Write the agenda"));
     expect(opened()).toBe("");
   });

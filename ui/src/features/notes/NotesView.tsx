@@ -25,12 +25,12 @@ export function QuickNotesPanel({ actions, openTask }: QuickNotesPanelProps) {
     { what: "Quick note" },
   );
 
-  const clear = (id: number) =>
-    withFailureToast("Couldn't clear the note", async () => setNotes(await planCommands.finishNote(id)));
+  const clear = ({ id, body }: QuickNote) =>
+    withFailureToast("Couldn't clear the note", async () => setNotes(await planCommands.finishNote(id, { owner: body })));
 
-  const makeTask = (id: number) =>
+  const makeTask = ({ id, body }: QuickNote) =>
     withFailureToast("Couldn't make a task", async () => {
-      const task = await planCommands.noteToTask(id);
+      const task = await planCommands.noteToTask(id, { owner: body });
       setNotes((list) => list?.filter((note) => note.id !== id));
       void actions.refresh();
       toast.add({
@@ -70,9 +70,9 @@ export function QuickNotesPanel({ actions, openTask }: QuickNotesPanelProps) {
                 size="sm"
                 label="Make it a task for today"
                 icon={<ListChecks />}
-                onClick={() => void makeTask(note.id)}
+                onClick={() => void makeTask(note)}
               />
-              <IconButton size="sm" label="Clear note" icon={<Check />} onClick={() => void clear(note.id)} />
+              <IconButton size="sm" label="Clear note" icon={<Check />} onClick={() => void clear(note)} />
             </li>
           ))}
         </ul>

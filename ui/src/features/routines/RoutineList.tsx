@@ -88,7 +88,7 @@ export function RoutineList({ projects, onChanged }: RoutineListProps) {
   const remove = async (routine: Routine) => {
     if (routine.id == null) return;
     const id = routine.id;
-    const deleted = await withFailureToast("Couldn't delete the routine", () => planCommands.deleteRoutine(id).then(() => true));
+    const deleted = await withFailureToast("Couldn't delete the routine", () => planCommands.deleteRoutine(id, { owner: routine.title }).then(() => true));
     if (!deleted) return;
     void load();
     toast.add({ title: "Routine deleted", description: `${routine.title}. Tasks it already added stay on your list.` });

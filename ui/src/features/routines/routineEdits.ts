@@ -2,6 +2,7 @@
 // brings the dialog back with its working copy however it was closed meanwhile, a save that
 // succeeds after it was closed just stores, and a window closing can wait for a save on its way.
 import { useSyncExternalStore } from "react";
+import { fromDraft } from "../../commands";
 import type { Routine, RoutineInput } from "../../types";
 import { isValidRoutine, sameRoutine } from "./routineModel";
 
@@ -80,7 +81,7 @@ export async function saveEdit(serial: number, save: SaveRoutine, quiet = false)
     for (;;) {
       const now = find(serial)!;
       const sent = { ...now.copy, id: now.savedId };
-      const saved = await save(sent, quiet);
+      const saved = await fromDraft(() => save(sent, quiet));
       const after = find(serial)!;
       if (!saved) {
         changeEdit(serial, { failed: true, shown: true });

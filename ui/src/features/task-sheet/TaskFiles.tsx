@@ -15,7 +15,7 @@ export interface TaskFilesProps {
 
 function FileLine({ task, file, actions }: TaskFilesProps & { file: TaskFile }) {
   const detach = () =>
-    planCommands.detachFile(task.id, file.id).then(actions.put, errorToast("Couldn't remove the file"));
+    planCommands.detachFile(task.id, file.id, { owner: task.title }).then(actions.put, errorToast("Couldn't remove the file"));
   return (
     <li className={joinClasses("task-file", !file.exists && "missing")}>
       <FileBadge extension={fileExtension(file.name)} size={30} />

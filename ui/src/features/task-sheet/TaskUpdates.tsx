@@ -18,7 +18,7 @@ export function TaskUpdates({ task, actions }: TaskUpdatesProps) {
     `task-update:${task.id}`,
     (body, quiet) =>
       storedOrToast("Couldn't add the update", async () => actions.put(await planCommands.comment(task.id, body)), quiet),
-    { what: `Update on “${task.title}”` },
+    { what: "Update on", owner: { id: task.id, name: task.title } },
   );
 
   return (

@@ -67,7 +67,7 @@ describe("what Today opens", { timeout: 20_000 }, () => {
     await mount();
     plan.update.mockResolvedValue({ ...later, bucket: "today" });
     await userEvent.click(screen.getByRole("button", { name: "Do today" }));
-    expect(plan.update).toHaveBeenCalledWith(5, { bucket: "today" });
+    expect(plan.update).toHaveBeenCalledWith(5, { bucket: "today" }, expect.objectContaining({ owner: later.title }));
     await waitFor(() => expect(screen.queryByRole("button", { name: "Do today" })).toBeNull());
     expect(screen.getByRole("region", { name: "Today" })).toHaveTextContent("Later one");
     await act(async () => {});
