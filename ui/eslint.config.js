@@ -22,7 +22,7 @@ export default [
         { type: "demo", pattern: ["src/demo.ts", "src/demo.test.ts"], mode: "full" },
         { type: "commands", pattern: ["src/commands.ts", "src/commandCall.ts", "src/planWrites.ts", "src/draftWrites.ts", "src/commands.test.ts", "src/planWrites.test.ts"], mode: "full" },
         { type: "shared", pattern: ["src/design", "src/theme", "src/tasks"] },
-        { type: "shared", pattern: ["src/types.ts", "src/records.ts", "src/records.test.ts", "src/dates.ts", "src/dates.test.ts", "src/updates.ts", "src/updates.test.ts"], mode: "full" },
+        { type: "shared", pattern: ["src/types.ts", "src/records.ts", "src/records.test.ts", "src/dates.ts", "src/dates.test.ts", "src/updates.ts", "src/updates.test.ts", "src/restarting.ts"], mode: "full" },
         { type: "state", pattern: "src/state" },
         { type: "feature", pattern: "src/features/*" },
         { type: "app", pattern: "src/app" },

@@ -413,6 +413,11 @@ void load_test_hooks(Core& core) {
         json updater = json::parse(section, nullptr, false);
         if (updater.is_object()) core.config.plugins["updater"] = std::move(updater);
     }
+    // A suite may shorten the restart's wait for a new process that hangs in its start.
+    if (const char* wait = std::getenv("QUILLMARK_TEST_RESTART_WAIT_MS")) {
+        const long ms = std::strtol(wait, nullptr, 10);
+        if (ms > 0) core.restart_wait = std::chrono::milliseconds(ms);
+    }
     if (const char* canned = std::getenv("QUILLMARK_TEST_DIALOG_ANSWERS")) {
         const json answers = json::parse(canned, nullptr, false);
         if (answers.is_array())
@@ -573,7 +578,7 @@ void run(AppConfig config, const SetupHook& setup, InvokeHandler handler, int ar
     detail::watch_signals(*core);
     restarter.started();
     gtk_main();
-    detail::end_process();
+    detail::end_process(*core);
 }
 
 }  // namespace quillmark::shell

@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "shell/assets.hpp"
 #include "shell/close_requests.hpp"
 #include "shell/resources.hpp"
+#include "shell/restart.hpp"
 #include "shell/session_end.hpp"
 
 namespace quillmark::shell::detail {
@@ -27,6 +29,19 @@ struct Listener {
     std::int64_t id;
     std::string event;
     std::int64_t handler;  // the page's callback id
+};
+
+// How long a new process may take to start (its window up, its plan open) before the restart
+// fails: it only stops a start that hangs, and on a busy machine a start takes tens of seconds.
+inline constexpr std::chrono::milliseconds kRestartWait{120000};
+
+// An update this process has installed, until the executable it installed has been seen to start
+// (updater_service.cpp; a build without the updater never has one). The restart lets the previous
+// executable go once the new process has started; a start that fails or is stopped, and the end of
+// this process before then, put it back.
+struct InstalledUpdate {
+    std::function<void()> put_back;  // throws quillmark::Error with what failed
+    std::function<void()> let_go;    // likewise
 };
 
 struct Core {
@@ -52,8 +67,11 @@ struct Core {
     CloseRequests close_requests;   // see window_close.cpp
     SessionEnd session_end;         // likewise
     bool web_process_gone = false;  // since the page shown committed
-    bool restarting = false;        // a new process is starting; this one ends once it has
     guint close_deadline = 0;       // the source that ends an undelivered request's wait, or 0
+    // A new process is starting; this one ends once it has (process.cpp).
+    std::optional<StartUnderWay> restart;
+    std::chrono::milliseconds restart_wait = kRestartWait;  // a suite may shorten it
+    std::optional<InstalledUpdate> installed_update;
 #ifdef QUILLMARK_TEST_HOOKS
     bool automation = false;
     std::deque<nlohmann::json> canned_dialog_answers;
@@ -136,15 +154,17 @@ bool handle_updater(Core& core, const std::string& cmd, const nlohmann::json& ar
 #endif
 // File dialogs; answer later through the responder.
 void open_dialog(Core& core, bool save, const nlohmann::json& options, const Responder& responder);
-// How long a new process may take to start (its window up, its plan open) before the restart
-// fails: it only stops a start that hangs, and on a busy machine a start takes tens of seconds.
-inline constexpr std::chrono::milliseconds kRestartWait{120000};
 // Starts the same executable again with the same arguments and ends this process once the new one
-// has started (restart.hpp). When it cannot start, or ends or hangs before it has, the call is
-// rejected with why, and this process and its window stay.
+// has started (restart.hpp). When it cannot start, or ends or hangs before it has, or the restart
+// is stopped, the call is rejected with why, and this process and its window stay; an update not
+// seen to start is put back first.
 void restart_process(Core& core, const Responder& responder);
-// Ends the process with status 0 once its output is written. No destructor runs: threads the
-// application does not own (the web engine's) may still hold the shared objects.
-[[noreturn]] void end_process();
+// Ends a restart under way, saying `why` to its caller: the user closed the window, or the session
+// is ending. Nothing comes of the new process afterwards.
+void stop_restart(Core& core, std::string why);
+// Ends the process with status 0 once its output is written. An update not seen to start is put
+// back first. No destructor runs: threads the application does not own (the web engine's) may
+// still hold the shared objects.
+[[noreturn]] void end_process(Core& core);
 
 }  // namespace quillmark::shell::detail

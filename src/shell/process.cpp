@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/error.hpp"
@@ -34,26 +36,72 @@ std::string executable_path() {
 
 namespace detail {
 
-void restart_process(Core& core, const Responder& responder) {
-    if (core.restarting) throw Error("A restart is already under way");
-    std::vector<std::string> argv = core.argv;
-    if (argv.empty()) argv.emplace_back();
-    argv.front() = executable_path();
-    // Throws when the new process cannot be started at all; this one then stays.
-    start_and_await(argv, {STDOUT_FILENO, STDERR_FILENO}, kRestartWait,
-                    [core = core.self.lock(), responder](const RestartOutcome& outcome) {
-                        // What the new process wrote while it started is this process's output.
-                        std::fwrite(outcome.output.data(), 1, outcome.output.size(), stderr);
-                        if (outcome.started) end_process();
-                        core->restarting = false;
-                        std::fprintf(stderr, "quillmark: the restart failed: %s\n",
-                                     outcome.error.c_str());
-                        responder.reject(outcome.error);
-                    });
-    core.restarting = true;
+namespace {
+
+// An update not seen to start goes: the next start runs the version that worked, and the update is
+// offered again. Answers what went wrong putting it back, when something did.
+std::optional<std::string> put_back_update(Core& core) {
+    const auto update = std::exchange(core.installed_update, std::nullopt);
+    if (!update) return std::nullopt;
+    try {
+        update->put_back();
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        return e.what();
+    }
 }
 
-void end_process() {
+// Why the restart failed, once an update it was to start has been put back: with what went wrong
+// putting it back first, when something did, since the update is then still in place.
+std::string failed_restart(Core& core, const std::string& why) {
+    const auto not_put_back = put_back_update(core);
+    return not_put_back ? *not_put_back + " " + why : why;
+}
+
+}  // namespace
+
+void restart_process(Core& core, const Responder& responder) {
+    if (core.restart) throw Error("A restart is already under way");
+    try {
+        std::vector<std::string> argv = core.argv;
+        if (argv.empty()) argv.emplace_back();
+        argv.front() = executable_path();
+        core.restart = start_and_await(
+            argv, {STDOUT_FILENO, STDERR_FILENO}, core.restart_wait,
+            [core = core.self.lock(), responder](const RestartOutcome& outcome) {
+                // What the new process wrote while it started is this process's output.
+                std::fwrite(outcome.output.data(), 1, outcome.output.size(), stderr);
+                core->restart.reset();
+                if (outcome.started) {
+                    if (const auto update = std::exchange(core->installed_update, std::nullopt)) {
+                        try {
+                            update->let_go();
+                        } catch (const std::exception& e) {
+                            std::fprintf(stderr, "quillmark: %s\n", e.what());
+                        }
+                    }
+                    end_process(*core);
+                }
+                const std::string why = failed_restart(*core, outcome.error);
+                std::fprintf(stderr, "quillmark: the restart failed: %s\n", why.c_str());
+                responder.reject(why);
+            });
+    } catch (const std::exception& e) {
+        // It could not be started at all; this process stays.
+        throw Error(failed_restart(core, e.what()));
+    }
+}
+
+void stop_restart(Core& core, std::string why) {
+    if (!core.restart) return;
+    // A copy: the outcome clears the core's own as it is told.
+    const StartUnderWay restart = *core.restart;
+    restart.stop(std::move(why));
+}
+
+void end_process(Core& core) {
+    if (const auto not_put_back = put_back_update(core))
+        std::fprintf(stderr, "quillmark: %s\n", not_put_back->c_str());
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(0);

@@ -94,15 +94,24 @@ RestartOutcome failed_outcome(std::string error) {
     return outcome;
 }
 
-// A restart under way: the new process, its notice and its output, until `done` has been called.
-struct Attempt {
-    Attempt(GPid p, OwnedFd n, OwnedFd o, std::chrono::milliseconds w,
-            std::function<void(RestartOutcome)> d)
-        : pid(p), notice(std::move(n)), output(std::move(o)), wait(w), done(std::move(d)) {}
+}  // namespace
+
+// A start under way: the new process, its notice and its output, until `done` has been called. It
+// lives as long as the watch on the new process, which also reaps a process that started.
+struct StartAttempt {
+    StartAttempt(GPid p, int notice_fd, int output_fd, std::chrono::milliseconds w,
+                 std::function<void(RestartOutcome)> d)
+        : pid(p), notice(notice_fd), output(output_fd), wait(w), done(std::move(d)) {}
+    StartAttempt(const StartAttempt&) = delete;
+    StartAttempt& operator=(const StartAttempt&) = delete;
+    ~StartAttempt() {
+        ::close(notice);
+        ::close(output);
+    }
 
     GPid pid;
-    OwnedFd notice;
-    OwnedFd output;
+    int notice;
+    int output;
     std::chrono::milliseconds wait;
     std::function<void(RestartOutcome)> done;
     std::string heard;
@@ -114,7 +123,7 @@ struct Attempt {
     bool heard_started() {
         char buffer[64];
         for (;;) {
-            const ssize_t n = ::recv(notice.get(), buffer, sizeof buffer, MSG_DONTWAIT);
+            const ssize_t n = ::recv(notice, buffer, sizeof buffer, MSG_DONTWAIT);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             heard.append(buffer, static_cast<std::size_t>(n));
@@ -130,13 +139,15 @@ struct Attempt {
         notice_source = timeout_source = 0;
         // Whatever a process that failed to start left in its session goes with it.
         if (!outcome.started) ::kill(-pid, SIGKILL);
-        outcome.output = read_from_start(output.get());
+        outcome.output = read_from_start(output);
         done(std::move(outcome));
     }
 };
 
+namespace {
+
 gboolean notice_ready(gint, GIOCondition condition, gpointer data) {
-    auto& attempt = *static_cast<Attempt*>(data);
+    auto& attempt = *static_cast<StartAttempt*>(data);
     if (attempt.heard_started()) {
         attempt.notice_source = 0;
         attempt.finish(started_outcome());
@@ -151,10 +162,10 @@ gboolean notice_ready(gint, GIOCondition condition, gpointer data) {
 }
 
 gboolean start_timed_out(gpointer data) {
-    auto& attempt = *static_cast<Attempt*>(data);
+    auto& attempt = *static_cast<StartAttempt*>(data);
     attempt.timeout_source = 0;
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(attempt.wait).count();
-    const std::string line = last_line(read_from_start(attempt.output.get()));
+    const std::string line = last_line(read_from_start(attempt.output));
     attempt.finish(failed_outcome(
         "The new process did not start within " + std::to_string(seconds) +
         (seconds == 1 ? " second" : " seconds") + (line.empty() ? "" : ": " + line)));
@@ -162,12 +173,11 @@ gboolean start_timed_out(gpointer data) {
 }
 
 void child_ended(GPid pid, gint status, gpointer data) {
-    auto& attempt = *static_cast<Attempt*>(data);
+    auto& attempt = **static_cast<std::shared_ptr<StartAttempt>*>(data);
     g_spawn_close_pid(pid);
     // A "started" written just before the end counts, whichever the loop saw first.
     if (attempt.heard_started()) return attempt.finish(started_outcome());
-    attempt.finish(
-        failed_outcome(ended_before_start(status, read_from_start(attempt.output.get()))));
+    attempt.finish(failed_outcome(ended_before_start(status, read_from_start(attempt.output))));
 }
 
 }  // namespace
@@ -224,8 +234,9 @@ void StartNotice::started() {
     close_all();
 }
 
-void start_and_await(const std::vector<std::string>& argv, Streams streams,
-                     std::chrono::milliseconds wait, std::function<void(RestartOutcome)> done) {
+StartUnderWay start_and_await(const std::vector<std::string>& argv, Streams streams,
+                              std::chrono::milliseconds wait,
+                              std::function<void(RestartOutcome)> done) {
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
         fail_system("Could not make the restart's notice");
@@ -261,14 +272,22 @@ void start_and_await(const std::vector<std::string>& argv, Streams streams,
     g_strfreev(env);
     if (!spawned) throw Error(error.message());
 
-    // Owned by the child watch, which outlives the answer: it also reaps a child that started.
-    auto* held = new Attempt(pid, std::move(notice), std::move(output), wait, std::move(done));
-    held->notice_source =
-        g_unix_fd_add(held->notice.get(), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
-                      notice_ready, held);
+    auto attempt = std::make_shared<StartAttempt>(pid, notice.release(), output.release(), wait,
+                                                  std::move(done));
+    StartAttempt* held = attempt.get();
+    held->notice_source = g_unix_fd_add(
+        held->notice, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), notice_ready, held);
     held->timeout_source = g_timeout_add(static_cast<guint>(wait.count()), start_timed_out, held);
-    g_child_watch_add_full(G_PRIORITY_DEFAULT, held->pid, child_ended, held,
-                           [](gpointer data) { delete static_cast<Attempt*>(data); });
+    StartUnderWay under_way(attempt);
+    g_child_watch_add_full(
+        G_PRIORITY_DEFAULT, held->pid, child_ended,
+        new std::shared_ptr<StartAttempt>(std::move(attempt)),
+        [](gpointer data) { delete static_cast<std::shared_ptr<StartAttempt>*>(data); });
+    return under_way;
+}
+
+void StartUnderWay::stop(std::string why) const {
+    if (const auto attempt = attempt_.lock()) attempt->finish(failed_outcome(std::move(why)));
 }
 
 std::string ended_before_start(int wait_status, std::string_view output) {

@@ -2,10 +2,11 @@
 // A restart that never leaves the user without the program. The new process starts in a session of
 // its own, its output kept, and is handed a descriptor on which it says that it has started (its
 // window is up and the plan open); only then does the old one end. A new process that ends first,
-// or does not start in time, fails the restart: it is killed with whatever it started, and the old
-// process stays.
+// or does not start in time, or whose start is stopped, fails the restart: it is killed with
+// whatever it started, and the old process stays.
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,11 +64,29 @@ struct Streams {
     int err;
 };
 
+struct StartAttempt;
+
+// A start under way, for the restarter to end before it has: its window closed, or the session
+// is ending.
+class StartUnderWay {
+  public:
+    explicit StartUnderWay(std::weak_ptr<StartAttempt> attempt) : attempt_(std::move(attempt)) {}
+
+    // Kills the new process with whatever it started and calls `done` with a failed outcome that
+    // says `why`, at once; nothing when `done` has been called already.
+    void stop(std::string why) const;
+
+  private:
+    std::weak_ptr<StartAttempt> attempt_;
+};
+
 // Starts argv in a session of its own and calls `done` once on the thread-default main loop: when
-// the new process has said "started", or when it ended before that, or when `wait` has passed (its
-// session is then killed). Throws quillmark::Error with the system's text when it cannot start.
-void start_and_await(const std::vector<std::string>& argv, Streams streams,
-                     std::chrono::milliseconds wait, std::function<void(RestartOutcome)> done);
+// the new process has said "started", or when it ended before that, or when `wait` has passed, or
+// when the start is stopped (its session is killed unless it started). Throws quillmark::Error with
+// the system's text when it cannot start.
+StartUnderWay start_and_await(const std::vector<std::string>& argv, Streams streams,
+                              std::chrono::milliseconds wait,
+                              std::function<void(RestartOutcome)> done);
 
 // Why a new process that ended with `wait_status` (as waitpid gives it) before it had started
 // failed the restart, with the last line it wrote.

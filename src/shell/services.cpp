@@ -13,7 +13,8 @@
 //   process.restart               {}                                      none: the process ends
 //                                                                         once the new one has
 //                                                                         started; rejected, with
-//                                                                         why, when it cannot
+//                                                                         why, when it cannot or
+//                                                                         the window closes first
 //   resources.close               {"rid"}                                 null
 //   window.close                  {} or {"dropQueued": true}              null; the window closes
 //                                                                         without asking the page,

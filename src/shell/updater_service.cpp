@@ -74,10 +74,14 @@ bool handle_updater(Core& core, const std::string& cmd, const json& args,
         auto update = core.resources.get<updater::Update>(rid);
         if (!update) throw Error("resource id " + std::to_string(rid) + " is invalid");
         auto app = core.handle();
-        on_worker(core, responder, updater_context(core),
-                  [app, update, channel, responder](const updater::UpdaterContext& context) {
+        auto context = updater_context(core);
+        // An install over one not yet seen to start keeps the executable kept before it.
+        context.keep_previous = !core.installed_update;
+        on_worker(core, responder, std::move(context),
+                  [app, core = core.self.lock(), update, channel,
+                   responder](const updater::UpdaterContext& context) {
                       std::int64_t index = 0;
-                      updater::download_and_install(
+                      const auto kept = updater::download_and_install(
                           context, *update, [&](const updater::DownloadEvent& e) {
                               app.callback(channel, json{{"index", index++},
                                                          {"message", updater::to_json(e)}});
@@ -85,7 +89,14 @@ bool handle_updater(Core& core, const std::string& cmd, const json& args,
                       // The end marker names the index after the last message; a failure sends
                       // none.
                       app.callback(channel, json{{"index", index}, {"end", true}});
-                      responder.resolve(json(nullptr));
+                      // Known to the restart before the page hears the install is done.
+                      run_on_main([core, kept, responder] {
+                          if (kept)
+                              core->installed_update =
+                                  InstalledUpdate{[kept = *kept] { updater::put_back(kept); },
+                                                  [kept = *kept] { updater::let_go(kept); }};
+                          responder.resolve(json(nullptr));
+                      });
                   });
         return true;
     }

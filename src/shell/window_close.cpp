@@ -48,9 +48,16 @@ CloseRequests::Page page_now(Core& core, std::string_view event) {
             .listening = listens(core, event)};
 }
 
+// What a restart stopped by the window's close says.
+constexpr const char* kClosedDuringRestart =
+    "The window was closed before the new process had started";
+
 // The window manager's close (its button, Alt+F4). TRUE keeps the window open.
 gboolean window_delete(GtkWidget*, GdkEvent*, gpointer data) {
     auto& core = *static_cast<Core*>(data);
+    // The user's close ends a restart under way at once, whatever the page then does: nothing the
+    // new process would bring up comes back after the user has closed the window.
+    stop_restart(core, kClosedDuringRestart);
     const auto ask = core.close_requests.user_close(page_now(core, kCloseRequestedEvent));
     if (!ask) {
         core.close_requests.close();
@@ -68,8 +75,13 @@ gboolean window_delete(GtkWidget*, GdkEvent*, gpointer data) {
     return TRUE;
 }
 
+// The window has gone, whoever closed it: a restart under way ends with it, before the
+// application's background work ends (window_destroyed), which a new process taking over would
+// cut short.
 void forget_window(GtkWidget*, gpointer data) {
-    static_cast<Core*>(data)->window = nullptr;
+    auto& core = *static_cast<Core*>(data);
+    core.window = nullptr;
+    stop_restart(core, kClosedDuringRestart);
 }
 
 void web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
@@ -85,9 +97,10 @@ void web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, g
 // the loop): see session_end.hpp.
 gboolean session_signal(gpointer data) {
     auto& core = *static_cast<Core*>(data);
+    stop_restart(core, "The session ended before the new process had started");
     switch (core.session_end.signalled(page_now(core, kSessionEndingEvent))) {
         case SessionEnd::Step::end_now:
-            end_process();
+            end_process(core);
         case SessionEnd::Step::close_window:
             close_window(core);
             break;
@@ -101,8 +114,8 @@ gboolean session_signal(gpointer data) {
     // transaction, and one cut off part-way is undone from its journal when the file is next
     // opened; one still waiting for the plan's lock has written nothing.
     g_timeout_add(
-        static_cast<guint>(SessionEnd::kBound.count()), [](gpointer) -> gboolean { end_process(); },
-        nullptr);
+        static_cast<guint>(SessionEnd::kBound.count()),
+        [](gpointer data) -> gboolean { end_process(*static_cast<Core*>(data)); }, &core);
     return G_SOURCE_CONTINUE;
 }
 

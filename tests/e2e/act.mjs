@@ -252,8 +252,11 @@ export function userOf(desktop) {
     /** Until the page stands still: nothing that ends is running. */
     settled: () => waitFor("the page to stand still", () => driver.executeScript(`return (${settled})()`)),
 
-    /** Closes the window as the window manager's close button does. */
-    closeWindow: (title = "Quillmark") => realInput(desktop, "close", title),
+    /**
+     * Closes the window as the window manager's close button does; with `pid`, the window of that
+     * process, when another program shows one of the same title.
+     */
+    closeWindow: (title = "Quillmark", pid) => realInput(desktop, "close", title, ...(pid ? [pid] : [])),
   };
 
   /**

@@ -144,17 +144,32 @@ export function appProcesses(executable, home) {
   return found;
 }
 
+/** What the system says of a process: its state, parent and session; null once it has gone. */
+export function processStatus(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+    const [state, ppid, , sid] = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    return { state, ppid: Number(ppid), sid: Number(sid) };
+  } catch {
+    return null;
+  }
+}
+
 // Whether a process runs (has neither ended nor been left as a zombie). A process that has ended
 // is a zombie at once, while its exit status comes only once its last thread has gone: on a busy
 // machine that can be seconds later, when the last one is the GL driver's shader cache writer,
 // which runs at the lowest priority and tears the process down at that priority.
 export function isRunning(pid) {
-  try {
-    const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
-    return stat.slice(stat.lastIndexOf(")") + 2)[0] !== "Z";
-  } catch {
-    return false;
-  }
+  const status = processStatus(pid);
+  return status !== null && status.state !== "Z";
+}
+
+/** The processes of session `sid` that run, whatever their program. */
+export function sessionProcesses(sid) {
+  return fs
+    .readdirSync("/proc")
+    .filter((p) => /^\d+$/.test(p) && processStatus(p)?.sid === sid && isRunning(p))
+    .map(Number);
 }
 
 /**
@@ -163,14 +178,9 @@ export function isRunning(pid) {
  */
 export function programReport(desktop, executable) {
   const left = appProcesses(executable, desktop.home).map(({ pid, argv }) => {
-    let stat = "";
-    try {
-      stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
-    } catch {
-      return `${pid}: ended meanwhile`;
-    }
-    const [state, ppid, , sid] = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-    return `${pid}: state ${state}, parent ${ppid}, session ${sid}: ${argv.join(" ")}`;
+    const status = processStatus(pid);
+    if (!status) return `${pid}: ended meanwhile`;
+    return `${pid}: state ${status.state}, parent ${status.ppid}, session ${status.sid}: ${argv.join(" ")}`;
   });
   return [
     `processes of ${executable} left: ${left.length ? `\n  ${left.join("\n  ")}` : "none"}`,

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { BIN, START_MS, appProcesses, isRunning, programReport, reporting, startDesktop, waitFor } from "./harness.mjs";
+import { BIN, START_MS, appProcesses, isRunning, processStatus, programReport, reporting, startDesktop, waitFor } from "./harness.mjs";
 
 // Whether a process holds a file open.
 const holds = (pid, file) => {
@@ -22,16 +22,8 @@ const holds = (pid, file) => {
   }
 };
 
-const parentOf = (pid) => {
-  try {
-    const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
-    return Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-  } catch {
-    return 0; // it ended meanwhile
-  }
-};
-// The processes whose parent is not one of them.
-const withoutForks = (processes) => processes.filter((p) => !processes.some((q) => q.pid === parentOf(p.pid)));
+// The processes whose parent is not one of them (one that ended meanwhile has none).
+const withoutForks = (processes) => processes.filter((p) => !processes.some((q) => q.pid === processStatus(p.pid)?.ppid));
 
 // Calls process.restart from the page after this script has returned (a restart that succeeds
 // takes the page away with its process); a failed call leaves its error in the page.

@@ -1,85 +1,32 @@
 // The page's updater calls in the real window: a manifest and a signed executable served over HTTPS
 // on loopback under a test authority, installed over a stand-in copy of the executable.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import fs from "node:fs";
-import https from "node:https";
 import path from "node:path";
 import { after, before, beforeEach, describe, test } from "node:test";
-import { By } from "selenium-webdriver";
-import {
-  BIN,
-  appProcesses,
-  isRunning,
-  makeTestAuthority,
-  programReport,
-  reporting,
-  startDesktop,
-  toastDescription,
-  waitFor,
-} from "./harness.mjs";
+import { BIN, appProcesses, isRunning, programReport, reporting, startDesktop, waitFor } from "./harness.mjs";
+import { installedCopy, serveReleases, startInstalled } from "./releases.mjs";
 
 let desktop;
-let server;
+let releases;
 let work;
-let manifest;
-let updaterEnv;
 // The 0.3.0 "executable": once restarted into, it notes its process id and arguments beside itself
 // and says it has started on the descriptor it was handed for that.
 const release = Buffer.from(
   '#!/bin/sh\nprintf "%s\\n" "$$" "$0" "$@" > "$(dirname "$0")/started-0.3.0"\n' +
     'echo started >&"${QUILLMARK_START_NOTICE%% *}"\nexec sleep 60\n',
 );
-// A 0.3.0 that cannot start: it ends at once with a word on standard error.
-const brokenRelease = Buffer.from('#!/bin/sh\necho "0.3.0 needs a newer desktop" >&2\nexit 4\n');
-const sh = (cmd, args, input) => execFileSync(cmd, args, { cwd: work, input, stdio: ["pipe", "pipe", "pipe"] });
 
 before(async () => {
   work = fs.mkdtempSync(path.join(process.env.TMPDIR ?? "/tmp", "quillmark-updater-"));
-  const authority = makeTestAuthority(work);
-  // The release key, and the releases signed for 0.3.0.
-  sh("minisign", ["-G", "-W", "-p", "release.pub", "-s", "release.key"]);
-  const signatures = {};
-  for (const [name, content] of Object.entries({ release, broken: brokenRelease })) {
-    fs.writeFileSync(path.join(work, `${name}.bin`), content);
-    sh("minisign", ["-S", "-s", "release.key", "-m", `${name}.bin`, "-t", "quillmark version:0.3.0"]);
-    signatures[name] = fs.readFileSync(path.join(work, `${name}.bin.minisig`), "utf8");
-  }
-
-  server = https.createServer(
-    { key: authority.key, cert: authority.cert },
-    (req, res) => {
-      if (req.url === "/latest.json") return res.end(JSON.stringify(manifest.current));
-      if (req.url === "/release.bin") return res.end(release);
-      if (req.url === "/broken.bin") return res.end(brokenRelease);
-      res.statusCode = 404;
-      res.end();
-    },
-  );
-  await new Promise((r) => server.listen(0, "127.0.0.1", r));
-  const base = `https://127.0.0.1:${server.address().port}`;
-  manifest = (version, file = "release") => ({
-    version,
-    date: "2026-12-01T09:00:00Z",
-    notes: "Faster lists",
-    downloads: { "linux-x86_64": { url: `${base}/${file}.bin`, signature: signatures[file] } },
-  });
-
-  updaterEnv = {
-    QUILLMARK_TEST_UPDATER: JSON.stringify({
-      endpoints: [`${base}/latest.json`],
-      pubkey: fs.readFileSync(path.join(work, "release.pub")).toString("base64"),
-      requireSignedVersion: true,
-    }),
-    QUILLMARK_TEST_UPDATER_CA: authority.ca,
-  };
+  releases = await serveReleases(work, { release });
   desktop = await startDesktop({
-    env: { ...updaterEnv, QUILLMARK_TEST_UPDATER_EXECUTABLE: path.join(work, "installed") },
+    env: { ...releases.env, QUILLMARK_TEST_UPDATER_EXECUTABLE: path.join(work, "installed") },
   });
 });
 after(async () => {
   await desktop?.stop();
-  server?.close();
+  releases?.close();
   if (work) fs.rmSync(work, { recursive: true, force: true });
 });
 
@@ -102,7 +49,7 @@ async function install(rid) {
 
 describe("updater", () => {
   test("a newer signed release is offered, downloaded with progress and installed", async () => {
-    manifest.current = manifest("0.3.0");
+    const manifest = releases.publish("0.3.0", "release");
     assert.deepEqual(await desktop.invoke("updates_enabled"), { ok: true, value: true });
     const offered = await desktop.invoke("updater.check", { headers: {} });
     assert.equal(offered.ok, true, offered.error);
@@ -113,7 +60,7 @@ describe("updater", () => {
       version: "0.3.0",
       date: "2026-12-01T09:00:00Z",
       body: "Faster lists",
-      rawJson: manifest.current,
+      rawJson: manifest,
     });
 
     const result = await install(rid);
@@ -131,7 +78,7 @@ describe("updater", () => {
   });
 
   test("a release signed for another version is refused and nothing is replaced", async () => {
-    manifest.current = manifest("0.3.1");
+    releases.publish("0.3.1", "release");
     const offered = await desktop.invoke("updater.check", { headers: {} });
     assert.equal(offered.value.version, "0.3.1");
     const result = await install(offered.value.rid);
@@ -146,7 +93,7 @@ describe("updater", () => {
   });
 
   test("no newer version answers null; an unknown update id is refused", async () => {
-    manifest.current = manifest("0.2.1");
+    releases.publish("0.2.1", "release");
     assert.deepEqual(await desktop.invoke("updater.check", { headers: {} }), { ok: true, value: null });
     assert.deepEqual(await desktop.invoke("updater.download_and_install", { rid: 424242, onEvent: 1 }), {
       ok: false,
@@ -155,24 +102,13 @@ describe("updater", () => {
   });
 });
 
-// A window of a copy of the build, which is the installed program here, so that an update
-// replaces it.
-async function startInstalled() {
-  const folder = fs.mkdtempSync(path.join(work, "installed-"));
-  const copy = path.join(folder, "quillmark");
-  fs.copyFileSync(BIN, copy);
-  fs.chmodSync(copy, 0o755);
-  const running = await startDesktop({ binary: copy, env: updaterEnv });
-  await running.pageReady();
-  return { running, copy };
-}
-
 describe("update and restart", () => {
   let running;
   let copy;
   let pid;
   before(async () => {
-    ({ running, copy } = await startInstalled());
+    copy = installedCopy(work);
+    running = await startInstalled(copy, releases.env);
   });
   after(async () => {
     if (pid && isRunning(pid)) process.kill(pid, "SIGTERM");
@@ -180,7 +116,7 @@ describe("update and restart", () => {
   });
 
   test("check, download and install, then restart leave the new executable running", async () => {
-    manifest.current = manifest("0.3.0");
+    releases.publish("0.3.0", "release");
     const [old, ...others] = appProcesses(copy, running.home);
     assert.deepEqual(others, []);
     const offered = await running.invoke("updater.check", { headers: {} });
@@ -194,6 +130,9 @@ describe("update and restart", () => {
     );
     assert.deepEqual(result, { ok: true, value: null });
     assert.equal(fs.readFileSync(copy, "utf8"), release.toString());
+    // The executable it replaced stays beside it until the new one has started.
+    const kept = path.join(path.dirname(copy), ".quillmark.previous");
+    assert.ok(fs.readFileSync(kept).equals(fs.readFileSync(BIN)), "the previous executable is kept");
 
     await running.driver.executeScript('setTimeout(() => window.__qmTest.invoke("process.restart", {}), 100);');
     const marker = path.join(path.dirname(copy), "started-0.3.0");
@@ -209,31 +148,6 @@ describe("update and restart", () => {
       report,
     );
     assert.ok(isRunning(pid), "the new executable runs");
-  });
-});
-
-describe("an update whose new executable cannot start", () => {
-  let running;
-  let copy;
-  before(async () => {
-    manifest.current = manifest("0.3.0", "broken");
-    ({ running, copy } = await startInstalled());
-  });
-  after(async () => running?.stop());
-
-  test("keeps the old window, and the page says the update didn't install", async () => {
-    const { driver, user } = running;
-    const [old] = appProcesses(copy, running.home);
-    const button = (text) =>
-      waitFor(`the button "${text}"`, async () => (await driver.findElements(By.xpath(`//button[normalize-space()="${text}"]`)))[0]);
-    await user.click(await button("Settings"));
-    await user.click(await button("Check for updates"));
-    await user.click(await button("Update and restart"));
-    assert.equal(
-      await reporting(toastDescription(driver, "The update didn't install", 60000), () => programReport(running, copy)),
-      "The new process ended with exit status 4 before it had started: 0.3.0 needs a newer desktop",
-    );
-    assert.equal(fs.readFileSync(copy, "utf8"), brokenRelease.toString());
-    assert.ok(isRunning(old.pid), "the old process runs");
+    assert.equal(fs.existsSync(kept), false, "the previous executable is let go");
   });
 });

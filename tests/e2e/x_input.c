@@ -2,12 +2,14 @@
  * the web view itself, past any popup the engine has opened over the page (the date field's
  * calendar), which a key from the keyboard reaches first.
  * Usage: x_input click <x> <y> | x_input key <keysym> [<keysym> ...] | x_input type <text>
- *        | x_input close <window name>
+ *        | x_input close <window name> [<pid>]
  * A key given as keysyms joined by "+" (Alt_L+Down) is a chord: pressed in order, released in
  * reverse. `type` takes printable ASCII and holds Shift for the characters that need it. `close`
  * asks the shown top-level window of that name to close, as a window manager's close button does
- * (the display has no window manager to do it). */
+ * (the display has no window manager to do it); with a process id, the one of that process, when
+ * two programs show windows of one name. */
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -75,9 +77,25 @@ static int type(Display* display, const char* text) {
     return 0;
 }
 
+/* The process that shows a window, as the toolkit says (_NET_WM_PID); 0 when it does not say. */
+static long window_pid(Display* display, Window window) {
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* value = NULL;
+    long pid = 0;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False,
+                           XA_CARDINAL, &type, &format, &items, &after, &value) == Success &&
+        value != NULL && format == 32 && items == 1)
+        pid = *(long*)value;
+    if (value != NULL) XFree(value);
+    return pid;
+}
+
 /* Sends the window a WM_DELETE_WINDOW message under WM_PROTOCOLS, which a toolkit takes as the
- * user's close. Without a window manager the top-level windows are the root window's children. */
-static int close_window(Display* display, const char* name) {
+ * user's close. Without a window manager the top-level windows are the root window's children.
+ * `pid` 0: whichever process shows it. */
+static int close_window(Display* display, const char* name, long pid) {
     Window root, parent, *children = NULL, target = None;
     unsigned int count = 0;
     if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
@@ -89,7 +107,7 @@ static int close_window(Display* display, const char* name) {
         char* title = NULL;
         if (XGetWindowAttributes(display, children[i], &attributes) &&
             attributes.map_state == IsViewable && XFetchName(display, children[i], &title) &&
-            strcmp(title, name) == 0)
+            strcmp(title, name) == 0 && (pid == 0 || window_pid(display, children[i]) == pid))
             target = children[i];
         if (title != NULL) XFree(title);
     }
@@ -113,10 +131,11 @@ static int close_window(Display* display, const char* name) {
 
 int main(int argc, char** argv) {
     if (argc < 3 || (strcmp(argv[1], "click") == 0 && argc != 4) ||
-        ((strcmp(argv[1], "type") == 0 || strcmp(argv[1], "close") == 0) && argc != 3)) {
+        (strcmp(argv[1], "type") == 0 && argc != 3) ||
+        (strcmp(argv[1], "close") == 0 && argc != 3 && argc != 4)) {
         fprintf(stderr,
                 "usage: %s click <x> <y> | %s key <keysym> [<keysym> ...] | %s type <text> | %s "
-                "close <window name>\n",
+                "close <window name> [<pid>]\n",
                 argv[0], argv[0], argv[0], argv[0]);
         return 2;
     }
@@ -136,7 +155,7 @@ int main(int argc, char** argv) {
     } else if (strcmp(argv[1], "type") == 0) {
         status = type(display, argv[2]);
     } else if (strcmp(argv[1], "close") == 0) {
-        status = close_window(display, argv[2]);
+        status = close_window(display, argv[2], argc == 4 ? atol(argv[3]) : 0);
     } else {
         status = keys(display, argv + 2, argc - 2);
     }

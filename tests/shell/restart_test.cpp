@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -32,6 +33,7 @@ using quillmark::shell::parse_start_notice;
 using quillmark::shell::RestartOutcome;
 using quillmark::shell::start_and_await;
 using quillmark::shell::StartNotice;
+using quillmark::shell::StartUnderWay;
 using quillmark::shell::Streams;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -185,6 +187,52 @@ TEST_F(Restart, FailsAndKillsANewProcessThatDoesNotStartInTime) {
     EXPECT_EQ(outcome.error,
               "The new process did not start within 1 second: waiting for the display");
     EXPECT_TRUE(ends(pid_in("self")));
+}
+
+// The window closed, or the session ending, while the new process starts: it goes with what it
+// started, and the restarter hears why at once.
+TEST_F(Restart, StoppedKillsTheNewProcessWithWhatItStartedAndSaysWhy) {
+    const fs::path ready = dir_ / "ready";
+    ASSERT_EQ(::mkfifo(ready.c_str(), 0600), 0);
+    int outcomes = 0;
+    std::optional<RestartOutcome> outcome;
+    const auto under_way = start_and_await(
+        {"/bin/sh", "-c",
+         "echo $$ > '" + (dir_ / "self").string() + "'; sleep 60 & echo $! > '" +
+             (dir_ / "helper").string() + "'; echo 'opening the plan' >&2; echo > '" +
+             ready.string() + "'; wait"},
+        Streams{out_[1], err_[1]}, 60s, [&](RestartOutcome o) {
+            ++outcomes;
+            outcome = std::move(o);
+        });
+    read_file(ready);  // until it has written what it is and started its helper
+    under_way.stop("The window was closed before the new process had started");
+    ASSERT_EQ(outcomes, 1);
+    EXPECT_FALSE(outcome->started);
+    EXPECT_EQ(outcome->error, "The window was closed before the new process had started");
+    EXPECT_EQ(outcome->output, "opening the plan\n");
+    EXPECT_TRUE(ends(pid_in("self")));
+    EXPECT_TRUE(ends(pid_in("helper")));
+    under_way.stop("again");
+    EXPECT_EQ(outcomes, 1);
+}
+
+TEST_F(Restart, StoppedOnceStartedChangesNothing) {
+    int outcomes = 0;
+    const auto under_way = start_and_await(
+        {"/bin/sh", "-c",
+         "echo $$ > '" + (dir_ / "self").string() + "'; echo started >&3; exec sleep 60"},
+        Streams{out_[1], err_[1]}, 60s, [&](const RestartOutcome& o) {
+            ++outcomes;
+            EXPECT_TRUE(o.started);
+        });
+    while (outcomes == 0) g_main_context_iteration(nullptr, TRUE);
+    under_way.stop("too late");
+    EXPECT_EQ(outcomes, 1);
+    const pid_t self = pid_in("self");
+    EXPECT_EQ(::kill(self, 0), 0) << "a process that started is not the restart's to end";
+    ::kill(self, SIGKILL);
+    EXPECT_TRUE(ends(self));
 }
 
 TEST_F(Restart, ThatCannotStartAtAllThrows) {

@@ -185,6 +185,7 @@ class UpdaterSignature : public ::testing::Test {
     }
 
     void SetUp() override {
+        fs::remove(kept_name(executable()));
         write_file(executable(), kOldBuild);
         fs::permissions(executable(), fs::perms(0755));
         write_file(release(), kNewBuild);
@@ -202,11 +203,16 @@ class UpdaterSignature : public ::testing::Test {
         update.signature = signature;
         return update;
     }
-    // Only the executable is in its folder: nothing half-written was left beside it.
+    // The executable holds `contents`; beside it is only the old build, kept once a new one was
+    // installed: nothing half-written was left.
     void expect_executable(const std::string& contents) const {
+        const bool installed = contents != kOldBuild;
         EXPECT_EQ(read_file(executable()), contents);
         EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path()), fs::directory_iterator()),
-                  1);
+                  installed ? 2 : 1);
+        if (installed) {
+            EXPECT_EQ(read_file(kept_name(executable())), kOldBuild);
+        }
         EXPECT_EQ(fs::status(executable()).permissions() & fs::perms::all, fs::perms(0755));
     }
 

@@ -151,21 +151,19 @@ describe("Update and restart", () => {
     expect(host.posted.filter((p) => p.cmd === "updater.download_and_install")).toHaveLength(1);
   });
 
+  const cannotStart = "The new process ended with exit status 4 before it had started: needs a newer desktop";
+  const notPutBack = `Could not put the previous version back: Permission denied. ${cannotStart}`;
   it.each([
-    ["the install fails", { error: "signature verification failed" }, { ok: null }, "signature verification failed", false],
-    [
-      "the new version cannot start",
-      { ok: null },
-      { error: "The new process ended with exit status 4 before it had started: needs a newer desktop" },
-      "The new process ended with exit status 4 before it had started: needs a newer desktop",
-      true,
-    ],
-  ])("tells that the update didn't install when %s", async (_name, install, restart, description, restarted) => {
+    ["the install fails", { error: "signature verification failed" }, { ok: null }, "The update didn't install", "signature verification failed", false],
+    ["the new version cannot start", { ok: null }, { error: cannotStart }, "The update didn't install", cannotStart, true],
+    // The new version stays installed: it did install, and the text says what went wrong.
+    ["the previous version cannot be put back", { ok: null }, { error: notPutBack }, "The update is installed but doesn't start", notPutBack, true],
+  ])("tells what became of the update when %s", async (_name, install, restart, title, description, restarted) => {
     host.answer("updater.download_and_install", () => install);
     host.answer("process.restart", () => restart);
     await press();
-    await vi.waitFor(() => expect(titles()).toContain("The update didn't install"));
-    expect(toastAdd.mock.calls.at(-1)![0]).toMatchObject({ tone: "danger", description });
+    await vi.waitFor(() => expect(titles()).toContain(title));
+    expect(toastAdd.mock.calls.at(-1)![0]).toMatchObject({ title, tone: "danger", description });
     expect(host.last("process.restart") !== undefined).toBe(restarted);
   });
 });

@@ -1,7 +1,8 @@
 // The page decides when to look for a new version: quietly at most once a day, and
 // whenever the user asks from Settings. The shell's updater does the rest.
-import { callDesktopCommand, errorMessage, isDesktop, loadProcess, loadUpdater, type Update } from "./commands";
+import { callDesktopCommand, errorMessage, isDesktop, loadUpdater, type Update } from "./commands";
 import { toast } from "./design/toast";
+import { restartApp } from "./restarting";
 
 export const LAST_CHECK_KEY = "quillmark-last-update-check";
 export const CHECK_INTERVAL_MS = 1440 * 60 * 1000;
@@ -16,6 +17,12 @@ export async function updatesEnabled(): Promise<boolean> {
   }
 }
 
+/**
+ * How the shell's answer begins when a new version that could not start stays installed: the one
+ * it replaced could not be put back.
+ */
+export const NOT_PUT_BACK = "Could not put the previous version back";
+
 let installing = false;
 
 async function installUpdate(update: Update): Promise<void> {
@@ -25,10 +32,13 @@ async function installUpdate(update: Update): Promise<void> {
   toast.add({ title: "Downloading the update…" });
   try {
     await update.downloadAndInstall();
-    const { restart } = await loadProcess();
-    await restart();
+    await restartApp();
   } catch (error) {
-    toast.add({ title: "The update didn't install", description: errorMessage(error), tone: "danger" });
+    const description = errorMessage(error);
+    // The shell puts the version that worked back before it answers; when it could not, saying
+    // the update didn't install would be untrue.
+    const title = description.startsWith(NOT_PUT_BACK) ? "The update is installed but doesn't start" : "The update didn't install";
+    toast.add({ title, description, tone: "danger" });
   } finally {
     installing = false;
   }

@@ -54,3 +54,18 @@ export function installFakeHost(): FakeHost {
 export function removeFakeHost(): void {
   delete window.__QUILLMARK_HOST__;
 }
+
+/**
+ * Answers what the whole page reads as it comes up: the plan's tasks as `tasks()` gives them, no
+ * routines or notes, nothing brought over, no updater, and every event listened to.
+ */
+export function answerPageStart(host: FakeHost, tasks: () => unknown[]): void {
+  host.answer("plan_list_tasks", () => ({ ok: tasks() }));
+  let eventId = 0;
+  host.answer("event.listen", () => ({ ok: ++eventId }));
+  host.answer("event.unlisten", () => ({ ok: null }));
+  host.answer("quillmark_status", () => ({ ok: { path: null, imported_at: null } }));
+  host.answer("updates_enabled", () => ({ ok: false }));
+  host.answer("plan_list_routines", () => ({ ok: [] }));
+  host.answer("plan_list_notes", () => ({ ok: [] }));
+}

@@ -125,7 +125,8 @@ std::optional<Update> check_for_update(const UpdaterContext& context) {
     }
 }
 
-void install_update(const UpdaterContext& context, const Update& update, std::string_view bytes) {
+std::optional<KeptFile> install_update(const UpdaterContext& context, const Update& update,
+                                       std::string_view bytes) {
     const auto key = read_public_key(context.settings.pubkey);
     if (!key) throw Error("The updater's public key could not be read.");
     const auto signature = read_signature(update.signature);
@@ -146,11 +147,12 @@ void install_update(const UpdaterContext& context, const Update& update, std::st
 
     if (context.executable.empty())
         throw Error("Could not install the update: the running executable was not found.");
-    replace_file(context.executable, bytes);
+    return replace_file(context.executable, bytes, context.keep_previous);
 }
 
-void download_and_install(const UpdaterContext& context, const Update& update,
-                          const std::function<void(const DownloadEvent&)>& on_event) {
+std::optional<KeptFile> download_and_install(
+    const UpdaterContext& context, const Update& update,
+    const std::function<void(const DownloadEvent&)>& on_event) {
     if (!is_https(update.download_url))
         throw Error("The update download must use a secure protocol like `https`.");
     auto emit = [&](DownloadEvent event) {
@@ -166,7 +168,7 @@ void download_and_install(const UpdaterContext& context, const Update& update,
     const std::string bytes = https_get(update.download_url, "Could not download the update",
                                         context.ca_file, progress, context.stop);
     emit({DownloadEvent::Kind::Finished, std::nullopt, 0});
-    install_update(context, update, bytes);
+    return install_update(context, update, bytes);
 }
 
 }  // namespace quillmark::shell::updater

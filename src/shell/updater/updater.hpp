@@ -18,6 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/updater/replace_file.hpp"
+
 namespace quillmark::shell::updater {
 
 struct Settings {
@@ -43,6 +45,10 @@ struct UpdaterContext {
     std::optional<std::filesystem::path>
         ca_file;           // tests trust their own authority; else the system's
     std::stop_token stop;  // once requested, a transfer under way ends with an error
+    // Whether an install keeps the executable it replaces (see replace_file): not when the one it
+    // replaces is itself an install not yet seen to start, and the one kept before is the one that
+    // worked.
+    bool keep_previous = true;
 };
 
 struct Update {
@@ -76,11 +82,14 @@ std::optional<Update> read_manifest_text(std::string_view text, const std::strin
 // Fetches the manifest; throws quillmark::Error with the reason when it cannot.
 std::optional<Update> check_for_update(const UpdaterContext& context);
 
-// Checks the downloaded executable's signature and, only when it holds, replaces the executable.
-void install_update(const UpdaterContext& context, const Update& update, std::string_view bytes);
+// Checks the downloaded executable's signature and, only when it holds, replaces the executable;
+// answers where the replaced one is kept, when it is (see UpdaterContext::keep_previous).
+std::optional<KeptFile> install_update(const UpdaterContext& context, const Update& update,
+                                       std::string_view bytes);
 
 // Downloads over HTTPS, reporting progress, then install_update.
-void download_and_install(const UpdaterContext& context, const Update& update,
-                          const std::function<void(const DownloadEvent&)>& on_event);
+std::optional<KeptFile> download_and_install(
+    const UpdaterContext& context, const Update& update,
+    const std::function<void(const DownloadEvent&)>& on_event);
 
 }  // namespace quillmark::shell::updater

@@ -1,4 +1,6 @@
+import { StrictMode } from "react";
 import { AppProvider } from "../state/appState";
+import { ThemeProvider } from "../theme";
 import { Root } from "./Shell";
 
 // The page inside the theme: the plan's store around the shell.
@@ -7,5 +9,16 @@ export function App() {
     <AppProvider>
       <Root />
     </AppProvider>
+  );
+}
+
+/** The whole page as the window shows it; the suites render it as it is. */
+export function Page() {
+  return (
+    <StrictMode>
+      <ThemeProvider theme="lagoon">
+        <App />
+      </ThemeProvider>
+    </StrictMode>
   );
 }

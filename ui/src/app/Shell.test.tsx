@@ -1,4 +1,3 @@
-import { StrictMode } from "react";
 import { act, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeHost, removeFakeHost, type FakeHost } from "../../test/fakeHost";
@@ -25,15 +24,8 @@ afterEach(() => {
 });
 
 async function mount() {
-  const { App } = await import("./App");
-  const { ThemeProvider } = await import("../theme");
-  render(
-    <StrictMode>
-      <ThemeProvider theme="lagoon">
-        <App />
-      </ThemeProvider>
-    </StrictMode>,
-  );
+  const { Page } = await import("./App");
+  render(<Page />);
   await act(() => vi.advanceTimersByTimeAsync(0));
 }
 

@@ -4,7 +4,7 @@ import { StrictMode } from "react";
 import { act, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { installFakeHost, removeFakeHost, type FakeHost, type Posted } from "../../test/fakeHost";
+import { answerPageStart, installFakeHost, removeFakeHost, type FakeHost, type Posted } from "../../test/fakeHost";
 import { taskRecord } from "../../test/taskRecord.mjs";
 import type { Task } from "../types";
 
@@ -88,14 +88,7 @@ beforeEach(() => {
   tasks = [taskRecord(1, { title: "Call the bank" }), taskRecord(2, { title: "Book the venue" })];
   writes = "ok";
   host = installFakeHost();
-  host.answer("plan_list_tasks", () => ({ ok: tasks }));
-  let eventId = 0;
-  host.answer("event.listen", () => ({ ok: ++eventId }));
-  host.answer("event.unlisten", () => ({ ok: null }));
-  host.answer("quillmark_status", () => ({ ok: { path: null, imported_at: null } }));
-  host.answer("updates_enabled", () => ({ ok: false }));
-  host.answer("plan_list_routines", () => ({ ok: [] }));
-  host.answer("plan_list_notes", () => ({ ok: [] }));
+  answerPageStart(host, () => tasks);
   host.answer("ai_plan_assistant", () => ({ error: "The assistant is not reachable." }));
   host.answer("window.close", () => ({ ok: null }));
   for (const cmd of WRITES) {

@@ -4,7 +4,7 @@ import { useLayoutEffect, useState, type ReactElement, type ReactNode } from "re
 import { joinClasses } from "./classes";
 import { CloseIcon } from "./icons";
 import { focusReturn } from "./focusReturn";
-import { overlaySelector } from "./overPage";
+import { overlaySelector, toastsSelector } from "./overPage";
 import { usePageInert } from "./pageInert";
 import { usePageScrollLock } from "./pageScrollLock";
 
@@ -29,7 +29,8 @@ const MODAL = "trap-focus";
 // Whether the overlay is open, whether its opener or its own trigger opened it; the page is locked
 // and inert meanwhile (`popupRef` goes on the overlay's own element). On closing, focus goes where
 // the page says (see focusReturn): back to the control the user was at, or to the one now in its
-// place. An overlay opened from inside another one gives focus back to its opener there.
+// place. An overlay opened from inside another one, or from a toast's action, gives focus back to
+// its opener there: the page knows nothing of either.
 function useOpenLock(open: boolean | undefined, onOpenChange: ((open: boolean) => void) | undefined, given?: Element | null) {
   const [ownOpen, setOwnOpen] = useState(false);
   const shown = open ?? ownOpen;
@@ -49,7 +50,9 @@ function useOpenLock(open: boolean | undefined, onOpenChange: ((open: boolean) =
     onOpenChange?.(next);
   };
   const finalFocus = () =>
-    opener instanceof HTMLElement && opener.isConnected && opener.closest(overlaySelector) ? opener : focusReturn();
+    opener instanceof HTMLElement && opener.isConnected && opener.closest(`${overlaySelector}, ${toastsSelector}`)
+      ? opener
+      : focusReturn();
   return { changed, finalFocus, popupRef };
 }
 
@@ -76,16 +79,19 @@ function OverlayParts({
   closeLabel = "Close",
 }: Pick<OverlayProps, "title" | "description" | "footer" | "children"> & {
   parts: typeof BaseDialog | typeof Drawer;
-  closeLabel?: string;
+  /** The name of the header's ✕; null for none. */
+  closeLabel?: string | null;
 }) {
   const { Title, Close, Description } = parts;
   return (
     <>
       <div className="qlm-overlay-header">
         <Title className="qlm-overlay-title">{title}</Title>
-        <Close className="qlm-overlay-close" aria-label={closeLabel}>
-          <CloseIcon />
-        </Close>
+        {closeLabel !== null && (
+          <Close className="qlm-overlay-close" aria-label={closeLabel}>
+            <CloseIcon />
+          </Close>
+        )}
       </div>
       {present(description) && <Description className="qlm-overlay-description">{description}</Description>}
       {present(children) && <div className="qlm-overlay-body">{children}</div>}
@@ -103,14 +109,18 @@ export interface DialogProps extends OverlayProps {
    * opens by itself after moving focus on): focus goes back there as to an opener.
    */
   opener?: Element | null;
-  /** The name of the header's ✕, for a dialog where "Close" would say the wrong thing. */
-  closeLabel?: string;
+  /**
+   * The name of the header's ✕, for a dialog where "Close" would say the wrong thing; null for a
+   * dialog the user cannot close, which says what the application is doing and goes once it is
+   * done (Escape and a press outside it then do nothing either: `onOpenChange` is not told).
+   */
+  closeLabel?: string | null;
 }
 
 export function Dialog({ title, description, trigger, open, onOpenChange, footer, children, size = "md", className, opener, closeLabel }: DialogProps) {
   const { changed, finalFocus, popupRef } = useOpenLock(open, onOpenChange, opener);
   return (
-    <BaseDialog.Root open={open} onOpenChange={changed} modal={MODAL}>
+    <BaseDialog.Root open={open} onOpenChange={closeLabel === null ? undefined : changed} modal={MODAL}>
       {trigger && <BaseDialog.Trigger render={trigger} />}
       <BaseDialog.Portal>
         <BaseDialog.Backdrop className="qlm-scrim" />

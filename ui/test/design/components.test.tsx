@@ -16,7 +16,7 @@ import {
   Switch,
   TextArea,
 } from "../../src/design";
-import { Panel } from "../../src/design";
+import { Panel, setFocusReturn } from "../../src/design";
 
 describe("Spinner", () => {
   it.each([
@@ -241,6 +241,43 @@ describe("Dialog and Sheet", () => {
     expect(dialog.querySelector(".qlm-overlay-footer")).toHaveTextContent("Save");
     await userEvent.click(within(dialog).getByRole("button", { name: "Close" }));
     expect(onOpenChange).toHaveBeenCalledWith(false);
+  });
+
+  it("without a close label has no ✕, and neither Escape nor a press outside closes it", async () => {
+    const onOpenChange = vi.fn();
+    render(<Dialog open title="Restarting" closeLabel={null} onOpenChange={onOpenChange} />);
+    const dialog = screen.getByRole("dialog", { name: "Restarting" });
+    expect(within(dialog).queryAllByRole("button")).toEqual([]);
+    await userEvent.keyboard("{Escape}");
+    await userEvent.click(document.querySelector(".qlm-scrim")!);
+    expect(onOpenChange).not.toHaveBeenCalled();
+    expect(screen.getByRole("dialog", { name: "Restarting" })).toBeInTheDocument();
+  });
+
+  it("opened from a toast's action gives focus back to it as it closes, not to the page's choice", async () => {
+    const toasts = document.createElement("div");
+    toasts.className = "qlm-toast-viewport";
+    toasts.innerHTML = '<button type="button">Update and restart</button>';
+    document.body.append(toasts);
+    const action = within(toasts).getByRole("button");
+    action.focus();
+    const view = (open: boolean) => (
+      <>
+        <button type="button">On the page</button>
+        <Dialog open={open} title="Restarting" closeLabel={null} />
+      </>
+    );
+    const { rerender } = render(view(true));
+    const stopReturn = setFocusReturn(() => screen.getByRole("button", { name: "On the page", hidden: true }));
+    try {
+      const dialog = await screen.findByRole("dialog", { name: "Restarting" });
+      await vi.waitFor(() => expect(dialog.contains(document.activeElement)).toBe(true));
+      rerender(view(false));
+      await vi.waitFor(() => expect(document.activeElement).toBe(action));
+    } finally {
+      stopReturn();
+      toasts.remove();
+    }
   });
 
   it("leaves out the body, description and footer it is not given, and opens from its trigger", async () => {
