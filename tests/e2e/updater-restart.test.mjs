@@ -354,6 +354,9 @@ describe("what the page holds unsaved at Update and restart", () => {
 
       await updateAndRestart(running);
       await user.click(await (await named(window)).findElement(By.xpath(".//button[normalize-space()='Restart anyway']")));
+      // The button went with the list: focus stays in the dialog, which says it is restarting.
+      const restarting = await user.opened(".restarting-dialog", { what: "the restarting dialog" });
+      await waitFor("focus in the dialog", () => driver.executeScript("return arguments[0].contains(document.activeElement)", restarting));
       // The new process waits for the plan at its start: it is free from now on.
       await lock.rollback();
       await restarted(window);

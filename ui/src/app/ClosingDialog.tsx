@@ -76,21 +76,6 @@ const WORDS: Record<Leaving, { loses: string; anyway: string }> = {
   restart: { loses: RESTARTING_LOSES, anyway: "Restart anyway" },
 };
 
-/** The restart's line. It takes focus when nothing in the dialog has it: there is nothing else to hold it. */
-function RestartingLine() {
-  const line = useRef<HTMLParagraphElement>(null);
-  useLayoutEffect(() => {
-    const popup = line.current?.closest(".qlm-dialog");
-    if (popup && !popup.contains(document.activeElement)) line.current?.focus();
-  }, []);
-  return (
-    <p ref={line} className="restarting-line" tabIndex={-1}>
-      <Spinner size="sm" label="" />
-      This window closes once the new one is open.
-    </p>
-  );
-}
-
 export function ClosingDialog() {
   const { step, userWasAt, anyway, keepOpen } = useWindowClosing();
   const open = shows(step);
@@ -127,7 +112,10 @@ export function ClosingDialog() {
       footer={restarting ? undefined : footer}
     >
       {restarting ? (
-        <RestartingLine />
+        <p className="restarting-line">
+          <Spinner size="sm" label="" />
+          This window closes once the new one is open.
+        </p>
       ) : unsaved ? (
         <UnsavedList items={unsaved.items} />
       ) : (

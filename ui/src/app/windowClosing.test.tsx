@@ -894,12 +894,16 @@ describe("restarting", { timeout: 30_000 }, () => {
   it("Restart anyway installs the update and restarts, dropping what is still queued", async () => {
     await mount();
     await titleTyped();
+    const title = screen.getByRole("textbox", { name: "Title" });
     writes = "locked";
     const { run } = await restart();
     await userEvent.click(await screen.findByRole("button", { name: "Restart anyway" }));
     await waitFor(() => expect(restartsAsked()).toEqual([{ dropQueued: true }]));
     expect(run.installing).toBeDefined();
-    expect(restartDialog()).not.toBeNull();
+    // The button pressed went with the list: focus stays in the dialog, off the page behind it.
+    const dialog = restartDialog()!;
+    await waitFor(() => expect(dialog.contains(document.activeElement)).toBe(true));
+    expect(title.closest("[inert]")).not.toBeNull();
   });
 
   it.each([
