@@ -153,6 +153,13 @@ describe("Select", () => {
     { value: "off", label: "Off", disabled: true },
   ];
 
+  // The list opens in the animation frame after the press, once focus is on the trigger: the case
+  // waits for it, as a user waits for the list to show before choosing.
+  const openList = async (trigger: Element) => {
+    await userEvent.click(trigger);
+    return screen.findByRole("listbox");
+  };
+
   it("shows the placeholder until something is chosen, then reports the chosen value", async () => {
     const onValueChange = vi.fn();
     const { container } = render(<Select label="Priority" options={options} onValueChange={onValueChange} />);
@@ -163,8 +170,8 @@ describe("Select", () => {
     expect(trigger).toHaveClass("qlm-input");
     expect(trigger.querySelector(".qlm-select-icon svg")).toBeInTheDocument();
 
-    await userEvent.click(trigger);
-    const popup = document.querySelector(".qlm-popup.qlm-select-popup")!;
+    const popup = await openList(trigger);
+    expect(popup).toHaveClass("qlm-popup", "qlm-select-popup");
     expect(popup.closest(".qlm-positioner")).not.toBeNull();
     const items = popup.querySelectorAll(".qlm-option");
     expect(items).toHaveLength(3);
@@ -178,11 +185,11 @@ describe("Select", () => {
   it("marks the chosen option with the check", async () => {
     const { container } = render(<Select label="Priority" options={options} value="low" />);
     expect(container.querySelector(".qlm-select-value")).toHaveTextContent("Low");
-    await userEvent.click(container.querySelector(".qlm-select-trigger")!);
-    const chosen = screen.getByRole("option", { name: "Low" });
+    const list = await openList(container.querySelector(".qlm-select-trigger")!);
+    const chosen = within(list).getByRole("option", { name: "Low" });
     expect(chosen).toHaveAttribute("data-selected");
     expect(chosen.querySelector(".qlm-option-check")).not.toBeNull();
-    expect(screen.getByRole("option", { name: "High" }).querySelector(".qlm-option-check")).toBeNull();
+    expect(within(list).getByRole("option", { name: "High" }).querySelector(".qlm-option-check")).toBeNull();
   });
 });
 
