@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <optional>
 #include <stop_token>
@@ -265,12 +266,19 @@ TEST_F(RelayTest, AStoppedCallEndsAtOnceAsOneNotAnswered) {
     FakeRelay relay(silent);
     std::stop_source stop;
     std::string error;
+    std::atomic<bool> ended = false;
     std::thread call([&] {
         error = error_of([&] {
             request_ai_plan({relay.base_url(), std::nullopt}, kPlanRequest, 1h, stop.get_token());
         });
+        ended = true;
     });
-    while (relay.requests().empty()) std::this_thread::sleep_for(10ms);
+    // Until the relay has the request; a call that ends before it gets there says so at once.
+    while (relay.requests().empty() && !ended) std::this_thread::sleep_for(10ms);
+    if (ended) {
+        call.join();
+        FAIL() << "the call ended before the relay had its request: " << error;
+    }
     const auto asked = std::chrono::steady_clock::now();
     stop.request_stop();
     call.join();

@@ -11,6 +11,7 @@ import {
   BIN,
   appProcesses,
   isRunning,
+  listenOnLoopback,
   makeTestAuthority,
   programReport,
   reporting,
@@ -56,7 +57,7 @@ before(async () => {
       res.end();
     },
   );
-  await new Promise((r) => server.listen(0, "127.0.0.1", r));
+  await listenOnLoopback(server);
   const base = `https://127.0.0.1:${server.address().port}`;
   manifest = (version, file = "release") => ({
     version,
