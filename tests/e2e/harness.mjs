@@ -471,8 +471,21 @@ export async function startDesktop({
     });
     const driver = await WebDriver.createSession(new Executor(new HttpClient(url)), caps);
     let session = false;
-    driver.getSession().then(() => (session = true), () => {});
-    await waitFor("a WebDriver session on the window", () => session, sessionTimeoutMs);
+    // A driver that cannot start the session (the program ended, or could not start) says so at
+    // once, in its own words.
+    let refused = null;
+    driver.getSession().then(
+      () => (session = true),
+      (error) => (refused = error),
+    );
+    await waitFor(
+      "a WebDriver session on the window",
+      () => {
+        if (refused) throw new Error(`WebDriver could not start a session on the window: ${refused.message}`);
+        return session;
+      },
+      sessionTimeoutMs,
+    );
     desktop.track({ exitCode: null, kill: () => driver.quit().catch(() => {}) });
 
     Object.assign(desktop, {

@@ -190,6 +190,8 @@ describe("the Due field's calendar", REST, () => {
     assert.equal(await present("sheet"), true, "the first Escape closed the sheet");
     await user.press("Escape", inDue);
     await closed("sheet", "the second Escape");
+    // The press closed the sheet; the release reaches the page after it, later on a busy machine.
+    await waitFor("the release of the second Escape", () => driver.executeScript("return window.__keys.includes('keyup Escape')"));
     assert.deepEqual(await keys(), ["keydown Escape", "keyup Escape"]);
   });
 });
