@@ -437,13 +437,18 @@ describe("failures over the open sheet", () => {
         plan_update_task: () => Promise.reject("database is locked"),
       },
     });
-    // One failure before the sheet opens, one while it is open.
+    // One failure before the sheet opens, one while it is open. The first toast goes five seconds
+    // after it came, which on a slow machine can be before the sheet has opened: the pointer rests
+    // on it, as a user reading it, which keeps it standing, and the rest is done by keyboard.
     await page.getByRole("button", { name: "Start timer" }).click();
     await toast(page).waitFor();
-    await page.getByRole("button", { name: "Call the bank", exact: true }).click();
+    await toast(page).hover();
+    await page.getByRole("button", { name: "Call the bank", exact: true }).focus();
+    await page.keyboard.press("Enter");
     await page.waitForFunction(() => document.querySelector(".task-sheet")?.hasAttribute("data-open"));
     await settled(page);
-    await sheet(page).getByRole("group", { name: "Status" }).getByRole("button", { name: "Waiting" }).click();
+    await sheet(page).getByRole("group", { name: "Status" }).getByRole("button", { name: "Waiting" }).focus();
+    await page.keyboard.press("Enter");
     await toast(page).nth(1).waitFor();
     const hidden = (els) => els.map((el) => el.closest("[aria-hidden='true'], [inert]") !== null);
     assert.deepEqual(await toast(page).evaluateAll(hidden), [false, false]);
