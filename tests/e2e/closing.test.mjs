@@ -541,9 +541,9 @@ const HELD_CASES = [
       // for the update, and the update sent by Enter go out back to back, just before the close.
       // The plan takes its writes one at a time, so the update still waits behind the notes' save
       // (or one before it) when that fails and the close names them.
+      const timer = await closeTimer();
       await desktop.user.click(update, { real: true });
       await desktop.user.press("Return", { to: update, what: "the update", real: true });
-      const timer = await closeTimer();
       closeByWindowManager();
       const listed = await dialogTitled("Not everything is saved");
       // Let go at once: the update's own wait for the lock began as the close named them.
