@@ -1,4 +1,4 @@
-import { render, screen, within } from "@testing-library/react";
+import { render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
 import {
@@ -310,7 +310,11 @@ describe("the page behind the overlays", () => {
     expect(inert(page)).toBe(false);
 
     rerender(view(true, false));
-    const sheetPart = await vi.waitFor(() => [...document.body.children].find((el) => el.querySelector(".qlm-sheet"))!);
+    const sheetPart = await waitFor(() => {
+      const part = [...document.body.children].find((el) => el.querySelector(".qlm-sheet"));
+      expect(part).toBeDefined();
+      return part!;
+    });
     expect([inert(page), inert(sheetPart), inert(parts.toasts), inert(parts.asleep)]).toEqual([true, false, false, true]);
 
     rerender(view(true, true));
