@@ -3,7 +3,7 @@
 // and reminder, and the page behind it; files, updates and its looks are in task-sheet-files.test.mjs.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { WEDNESDAY_10, holdsFocus, pageHarness, settled, taskRecord, until } from "./harness.mjs";
+import { WEDNESDAY_10, chooseOption, holdsFocus, pageHarness, settled, taskRecord, until } from "./harness.mjs";
 import {
   T0,
   countToasts,
@@ -262,7 +262,7 @@ describe("status, grid and reminder", () => {
     const { page, bridge, close } = await openOnTask({ estimate_minutes: 25 });
     const choose = async (field, option) => {
       await sheet(page).getByRole("combobox", { name: field }).click();
-      await page.getByRole("option", { name: option, exact: true }).click();
+      await chooseOption(page, option);
       await page.getByRole("listbox").waitFor({ state: "detached" });
     };
     const estimate = sheet(page).getByRole("combobox", { name: "Estimate" });
