@@ -23,7 +23,7 @@ import {
   focusedName,
   reachableOutside,
 } from "../../ui/e2e/pageKeys.mjs";
-import { startDesktop, waitFor } from "./harness.mjs";
+import { listenOnLoopback, startDesktop, waitFor } from "./harness.mjs";
 
 let desktop;
 let relay;
@@ -53,7 +53,7 @@ const REST = { skip: PART === "escape" };
 
 before(async () => {
   relay = http.createServer(answerQuestion);
-  await new Promise((resolve) => relay.listen(0, "127.0.0.1", resolve));
+  await listenOnLoopback(relay);
   desktop = await startDesktop({ env: { BRINVEL_API_BASE_URL: `http://127.0.0.1:${relay.address().port}` } });
   await desktop.pageReady();
   // Enough of everything that each view scrolls: tasks for Today and the Board, routines, notes.
@@ -190,6 +190,8 @@ describe("the Due field's calendar", REST, () => {
     assert.equal(await present("sheet"), true, "the first Escape closed the sheet");
     await user.press("Escape", inDue);
     await closed("sheet", "the second Escape");
+    // The press closed the sheet; the release reaches the page after it, later on a busy machine.
+    await waitFor("the release of the second Escape", () => driver.executeScript("return window.__keys.includes('keyup Escape')"));
     assert.deepEqual(await keys(), ["keydown Escape", "keyup Escape"]);
   });
 });

@@ -4,7 +4,7 @@
 // here by Playwright's pointer and keys.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { goTo, pageHarness, settled, until } from "./harness.mjs";
+import { chooseOption, goTo, pageHarness, settled, until } from "./harness.mjs";
 import { FOCUS_CASES, HELD_ANSWER, LOST_FOCUS_CASES, OVERLAYS, findControl, focusedName } from "./pageKeys.mjs";
 
 const { open } = pageHarness();
@@ -20,7 +20,7 @@ function chromiumUser(page) {
     goTo: (view) => goTo(page, view),
     click: async (scope, name) => (await found(scope, name)).click(),
     focus: async (scope, name) => (await found(scope, name)).focus(),
-    clickOption: (label) => page.locator(".qlm-select-popup [role=option]", { hasText: label }).click(),
+    clickOption: (label) => chooseOption(page, label),
     focusNth: (selector, i) => page.locator(selector).nth(i).focus(),
     clickNth: (selector, i) => page.locator(selector).nth(i).click(),
     press: async (...keys) => {

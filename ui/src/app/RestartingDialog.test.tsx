@@ -6,6 +6,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { answerPageStart, installFakeHost, removeFakeHost, type FakeHost } from "../../test/fakeHost";
 import { taskRecord } from "../../test/taskRecord.mjs";
 
+// The page's modules are loaded first with the file's own imports (see Shell.test.tsx): each case's
+// fresh ones are then evaluated from what is loaded already, not cold beside the other files.
+await import("./App");
+
 let host: FakeHost;
 
 // jsdom lays nothing out, so the page would take no control for shown and give focus back to none:
