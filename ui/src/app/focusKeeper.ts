@@ -3,7 +3,7 @@
 // elsewhere (a card moved to another column) is found again by its focus key, and a control that
 // is gone (a deleted row, a note made a task) passes focus to the control now in its place: for an
 // overlay, the place it stood when the overlay opened, where the user last saw it.
-import { FOCUS_KEY, overlaySelector, scrollToFocus, setFocusReturn } from "../design";
+import { FOCUS_KEY, moveFocus, overlaySelector, setFocusReturn } from "../design";
 
 const TABBABLE = "button, [href], input, select, textarea, summary, [tabindex]";
 
@@ -74,8 +74,7 @@ export function keepFocus(root: HTMLElement): () => void {
   const restore = () => {
     const el = target();
     if (el) {
-      el.focus({ preventScroll: true });
-      scrollToFocus(el);
+      moveFocus(el);
       takeLast(el);
     }
   };

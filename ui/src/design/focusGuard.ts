@@ -4,9 +4,11 @@
 // week, a row's button gone with its row. Focus goes on instead where the user can go on: the
 // control the view names for the group the control stood in (the prompt, the answer), else the
 // control the page puts in its place (see focusReturn), else the nearest container around it that
-// takes focus.
+// takes focus. It goes there as the last press says (see moveFocus): after a click the page and the
+// sheet stay where they are under the pointer.
 import { overlaySelector } from "./overPage";
-import { pagePlace, scrollToFocus } from "./focusReturn";
+import { pagePlace } from "./focusReturn";
+import { moveFocus } from "./focusMove";
 
 /** On the element around a group of controls: focus lost in it goes on to its GO_ON control. */
 export const GO_ON_SCOPE = "data-go-on-scope";
@@ -93,9 +95,7 @@ export function guardFocus(doc: Document = document): () => void {
     const fell = active === null || active === doc.body || active === held || chain.includes(active as HTMLElement);
     if (!fell) return;
     const next = goOnFrom(held, chain);
-    if (!next) return;
-    next.focus({ preventScroll: true });
-    scrollToFocus(next);
+    if (next && next !== active) moveFocus(next);
   };
 
   // After the frame's changes have all been made: the page's own record of a removal included.

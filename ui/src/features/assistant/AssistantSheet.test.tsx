@@ -212,8 +212,6 @@ describe("focus lost in the sheet goes on", { timeout: 20_000 }, () => {
   let stop: () => void;
   beforeEach(() => {
     asked = pending<AssistantAnswer>();
-    // jsdom has no scrolling into view.
-    Element.prototype.scrollIntoView = () => {};
     stop = guardFocus();
   });
   afterEach(() => stop());
