@@ -104,14 +104,21 @@ export function keepFocus(root: HTMLElement): () => void {
     if (last?.isConnected) spot = null;
   };
 
-  const observer = new MutationObserver((records) => {
+  const heard = (records: MutationRecord[]) => {
     follow(records);
     if (!frame) frame = requestAnimationFrame(check);
-  });
+  };
+  const observer = new MutationObserver(heard);
   observer.observe(document.body, { childList: true, subtree: true });
   document.addEventListener("focusin", remember);
   document.addEventListener("pointerdown", pressed, true);
-  const stopReturn = setFocusReturn(target);
+  // Asked as focus falls from a control being removed, before the removal's record has come to
+  // the observer: the records still on their way are read first.
+  const stopReturn = setFocusReturn(() => {
+    const pending = observer.takeRecords();
+    if (pending.length > 0) heard(pending);
+    return target();
+  });
   return () => {
     observer.disconnect();
     document.removeEventListener("focusin", remember);

@@ -1,7 +1,7 @@
 // Where focus goes when the control holding it is disabled, hidden or removed: the control its
 // group names, the page's choice, the container around it, or, when an overlay went with it or focus
 // is elsewhere already, nowhere; after a click without moving anything, after a key brought into
-// view.
+// view; and before an overlay that takes focus back to itself can.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { guardFocus, setFocusReturn } from "../../src/design";
 
@@ -165,3 +165,33 @@ describe("focus goes on as the last press says", () => {
   });
 });
 
+describe("focus falling in an overlay that takes it back to itself", () => {
+  // As the widget library's dialogs and sheets do: focus that left a control inside for nowhere is
+  // taken to the overlay in the turn after, once the change is complete, and again at the next frame.
+  const takesFocusBack = (overlay: HTMLElement) =>
+    overlay.addEventListener("focusout", (event) => {
+      if (event.relatedTarget !== null) return;
+      queueMicrotask(() => {
+        if (document.activeElement !== document.body) return;
+        overlay.focus();
+        requestAnimationFrame(() => overlay.focus());
+      });
+    });
+  // As Chromium does it: focus leaves for nowhere as the control is removed.
+  const removeFocused = (id: string) => {
+    el(id).dispatchEvent(new FocusEvent("focusout", { bubbles: true, relatedTarget: null }));
+    el(id).remove();
+  };
+
+  it("goes on first, in that turn: the overlay finds it placed and leaves it there", async () => {
+    takesFocusBack(el("sheet"));
+    const prompt = el("prompt");
+    el("suggest").focus();
+    removeFocused("suggest");
+    await Promise.resolve();
+    expect(document.activeElement).toBe(prompt);
+    await frame();
+    await frame();
+    expect(document.activeElement).toBe(prompt);
+  });
+});
