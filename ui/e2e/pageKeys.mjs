@@ -130,6 +130,12 @@ const nameOf = (selector) => document.querySelector(selector)?.getAttribute("ari
 /** Gives focus to the control matching `selector` where it stands, as a Tab from elsewhere would arrive. */
 const focusStill = (selector) => document.querySelector(selector).focus({ preventScroll: true });
 
+/** Whether focus is on the control named `label`, below the window, with the page standing at `y`. */
+const focusedBelow = ([label, y]) => {
+  const el = document.activeElement;
+  return el?.getAttribute("aria-label") === label && el.getBoundingClientRect().top >= innerHeight && document.scrollingElement.scrollTop === y;
+};
+
 /** Opens the sheet of Today's row at `index`, by "keyboard" or "pointer". */
 async function openRow(u, index, by) {
   if (by === "keyboard") {
@@ -176,8 +182,11 @@ export const FOCUS_CASES = [
       return rows[2];
     },
   })),
-  {
-    name: "Start on the lowest row whole in the window (the task leaves the list for a card above it), then Escape: the row now in its place, scrolled into the window",
+  ...["keyboard", "pointer"].map((by) => ({
+    name:
+      by === "keyboard"
+        ? "Start on the lowest row whole in the window (the task leaves the list for a card above it), then Escape: the row now in its place, scrolled into the window"
+        : "Start on the lowest row whole in the window (the task leaves the list for a card above it), then Close clicked: the row now in its place, the page left where it stands",
     async run(u) {
       await u.goTo("Today");
       const rows = await u.labels(ROWS);
@@ -189,12 +198,19 @@ export const FOCUS_CASES = [
       // The card has pushed the rows below it down: the one now in the opened row's place is out
       // of the window.
       await u.until(`${next} pushed below the window`, belowWindow, [ROWS, next]);
-      await u.press("Escape");
-      await u.closed("sheet");
-      await u.until(`focus on ${next}, whole in the window`, focusInWindow, next);
+      if (by === "keyboard") {
+        await u.press("Escape");
+        await u.closed("sheet");
+        await u.until(`focus on ${next}, whole in the window`, focusInWindow, next);
+      } else {
+        const y = await u.inPage(() => document.scrollingElement.scrollTop);
+        await u.click(OVERLAYS.sheet, "Close");
+        await u.closed("sheet");
+        await u.until(`focus on ${next}, still below the window, the page still at ${y}`, focusedBelow, [next, y]);
+      }
       return next;
     },
-  },
+  })),
   ...["Escape", "Cancel"].map((close) => ({
     name: `the assistant opened and closed, then New routine closed by ${close}: New routine`,
     async run(u) {
