@@ -4,21 +4,14 @@
 // the next click lands where the user aims. After a key the user follows focus itself: it is
 // brought into view, as little as it takes.
 
-/** How the user last pressed: a pointer's button (mouse, pen, touch) or a key. */
-export type Press = "pointer" | "keyboard";
-
-// Before any press the page scrolls as it always did: focus shown.
-let last: Press = "keyboard";
+// How the user last pressed: a pointer's button (mouse, pen, touch) or a key. Before any press,
+// focus is shown.
+let last: "pointer" | "keyboard" = "keyboard";
 
 if (typeof window !== "undefined") {
   // Capture on the window: heard before any control's own handler, whatever stops the event later.
   window.addEventListener("pointerdown", () => (last = "pointer"), true);
   window.addEventListener("keydown", () => (last = "keyboard"), true);
-}
-
-/** How the user last pressed. */
-export function lastPress(): Press {
-  return last;
 }
 
 /** Brings `el` into view as little as it takes, after a key only. */
