@@ -627,7 +627,7 @@ export async function screenUntil(what, read, ok, timeoutMs = 10000) {
 }
 
 // Input from the X server, as from a user's mouse and keyboard: ["click", x, y] at a point of the
-// screen (the window stands at its top left), ["key", keysym, ...] such as "Escape", each key
+// screen (the window stands at its top left), ["move", x, y] the pointer there, ["key", keysym, ...] such as "Escape", each key
 // alone or a chord joined by "+" ("Shift_L+space"), or ["type", text] for printable ASCII text,
 // capitals and other shifted characters included. WebDriver's own keys go to the web view past any
 // popup the engine has opened; these reach the popup first.

@@ -12,6 +12,10 @@ process.env.TZ = "Europe/Berlin";
 // closing dialog, shown half a second after the close by the page's own timer, came after it.
 configure({ asyncUtilTimeout: 10_000 });
 
+// jsdom lays nothing out and has no scrolling into view, which the page asks for as focus moves
+// on after a key (the suites of plain logic run without a document).
+if (typeof Element !== "undefined") Element.prototype.scrollIntoView = () => {};
+
 afterEach(() => {
   cleanup();
   // The entry fields' drafts outlive their fields, and what a view showed last outlives the view:

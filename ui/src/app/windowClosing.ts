@@ -3,7 +3,7 @@
 // says what it is, with a way to close anyway, which drops it.
 import { useCallback, useRef, useState } from "react";
 import { closeWindow, errorToast, onCloseRequested, onSessionEnding, sendUnstoredAgain, writeInTurn, writesSettled } from "../commands";
-import { entriesOnTheirWay, flushEntries, flushValues, unsentEntries, useSubscription, type FlushRefusal, type ValueDrafts } from "../design";
+import { entriesOnTheirWay, flushEntries, flushValues, moveFocus, unsentEntries, useSubscription, type FlushRefusal, type ValueDrafts } from "../design";
 import { flushRoutineEdits, unsavedRoutines } from "../features/routines/routineEdits";
 import { aboutTask, stillWanted, taskName, unsavedFields, unstoredChanges, useApp, type TaskActions } from "../state";
 import type { Task } from "../types";
@@ -267,7 +267,7 @@ export function useWindowClosing(): { step: ClosingStep; userWasAt: Element | nu
       keptOpen: () => endInTurn.current?.(),
       stayed: () => {
         const at = userWasAt.current;
-        if (at instanceof HTMLElement && at.isConnected) at.focus();
+        if (at instanceof HTMLElement && at.isConnected) moveFocus(at);
       },
       onStep: setStep,
     }),
