@@ -4,12 +4,12 @@
 #include <optional>
 #include <stop_token>
 #include <string>
-#include <thread>
 
 #include "assistant/assistant_command.hpp"
 #include "assistant/endpoint.hpp"
 #include "assistant/relay_call.hpp"
 #include "fake_relay.hpp"
+#include "support/call_beside.hpp"
 #include "support/error_text.hpp"
 
 namespace quillmark::assistant {
@@ -44,6 +44,7 @@ class ScopedEnv {
     std::optional<std::string> old_;
 };
 
+using quillmark::testing::CallBeside;
 using quillmark::testing::error_of;
 
 class RelayTest : public ::testing::Test {
@@ -264,16 +265,14 @@ TEST_F(RelayTest, AStoppedCallEndsAtOnceAsOneNotAnswered) {
     silent.hang = true;
     FakeRelay relay(silent);
     std::stop_source stop;
-    std::string error;
-    std::thread call([&] {
-        error = error_of([&] {
-            request_ai_plan({relay.base_url(), std::nullopt}, kPlanRequest, 1h, stop.get_token());
-        });
+    CallBeside call([&] {
+        request_ai_plan({relay.base_url(), std::nullopt}, kPlanRequest, 1h, stop.get_token());
     });
-    while (relay.requests().empty()) std::this_thread::sleep_for(10ms);
+    if (!call.wait_until([&] { return !relay.requests().empty(); }))
+        FAIL() << "the call ended before the relay had its request: " << call.finish();
     const auto asked = std::chrono::steady_clock::now();
     stop.request_stop();
-    call.join();
+    const std::string error = call.finish();
     // The transfer looks at the stop by itself only once a second.
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 500ms);
     EXPECT_EQ(error, "Could not reach Quillmark AI: error sending request for url (" +

@@ -203,6 +203,16 @@ export function userOf(desktop) {
       return got.el;
     },
 
+    /**
+     * The pointer moved over the target, at its middle or `offset`, once it stands there; `real`:
+     * through the X server, as the mouse does.
+     */
+    async hover(target, { real = false, offset, what } = {}) {
+      const got = await ready(target, { point: true, offset, scroll: false }, what);
+      if (real) realInput(desktop, "move", ...(await onScreen(got)));
+      else await driver.actions().move(pointer(got)).perform();
+    },
+
     /** A turn of the wheel over the target, at its middle or `offset`. */
     async wheel(target, deltaX, deltaY, { offset } = {}) {
       const got = await ready(target, { point: true, offset, scroll: false });

@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import http from "node:http";
 import { after, before, test } from "node:test";
 import { By } from "selenium-webdriver";
-import { startDesktop, waitFor } from "./harness.mjs";
+import { listenOnLoopback, startDesktop, waitFor } from "./harness.mjs";
 
 let desktop;
 let relay;
@@ -35,7 +35,7 @@ before(async () => {
       res.end(JSON.stringify(answerFor(JSON.parse(body))));
     });
   });
-  await new Promise((resolve) => relay.listen(0, "127.0.0.1", resolve));
+  await listenOnLoopback(relay);
   desktop = await startDesktop({ env: { BRINVEL_API_BASE_URL: `http://127.0.0.1:${relay.address().port}` } });
   await desktop.pageReady();
 });

@@ -15,7 +15,7 @@ import http from "node:http";
 import path from "node:path";
 import { afterEach, test } from "node:test";
 import { By, Key } from "selenium-webdriver";
-import { isRunning, realInput, startDesktop, waitFor, windowColours } from "./harness.mjs";
+import { isRunning, listenOnLoopback, realInput, startDesktop, waitFor, windowColours } from "./harness.mjs";
 
 const PART = process.env.QUILLMARK_CLOSING_PART;
 
@@ -480,7 +480,7 @@ async function silentRelay() {
     req.on("data", (chunk) => (body += chunk));
     req.on("end", () => heard.push(JSON.parse(body).message));
   });
-  await new Promise((resolve) => relay.listen(0, "127.0.0.1", resolve));
+  await listenOnLoopback(relay);
   return { heard, env: { BRINVEL_API_BASE_URL: `http://127.0.0.1:${relay.address().port}` } };
 }
 
@@ -522,23 +522,47 @@ const listedItems = () =>
 const HELD_CASES = [
   {
     part: 6,
-    name: "three fields left one after another and an update, all waiting for the locked plan, and notes typed: named together after one wait; the plan let go and closed again, each is stored once",
+    name: "three fields whose saves failed on the locked plan, and the notes left for an update sent just before the close: named together after one wait; the update, still on its way, leaves the list once the plan is let go, and closed again, each is stored once",
     async run() {
       await openWindow(["Call the bank"]);
       const sheet = await openSheet("Call the bank");
       const lock = await desktop.holdWriteLock();
-      await typeInto(await sheet.findElement(By.css(".task-title-input input")), " at nine");
-      await typeInto(await sheet.findElement(By.css('input[placeholder="Client, area or project"]')), "Home");
+      const update = await sheet.findElement(By.css('input[aria-label="Add an update"]'));
+      // Each field left sends its save, which waits out the plan's 10 s for the lock and fails. Its
+      // mark then moves what stands below the field, where a click aimed before would land
+      // elsewhere: the case goes on below a field once it is marked, as a user clicks what they
+      // see. The update's text waits in its field, sent only by Enter.
+      const marked = (field, what) =>
+        waitFor(
+          `${what} marked`,
+          async () => (await field.findElement(By.xpath("ancestor::*[contains(@class,'qlm-field')]")).getText()).includes("Not saved."),
+          60000,
+        );
+      const title = await sheet.findElement(By.css(".task-title-input input"));
+      await typeInto(title, " at nine");
+      await typeInto(update, "Asked for the form");
+      await marked(title, "the title");
+      const project = await sheet.findElement(By.css('input[placeholder="Client, area or project"]'));
+      await typeInto(project, "Home");
       const due = await sheet.findElement(By.xpath(".//label[normalize-space()='Due']/following-sibling::input"));
       // Focus given to the field starts at its first part, the month.
       await desktop.driver.executeScript("arguments[0].focus()", due);
       await desktop.user.typeReal("12/24/2030", { to: due, what: "Due", real: true });
       await waitFor("the day in Due", () => desktop.driver.executeScript("return arguments[0].value === '2030-12-24'", due), 30000);
-      await typeInto(await sheet.findElement(By.css('input[aria-label="Add an update"]')), "Asked for the form", { enter: true });
+      await marked(project, "the project");
       await typeInto(await sheet.findElement(By.css("textarea")), "Ask for the deposit");
+      await marked(due, "Due");
+      // The case holds a save on its way as the close names what is not stored: the notes, left
+      // for the update, and the update sent by Enter go out back to back, just before the close.
+      // The plan takes its writes one at a time, so the update still waits behind the notes' save
+      // when that fails and the close names them.
       const timer = await closeTimer();
+      await desktop.user.click(update, { real: true });
+      await desktop.user.press("Return", { to: update, what: "the update", real: true });
       closeByWindowManager();
       const listed = await dialogTitled("Not everything is saved");
+      // Let go at once: the update's own wait for the lock began as the close named them.
+      await lock.rollback();
       const took = await timer();
       assert.ok(took < NAMED_WITHIN_MS, `named after ${took} ms`);
       for (const [where, text] of [
@@ -551,12 +575,13 @@ const HELD_CASES = [
         assert.ok(listed.includes(where) && listed.includes(`“${text}”`), `${where} “${text}” in ${listed}`);
       assert.equal(isRunning(desktop.pid), true);
 
-      // Let go, what was still on its way when they were named gets through and leaves the list
-      // (which of them were, the machine's pace decides: the first field's wait may have ended
-      // before the close, and the next one's begun); closed again, the rest is stored.
-      const named = (await listedItems()).length;
-      await lock.rollback();
-      await waitFor("what was on its way to leave the list", async () => (await listedItems()).length < named, 30000);
+      // The update gets through and leaves the list; what failed stays. Closed again, the rest is
+      // stored.
+      const left = await waitFor("the update to leave the list", async () => {
+        const items = await listedItems();
+        return !items.some((item) => item.includes("Asked for the form")) && items;
+      }, 30000);
+      assert.ok(left.some((item) => item.includes("Title · Call the bank")), left.join(" | "));
       closeByWindowManager();
       await endsWithZero();
       assert.equal(

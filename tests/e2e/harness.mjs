@@ -16,7 +16,13 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 export const BIN = process.env.QUILLMARK_BIN;
 const FAKE_BUS = process.env.QUILLMARK_FAKE_BUS;
 
-function firstLine(stream) {
+/**
+ * The first line `child` writes to `stream` (where it listens). A child that ends first, or cannot
+ * start, says so at once with what it wrote to its standard error.
+ */
+function firstLine(child, stream, what) {
+  let errors = "";
+  child.stderr?.on("data", (chunk) => (errors += chunk));
   return new Promise((resolve, reject) => {
     let text = "";
     stream.on("data", (chunk) => {
@@ -24,18 +30,35 @@ function firstLine(stream) {
       const nl = text.indexOf("\n");
       if (nl >= 0) resolve(text.slice(0, nl).trim());
     });
-    stream.on("end", () => reject(new Error("stream ended before a line")));
+    child.on("error", (error) => reject(new Error(`${what} did not start: ${error.message}`)));
+    stream.on("end", () =>
+      child.once("close", (code, signal) =>
+        reject(new Error(`${what} ended before it said where it listens (${signal ?? `status ${code}`}): ${errors.trim()}`)),
+      ),
+    );
   });
 }
 
-function freePort() {
-  return new Promise((resolve) => {
-    const server = net.createServer();
+/**
+ * `server` listening on a free port of loopback; resolves with the port. A server that cannot listen
+ * says so at once: the promise rejects with its error, where the case would otherwise wait for it
+ * until its time limit.
+ */
+export function listenOnLoopback(server) {
+  return new Promise((resolve, reject) => {
+    server.once("error", reject);
     server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
+      server.off("error", reject);
+      resolve(server.address().port);
     });
   });
+}
+
+async function freePort() {
+  const server = net.createServer();
+  const port = await listenOnLoopback(server);
+  await new Promise((resolve) => server.close(resolve));
+  return port;
 }
 
 /**
@@ -119,10 +142,10 @@ const SCREEN = { width: 1600, height: 1200 };
 export async function startDisplay(track) {
   const xvfb = track(
     spawn("Xvfb", ["-displayfd", "3", "-screen", "0", `${SCREEN.width}x${SCREEN.height}x24`, "-nolisten", "tcp", "-noreset"], {
-      stdio: ["ignore", "ignore", "ignore", "pipe"],
+      stdio: ["ignore", "ignore", "pipe", "pipe"],
     }),
   );
-  return ":" + (await firstLine(xvfb.stdio[3]));
+  return ":" + (await firstLine(xvfb, xvfb.stdio[3], "Xvfb"));
 }
 
 // The processes running `executable` whose HOME is `home`, with their arguments; a process that
@@ -198,6 +221,67 @@ export async function reporting(wait, report) {
   }
 }
 
+// How long another program waits for a lock on the plan, as a user's would: as long as the program
+// itself waits.
+const OTHER_PROGRAM_WAIT_MS = 10000;
+
+/**
+ * A sqlite3 shell on `database` kept open between steps, as another program holding a transaction:
+ * it waits for a lock as that program would, and stops at its first error (-bail). run(statements)
+ * resolves once they have run; end(last) runs the last statement and resolves once the shell has
+ * ended. A step that fails, or a shell that ends or cannot start meanwhile, rejects at once with
+ * `what` and the shell's own error text.
+ */
+function sqliteShell(track, database) {
+  const shell = track(
+    spawn("sqlite3", ["-bail", "-cmd", `.timeout ${OTHER_PROGRAM_WAIT_MS}`, database], { stdio: ["pipe", "pipe", "pipe"] }),
+  );
+  let out = "";
+  let errors = "";
+  let failure = null;
+  const heard = new Set();
+  const listeners = new Set();
+  const tell = () => listeners.forEach((listener) => listener());
+  shell.stdout.on("data", (chunk) => {
+    out += chunk;
+    for (const line of out.split("\n")) heard.add(line);
+    tell();
+  });
+  shell.stderr.on("data", (chunk) => (errors += chunk));
+  // Writing to a shell that has ended fails; its end is told below, with what it wrote.
+  shell.stdin.on("error", () => {});
+  shell.on("error", (error) => ((failure = error.message), tell()));
+  shell.on("close", (code, signal) => {
+    failure ??= errors.trim() || `sqlite3 ended (${signal ?? `status ${code}`})`;
+    tell();
+  });
+  // Settles once `done()` holds, or with the shell's words once it has failed or ended.
+  const until = (done, what) =>
+    new Promise((resolve, reject) => {
+      const check = () => {
+        if (done()) resolve();
+        else if (failure !== null) reject(new Error(`${what}: ${failure}`));
+        else return;
+        listeners.delete(check);
+      };
+      listeners.add(check);
+      check();
+    });
+  let step = 0;
+  return {
+    run(statements, what) {
+      // The mark printed once the statements have run: the shell prints nothing past a failed one.
+      const mark = `quillmark-e2e: step ${++step} done`;
+      shell.stdin.write(`${statements}\n.print ${mark}\n`);
+      return until(() => heard.has(mark), what);
+    },
+    end(last, what) {
+      if (shell.exitCode === null && shell.signalCode === null && !shell.stdin.writableEnded) shell.stdin.end(`${last};\n`);
+      return until(() => shell.exitCode === 0, what);
+    },
+  };
+}
+
 // A private desktop for one program: its own display, a session bus with the stand-in services,
 // and temporary HOME and XDG folders. stop() ends everything started in it, and whatever processes
 // of `binary` still run with that HOME.
@@ -231,10 +315,10 @@ async function startEnvironment(binary, extraEnv, { optimisingJit = false } = {}
 
     const dbus = track(
       spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], {
-        stdio: ["ignore", "pipe", "ignore"],
+        stdio: ["ignore", "pipe", "pipe"],
       }),
     );
-    const busAddress = await firstLine(dbus.stdout);
+    const busAddress = await firstLine(dbus, dbus.stdout, "the session bus");
 
     const env = {
       PATH: `${path.join(here, "bin")}:${process.env.PATH}`,
@@ -256,21 +340,18 @@ async function startEnvironment(binary, extraEnv, { optimisingJit = false } = {}
       ...extraEnv,
     };
 
-    track(spawn(FAKE_BUS, [busLog], { env, stdio: "ignore" }));
-    await waitFor("the stand-in desktop services", () =>
-      readJsonLines(busLog).some((l) => l.method === "ready"),
-    );
+    const bus = track(spawn(FAKE_BUS, [busLog], { env, stdio: ["ignore", "ignore", "pipe"] }));
+    let busErrors = "";
+    bus.stderr.on("data", (chunk) => (busErrors += chunk));
+    // Services that end before they are ready say so at once, with what they wrote.
+    await waitFor("the stand-in desktop services", () => {
+      if (readJsonLines(busLog).some((l) => l.method === "ready")) return true;
+      if (bus.exitCode !== null || bus.signalCode !== null)
+        throw new Error(`the stand-in desktop services ended before they were ready: ${busErrors.trim() || `status ${bus.exitCode ?? bus.signalCode}`}`);
+      return false;
+    });
     const dataDir = path.join(dirs.data, "com.brindlex.quillmark");
     const database = path.join(dataDir, "quillmark.sqlite");
-    // Whether another connection holds the write lock: taking it without waiting fails.
-    const writeLockHeld = () => {
-      try {
-        execFileSync("sqlite3", ["-cmd", ".timeout 0", database, "BEGIN IMMEDIATE; ROLLBACK;"], { stdio: "ignore" });
-        return false;
-      } catch {
-        return true;
-      }
-    };
     const output = [];
     return {
       dir,
@@ -282,20 +363,21 @@ async function startEnvironment(binary, extraEnv, { optimisingJit = false } = {}
       /**
        * Another process takes the plan's write lock and runs `statement` in its transaction; the
        * lock is the program's to wait for until release() commits it (or rollback() drops it).
+       * Resolves once the lock is held and the statement written; a step of the holder that fails
+       * (the lock not had within its wait, the statement refused, the shell not started) rejects
+       * at once with the shell's own words, and so do release() and rollback().
        */
       async holdWriteLock(statement = "") {
-        const holder = track(spawn("sqlite3", [database], { stdio: ["pipe", "ignore", "inherit"] }));
-        holder.stdin.write(`BEGIN IMMEDIATE;\n${statement}\n`);
-        await waitFor("another process to hold the write lock", writeLockHeld, 10000, 20);
-        const end = (how) => {
-          holder.stdin.end(`${how};\n`);
-          return new Promise((resolve) => (holder.exitCode !== null ? resolve() : holder.on("exit", resolve)));
+        const holder = sqliteShell(track, database);
+        await holder.run(`BEGIN IMMEDIATE;\n${statement}`, "another process could not hold the write lock");
+        return {
+          release: () => holder.end("COMMIT", "another process could not commit what it wrote under the lock"),
+          rollback: () => holder.end("ROLLBACK", "another process could not let go of the write lock"),
         };
-        return { release: () => end("COMMIT"), rollback: () => end("ROLLBACK") };
       },
       // One statement on the program's database file through the sqlite3 shell: another connection.
       sql: (statement) =>
-        execFileSync("sqlite3", ["-cmd", ".timeout 10000", database, statement], {
+        execFileSync("sqlite3", ["-cmd", `.timeout ${OTHER_PROGRAM_WAIT_MS}`, database, statement], {
           encoding: "utf8",
         }).trim(),
       env,
@@ -399,8 +481,21 @@ export async function startDesktop({
     });
     const driver = await WebDriver.createSession(new Executor(new HttpClient(url)), caps);
     let session = false;
-    driver.getSession().then(() => (session = true), () => {});
-    await waitFor("a WebDriver session on the window", () => session, sessionTimeoutMs);
+    // A driver that cannot start the session (the program ended, or could not start) says so at
+    // once, in its own words.
+    let refused = null;
+    driver.getSession().then(
+      () => (session = true),
+      (error) => (refused = error),
+    );
+    await waitFor(
+      "a WebDriver session on the window",
+      () => {
+        if (refused) throw new Error(`WebDriver could not start a session on the window: ${refused.message}`);
+        return session;
+      },
+      sessionTimeoutMs,
+    );
     desktop.track({ exitCode: null, kill: () => driver.quit().catch(() => {}) });
 
     Object.assign(desktop, {
@@ -477,6 +572,24 @@ export async function startProgram({ binary, env = {}, args = [] }) {
   return Object.assign(desktop, { program, stderr: () => stderr });
 }
 
+/**
+ * Runs `command` with `input` on its standard input to its end: its status, and what it wrote. A
+ * program that cannot start rejects at once with why.
+ */
+export function runToEnd(command, args, { env, input = "" } = {}) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(command, args, { env });
+    let stdout = "";
+    let stderr = "";
+    child.stdout.on("data", (chunk) => (stdout += chunk));
+    child.stderr.on("data", (chunk) => (stderr += chunk));
+    child.stdin.on("error", () => {}); // one that ended without reading says so by its status
+    child.on("error", reject);
+    child.on("close", (code, signal) => resolve({ code, signal, stdout, stderr }));
+    child.stdin.end(input);
+  });
+}
+
 // How many distinct colours the whole display shows: one while it is empty, many once a window
 // has painted a page.
 export function screenColours(desktop) {
@@ -514,7 +627,7 @@ export async function screenUntil(what, read, ok, timeoutMs = 10000) {
 }
 
 // Input from the X server, as from a user's mouse and keyboard: ["click", x, y] at a point of the
-// screen (the window stands at its top left), ["key", keysym, ...] such as "Escape", each key
+// screen (the window stands at its top left), ["move", x, y] the pointer there, ["key", keysym, ...] such as "Escape", each key
 // alone or a chord joined by "+" ("Shift_L+space"), or ["type", text] for printable ASCII text,
 // capitals and other shifted characters included. WebDriver's own keys go to the web view past any
 // popup the engine has opened; these reach the popup first.

@@ -5,13 +5,18 @@
 // disabled or removed while it held it, the keys through the X server. The assistant asks a relay
 // on loopback that answers when a case lets it.
 import assert from "node:assert/strict";
+import fs from "node:fs";
 import http from "node:http";
+import os from "node:os";
+import path from "node:path";
 import { after, afterEach, before, describe, test } from "node:test";
 import { By, Key } from "selenium-webdriver";
 import {
   DATE_FIELDS,
   ENTER_FIELDS,
   ESCAPE_CASES,
+  FILES_TASK,
+  FILES_TASK_UPDATES,
   FOCUS_CASES,
   HELD_ANSWER,
   LOST_FOCUS_CASES,
@@ -19,11 +24,12 @@ import {
   SPACE_MODIFIERS,
   TABS_AFTER_ENTER,
   VIEW_ROUND,
+  fileNames,
   findControl,
   focusedName,
   reachableOutside,
 } from "../../ui/e2e/pageKeys.mjs";
-import { startDesktop, waitFor } from "./harness.mjs";
+import { listenOnLoopback, startDesktop, waitFor } from "./harness.mjs";
 
 let desktop;
 let relay;
@@ -53,7 +59,7 @@ const REST = { skip: PART === "escape" };
 
 before(async () => {
   relay = http.createServer(answerQuestion);
-  await new Promise((resolve) => relay.listen(0, "127.0.0.1", resolve));
+  await listenOnLoopback(relay);
   desktop = await startDesktop({ env: { BRINVEL_API_BASE_URL: `http://127.0.0.1:${relay.address().port}` } });
   await desktop.pageReady();
   // Enough of everything that each view scrolls: tasks for Today and the Board, routines, notes.
@@ -190,6 +196,8 @@ describe("the Due field's calendar", REST, () => {
     assert.equal(await present("sheet"), true, "the first Escape closed the sheet");
     await user.press("Escape", inDue);
     await closed("sheet", "the second Escape");
+    // The press closed the sheet; the release reaches the page after it, later on a busy machine.
+    await waitFor("the release of the second Escape", () => driver.executeScript("return window.__keys.includes('keyup Escape')"));
     assert.deepEqual(await keys(), ["keydown Escape", "keyup Escape"]);
   });
 });
@@ -264,11 +272,54 @@ describe("focus after an overlay closes", REST, () => {
 });
 
 // The keys the lost-focus table names, as the X server's keysyms.
-const REAL_KEYS = { Space: "space", Enter: "Return", Tab: "Tab", Escape: "Escape" };
+const REAL_KEYS = { Space: "space", Enter: "Return", Tab: "Tab", Escape: "Escape", Backspace: "BackSpace" };
+
+/**
+ * FILES_TASK on Today with its updates, made once, and the files of each case: those of the case
+ * before are taken off it, and `count` new ones put on it, files that exist in a folder of their own.
+ */
+const filesTask = {
+  id: null,
+  folder: null,
+  carry(count) {
+    if (this.id === null) {
+      this.folder = fs.mkdtempSync(path.join(os.tmpdir(), "quillmark-files-"));
+      this.id = sql(`INSERT INTO tasks (title, bucket, created_at, updated_at) VALUES ('${FILES_TASK}', 'today', strftime('%s','now'), strftime('%s','now')) RETURNING id`);
+      const updates = Array.from({ length: FILES_TASK_UPDATES }, (_, i) => `(${this.id}, 'Update ${i + 1}', strftime('%s','now') - 86400 + ${i})`);
+      sql(`INSERT INTO task_comments (task_id, body, created_at) VALUES ${updates.join(", ")}`);
+    }
+    const files = fileNames(count).map((name, i) => {
+      fs.writeFileSync(path.join(this.folder, name), "%PDF-1.4\n");
+      return `(${this.id}, '${path.join(this.folder, name)}', '${name}', strftime('%s','now') - 3600 + ${i})`;
+    });
+    sql(`DELETE FROM task_files WHERE task_id = ${this.id}; INSERT INTO task_files (task_id, path, name, added_at) VALUES ${files.join(", ")}`);
+  },
+  // The cases after these find Today as it was once the page has heard.
+  async takeAway() {
+    if (this.id === null) return;
+    sql(`DELETE FROM tasks WHERE id = ${this.id}`);
+    fs.rmSync(this.folder, { recursive: true, force: true });
+    this.id = null;
+    this.folder = null;
+    await goTo("Today");
+    await waitFor(`${FILES_TASK} gone from Today`, () => inPage((title) => document.querySelector(`.today-list .task-row[aria-label="${title}"]`) === null, FILES_TASK));
+  },
+};
 
 describe("focus lost from a control disabled or removed while it held it", REST, () => {
+  // The mouse and the keyboard through the X server, as a user's: a clicked button takes focus.
   const realUser = {
     ...windowUser,
+    async click(scope, name) {
+      const el = await inPage(findControl, [scope, name]);
+      assert.ok(el, `no control ${name} in ${scope}`);
+      await desktop.user.click(el, { real: true });
+    },
+    async clickNth(selector, i) {
+      await find(selector, By.css(selector));
+      await desktop.user.click((await desktop.driver.findElements(By.css(selector)))[i], { real: true });
+    },
+    hover: (selector) => desktop.user.hover(selector, { real: true }),
     press: async (...keys) => {
       for (const key of keys) await desktop.user.press(REAL_KEYS[key] ?? key, { real: true });
     },
@@ -285,7 +336,16 @@ describe("focus lost from a control disabled or removed while it held it", REST,
     holding = false;
     for (const give of waiting.splice(0)) give();
   });
-  for (const c of LOST_FOCUS_CASES) test(c.name, () => c.run(realUser));
+  after(() => filesTask.takeAway());
+  for (const c of LOST_FOCUS_CASES) {
+    test(c.name, async () => {
+      // The rows put on Today before the suite's cases began, less those that left.
+      if (c.today) assert.ok(Number(sql("SELECT count(*) FROM tasks WHERE bucket = 'today' AND status != 'done'")) >= c.today, `fewer than ${c.today} open tasks on Today`);
+      // The page shows the files once it hears of the change: the case waits for them.
+      if (c.files) filesTask.carry(c.files);
+      await c.run(realUser);
+    });
+  }
 });
 
 describe("focus in and around the overlays", REST, () => {

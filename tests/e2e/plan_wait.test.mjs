@@ -149,7 +149,7 @@ test("notes whose save fails past the window's wait are there, marked, on reopen
   const notes = await openSheet();
   await user.click(notes, { real: true });
   const typing = { to: notes, what: "the notes", real: true };
-  const lock = await holdWriteLock("Written while the notes wait");
+  const lock = await holdWriteLock(insertTask("Written while the notes wait"));
   try {
     await user.typeReal("Ask the agent about the deposit", typing);
     // Escape in the notes saves them and closes the sheet; the save waits out the window's 10 s.

@@ -6,7 +6,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { after, afterEach, before, describe, test } from "node:test";
-import { BIN, startDesktop, startDisplay, waitFor } from "./harness.mjs";
+import { BIN, runToEnd, startDesktop, startDisplay, waitFor } from "./harness.mjs";
 
 let desktop;
 const sql = (statement) => desktop.sql(statement);
@@ -159,21 +159,18 @@ describe("protocol-server mode", () => {
   test("--mcp answers on standard input and output without a display", async () => {
     const home = fs.mkdtempSync(path.join(os.tmpdir(), "quillmark-mcp-"));
     try {
-      const child = spawn(BIN, ["--mcp"], { env: { PATH: process.env.PATH, HOME: home } });
-      let out = "";
-      child.stdout.on("data", (d) => (out += d));
-      child.stdin.write(
-        JSON.stringify({
-          jsonrpc: "2.0",
-          id: 1,
-          method: "initialize",
-          params: { protocolVersion: "2025-06-18", capabilities: {}, clientInfo: { name: "e2e", version: "1" } },
-        }) + "\n",
-      );
-      child.stdin.end();
-      const code = await new Promise((resolve) => child.on("exit", resolve));
-      assert.equal(code, 0);
-      const answer = JSON.parse(out.split("\n")[0]);
+      const initialize = {
+        jsonrpc: "2.0",
+        id: 1,
+        method: "initialize",
+        params: { protocolVersion: "2025-06-18", capabilities: {}, clientInfo: { name: "e2e", version: "1" } },
+      };
+      const { code, signal, stdout, stderr } = await runToEnd(BIN, ["--mcp"], {
+        env: { PATH: process.env.PATH, HOME: home },
+        input: `${JSON.stringify(initialize)}\n`,
+      });
+      assert.deepEqual([code, signal], [0, null], stderr);
+      const answer = JSON.parse(stdout.split("\n")[0]);
       assert.equal(answer.id, 1);
       assert.equal(answer.result.serverInfo.version, "0.2.0");
       assert.ok(fs.existsSync(path.join(home, ".local/share/com.brindlex.quillmark/quillmark.sqlite")));

@@ -5,7 +5,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import https from "node:https";
 import path from "node:path";
-import { BIN, makeTestAuthority, startDesktop } from "./harness.mjs";
+import { BIN, listenOnLoopback, makeTestAuthority, startDesktop } from "./harness.mjs";
 
 /**
  * Signs each of `releases` (name: contents) for 0.3.0 with a release key made in `work` and serves
@@ -31,8 +31,7 @@ export async function serveReleases(work, releases) {
     res.statusCode = 404;
     res.end();
   });
-  await new Promise((r) => server.listen(0, "127.0.0.1", r));
-  const base = `https://127.0.0.1:${server.address().port}`;
+  const base = `https://127.0.0.1:${await listenOnLoopback(server)}`;
 
   return {
     publish(version, name) {

@@ -3,13 +3,13 @@
 // plan's panel brings in what a small legacy workspace gained since the first-start import. The
 // snippets are drawn without the mono font's ligatures.
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { after, afterEach, before, test } from "node:test";
 import { By, until } from "selenium-webdriver";
-import { BIN, screenUntil, toastDescription, startDesktop, waitFor } from "./harness.mjs";
+import { BIN, runToEnd, screenUntil, toastDescription, startDesktop, waitFor } from "./harness.mjs";
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "quillmark-settings-"));
 const executable = path.join(work, "Quillmark Apps", "quillmark");
@@ -89,11 +89,9 @@ test("the snippets carry the running executable's path and start its protocol se
 
   // Each command line, run by a shell, and the JSON's command with its arguments, answer the protocol.
   const answers = [snippets[0][1], snippets[1][1]].map((line) => runLine(line, INITIALIZE));
-  const direct = spawn(server.command, server.args, { env: desktop.env });
-  direct.stdin.end(INITIALIZE);
-  let out = "";
-  for await (const chunk of direct.stdout) out += chunk;
-  for (const answer of [...answers, out]) {
+  const direct = await runToEnd(server.command, server.args, { env: desktop.env, input: INITIALIZE });
+  assert.deepEqual([direct.code, direct.signal], [0, null], direct.stderr);
+  for (const answer of [...answers, direct.stdout]) {
     const reply = JSON.parse(answer.split("\n")[0]);
     assert.equal(reply.id, 1);
     assert.equal(reply.result.serverInfo.version, "0.2.0");

@@ -1,8 +1,8 @@
 /* Sends input through the X server as a user's mouse and keyboard do. WebDriver hands its keys to
  * the web view itself, past any popup the engine has opened over the page (the date field's
  * calendar), which a key from the keyboard reaches first.
- * Usage: x_input click <x> <y> | x_input key <keysym> [<keysym> ...] | x_input type <text>
- *        | x_input close <window name> [<pid>]
+ * Usage: x_input click <x> <y> | x_input move <x> <y> | x_input key <keysym> [<keysym> ...]
+ *        | x_input type <text> | x_input close <window name> [<pid>]
  * A key given as keysyms joined by "+" (Alt_L+Down) is a chord: pressed in order, released in
  * reverse. `type` takes printable ASCII and holds Shift for the characters that need it. `close`
  * asks the shown top-level window of that name to close, as a window manager's close button does
@@ -130,13 +130,14 @@ static int close_window(Display* display, const char* name, long pid) {
 }
 
 int main(int argc, char** argv) {
-    if (argc < 3 || (strcmp(argv[1], "click") == 0 && argc != 4) ||
-        (strcmp(argv[1], "type") == 0 && argc != 3) ||
+    const int at_point =
+        argc > 1 && (strcmp(argv[1], "click") == 0 || strcmp(argv[1], "move") == 0);
+    if (argc < 3 || (at_point && argc != 4) || (strcmp(argv[1], "type") == 0 && argc != 3) ||
         (strcmp(argv[1], "close") == 0 && argc != 3 && argc != 4)) {
         fprintf(stderr,
-                "usage: %s click <x> <y> | %s key <keysym> [<keysym> ...] | %s type <text> | %s "
-                "close <window name> [<pid>]\n",
-                argv[0], argv[0], argv[0], argv[0]);
+                "usage: %s click <x> <y> | %s move <x> <y> | %s key <keysym> [<keysym> ...] | %s "
+                "type <text> | %s close <window name> [<pid>]\n",
+                argv[0], argv[0], argv[0], argv[0], argv[0]);
         return 2;
     }
     Display* display = XOpenDisplay(NULL);
@@ -145,13 +146,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     int status = 0;
-    if (strcmp(argv[1], "click") == 0) {
+    if (at_point) {
         XTestFakeMotionEvent(display, -1, atoi(argv[2]), atoi(argv[3]), CurrentTime);
         settle(display);
-        XTestFakeButtonEvent(display, 1, True, CurrentTime);
-        settle(display);
-        XTestFakeButtonEvent(display, 1, False, CurrentTime);
-        settle(display);
+        if (strcmp(argv[1], "click") == 0) {
+            XTestFakeButtonEvent(display, 1, True, CurrentTime);
+            settle(display);
+            XTestFakeButtonEvent(display, 1, False, CurrentTime);
+            settle(display);
+        }
     } else if (strcmp(argv[1], "type") == 0) {
         status = type(display, argv[2]);
     } else if (strcmp(argv[1], "close") == 0) {

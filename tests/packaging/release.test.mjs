@@ -9,7 +9,7 @@ import os from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
-import { makeTestAuthority, screenColours, START_MS, startDesktop, startProgram, waitFor } from "../e2e/harness.mjs";
+import { listenOnLoopback, makeTestAuthority, screenColours, START_MS, startDesktop, startProgram, waitFor } from "../e2e/harness.mjs";
 
 const builds = [
   { name: "test build", binary: process.env.QUILLMARK_BIN, hooks: true },
@@ -28,7 +28,7 @@ before(async () => {
     requests.push(req.url);
     res.end(JSON.stringify({ version: "0.2.1", downloads: {} }));
   });
-  await new Promise((r) => server.listen(0, "127.0.0.1", r));
+  await listenOnLoopback(server);
   fs.writeFileSync(path.join(work, "installed"), "the installed executable\n");
   // Every variable the test build reads: an updater section with its own endpoint and key, the
   // authority it trusts, the file it installs over, canned dialog answers and the start-up marks

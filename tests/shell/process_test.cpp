@@ -25,8 +25,13 @@ TEST(ExecutablePath, IsThePathEvenAfterTheFileWasReplaced) {
         _exit(127);
     }
     const std::string link = "/proc/" + std::to_string(child) + "/exe";
-    // Wait until the child runs the copy rather than this test binary.
-    for (int i = 0; i < 200 && fs::read_symlink(link) != program; ++i) usleep(10000);
+    // Wait until the child runs the copy rather than this test binary, however long a busy machine
+    // takes; a child whose exec failed has ended, and says so at once.
+    while (fs::read_symlink(link) != program) {
+        if (waitpid(child, nullptr, WNOHANG) == child)
+            FAIL() << "the child ended before it ran " << program;
+        usleep(10000);
+    }
     EXPECT_EQ(quillmark::shell::executable_path_of(link), program.string());
 
     // An update writes a new file and renames it over the old one.

@@ -131,12 +131,17 @@ HttpsServer::HttpsServer(const std::filesystem::path& folder) {
               cert.c_str(), "-key", key.c_str(), "-WWW", static_cast<char*>(nullptr));
         _exit(127);
     }
-    for (int attempt = 0; attempt < 500; ++attempt) {
-        if (accepts(port_)) return;
+    // Until it listens, however long a busy machine takes; a server that ends first says so at
+    // once, with what it wrote.
+    while (!accepts(port_)) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            throw std::runtime_error("openssl s_server ended before it listened: " +
+                                     read_file(log));
+        }
         usleep(10000);
     }
-    stop();
-    throw std::runtime_error("openssl s_server did not start: " + read_file(log));
 }
 
 void HttpsServer::stop() {

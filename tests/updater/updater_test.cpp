@@ -10,10 +10,10 @@
 #include <optional>
 #include <stop_token>
 #include <string>
-#include <thread>
 
 #include "shell/updater/updater.hpp"
 #include "shell/updater/version.hpp"
+#include "support/call_beside.hpp"
 #include "support/error_text.hpp"
 #include "test_tools.hpp"
 
@@ -28,6 +28,7 @@ using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
 
+using quillmark::testing::CallBeside;
 using quillmark::testing::error_of;
 
 const std::string kOldBuild = "#!/bin/sh\necho 0.2.1\n";
@@ -136,10 +137,10 @@ class SilentServer {
     std::string url(const std::string& path) const {
         return "https://127.0.0.1:" + std::to_string(port_) + "/" + path;
     }
-    // Waits until a client has connected (the connection waits in the backlog, never accepted).
-    bool wait_for_client() const {
+    // Whether a client has connected (the connection waits in the backlog, never accepted).
+    bool has_client() const {
         pollfd pending{fd_, POLLIN, 0};
-        return poll(&pending, 1, -1) == 1;
+        return poll(&pending, 1, 0) == 1;
     }
 
   private:
@@ -156,12 +157,11 @@ TEST(UpdaterStop, AStoppedTransferEndsWithItsOwnError) {
     context.current_version = "0.2.1";
     context.settings.endpoints = {server.url("latest.json")};
     context.stop = stop.get_token();
-    std::string error;
-    std::thread check([&] { error = error_of([&] { check_for_update(context); }); });
-    ASSERT_TRUE(server.wait_for_client());
+    CallBeside check([&] { check_for_update(context); });
+    if (!check.wait_until([&] { return server.has_client(); }))
+        FAIL() << "the check ended before it reached the server: " << check.finish();
     stop.request_stop();
-    check.join();
-    EXPECT_EQ(error, "Could not fetch the update manifest: the transfer was stopped.");
+    EXPECT_EQ(check.finish(), "Could not fetch the update manifest: the transfer was stopped.");
 
     // Already stopped: nothing is fetched.
     Update update;

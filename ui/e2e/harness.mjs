@@ -176,6 +176,18 @@ export function settled(page) {
   );
 }
 
+/**
+ * Clicks the option named `name` of the list a select has open, once the list is open and stands
+ * still: it opens in the frame after the press on its trigger and grows into place, and a click
+ * aimed at an option meanwhile lands where the option is not yet and chooses nothing.
+ */
+export async function chooseOption(page, name) {
+  const list = page.locator(".qlm-select-popup[data-open]");
+  await list.waitFor();
+  await settled(page);
+  await list.getByRole("option", { name, exact: true }).click();
+}
+
 /** Saves a screenshot of the page as test-results/{name}.png. */
 export function shot(page, name, options = {}) {
   return page.screenshot({ path: `${shots}${name}.png`, ...options });

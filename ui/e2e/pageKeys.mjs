@@ -130,6 +130,12 @@ const nameOf = (selector) => document.querySelector(selector)?.getAttribute("ari
 /** Gives focus to the control matching `selector` where it stands, as a Tab from elsewhere would arrive. */
 const focusStill = (selector) => document.querySelector(selector).focus({ preventScroll: true });
 
+/** Whether focus is on the control named `label`, below the window, with the page standing at `y`. */
+const focusedBelow = ([label, y]) => {
+  const el = document.activeElement;
+  return el?.getAttribute("aria-label") === label && el.getBoundingClientRect().top >= innerHeight && document.scrollingElement.scrollTop === y;
+};
+
 /** Opens the sheet of Today's row at `index`, by "keyboard" or "pointer". */
 async function openRow(u, index, by) {
   if (by === "keyboard") {
@@ -176,8 +182,11 @@ export const FOCUS_CASES = [
       return rows[2];
     },
   })),
-  {
-    name: "Start on the lowest row whole in the window (the task leaves the list for a card above it), then Escape: the row now in its place, scrolled into the window",
+  ...["keyboard", "pointer"].map((by) => ({
+    name:
+      by === "keyboard"
+        ? "Start on the lowest row whole in the window (the task leaves the list for a card above it), then Escape: the row now in its place, scrolled into the window"
+        : "Start on the lowest row whole in the window (the task leaves the list for a card above it), then Close clicked: the row now in its place, the page left where it stands",
     async run(u) {
       await u.goTo("Today");
       const rows = await u.labels(ROWS);
@@ -189,12 +198,19 @@ export const FOCUS_CASES = [
       // The card has pushed the rows below it down: the one now in the opened row's place is out
       // of the window.
       await u.until(`${next} pushed below the window`, belowWindow, [ROWS, next]);
-      await u.press("Escape");
-      await u.closed("sheet");
-      await u.until(`focus on ${next}, whole in the window`, focusInWindow, next);
+      if (by === "keyboard") {
+        await u.press("Escape");
+        await u.closed("sheet");
+        await u.until(`focus on ${next}, whole in the window`, focusInWindow, next);
+      } else {
+        const y = await u.inPage(() => document.scrollingElement.scrollTop);
+        await u.click(OVERLAYS.sheet, "Close");
+        await u.closed("sheet");
+        await u.until(`focus on ${next}, still below the window, the page still at ${y}`, focusedBelow, [next, y]);
+      }
       return next;
     },
-  },
+  })),
   ...["Escape", "Cancel"].map((close) => ({
     name: `the assistant opened and closed, then New routine closed by ${close}: New routine`,
     async run(u) {
@@ -323,6 +339,7 @@ export const FOCUS_CASES = [
 export const HELD_ANSWER = { reply: "One change for today.", actions: [{ type: "add_note", notes: "Call the bank" }] };
 
 const PROMPT = "Tell Quillmark AI what to plan";
+const ANSWER = "Quillmark AI's answer";
 /** In the page: whether focus is on the control named `label` (aria-label, label, or text). */
 const focusOn = (label) => {
   const el = document.activeElement;
@@ -336,14 +353,74 @@ const focusOnWhileDisabled = ([label, chip]) => {
   return suggestion?.disabled === true && el?.getAttribute("aria-label") === label;
 };
 
+/** The task the file cases open from Today: FILES_TASK_UPDATES updates below its files, so its sheet scrolls past them. */
+export const FILES_TASK = "Sort the site photos";
+export const FILES_TASK_UPDATES = 12;
+/** The names of the files the task carries when a case asks for `count` of them, oldest first. */
+export const fileNames = (count) => Array.from({ length: count }, (_, i) => `photo-${String(i + 1).padStart(2, "0")}.pdf`);
+
+const CHECKS = ".today-list .task-check";
+const DISMISS = ".qlm-toast button[aria-label=Dismiss]";
+const FILE_REMOVES = `${OVERLAYS.sheet} .task-file button[aria-label="Remove from task"]`;
+
+/** In the page: whether a toast titled `title` stands. */
+const toastShown = (title) => [...document.querySelectorAll(".qlm-toast-title")].some((el) => el.textContent === title);
+/** In the page: the point in the middle of the element matching `selector` at `index`, where a click presses it. */
+const middleOf = ([selector, index]) => {
+  const box = document.querySelectorAll(selector)[index].getBoundingClientRect();
+  return [Math.floor(box.left + box.width / 2), Math.floor(box.top + box.height / 2)];
+};
 /**
- * A control disabled or removed while it holds focus, pressed by keyboard: focus goes on where the
- * user can go on, never to the page's body, and the next Tab goes on from there. Each case drives
- * the page through `u` as the focus table above does, and waits through u.until for each place
- * focus must reach (a case fails naming the first it did not). Besides the table's driver:
+ * In the page: what a pointer resting at the point [x, y] is over, below the toasts (the button
+ * there, the file's line, where the element there stands), and how far the page and the element
+ * matching `scroller` are scrolled.
+ */
+const underPoint = ([[x, y], scroller]) => {
+  const hit = document.elementsFromPoint(x, y).find((el) => !el.closest(".qlm-toast-viewport"));
+  const button = hit?.closest("button");
+  return {
+    button: button ? button.getAttribute("aria-label") || button.textContent.trim() : null,
+    line: hit?.closest(".task-file")?.querySelector(".ellipsis")?.textContent ?? null,
+    at: hit ? `${hit.tagName.toLowerCase()}.${hit.className} at ${Math.round(hit.getBoundingClientRect().top)}` : null,
+    page: document.scrollingElement.scrollTop,
+    scroller: scroller ? document.querySelector(scroller).scrollTop : null,
+  };
+};
+/** In the page: scrolls the element matching `scroller`, as the wheel does, until the element matching `selector` at `index` stands at its top. */
+const toTopOf = ([scroller, selector, index]) => {
+  const box = document.querySelector(scroller);
+  box.scrollTop += document.querySelectorAll(selector)[index].getBoundingClientRect().top - box.getBoundingClientRect().top;
+};
+/** In the page: whether the button named `label` stands whole inside the element matching `scroller`, and in the window. */
+const wholeIn = ([scroller, label]) => {
+  const outer = document.querySelector(scroller);
+  const box = [...outer.querySelectorAll("button")].find((el) => el.textContent.trim() === label).getBoundingClientRect();
+  const frame = outer.getBoundingClientRect();
+  return box.top >= Math.max(frame.top, 0) - 1 && box.bottom <= Math.min(frame.bottom, innerHeight) + 1;
+};
+/** In the page: whether focus is on the Open button of the file named `name`. */
+const onOpenOf = (name) =>
+  document.activeElement?.getAttribute("aria-label") === "Open" && document.activeElement.closest(".task-file")?.querySelector(".ellipsis")?.textContent === name;
+/** Fails unless what the pointer is over (see underPoint) is the same after as before. */
+function stays(what, before, after) {
+  if (JSON.stringify(after) !== JSON.stringify(before)) throw new Error(`${what} moved: ${JSON.stringify(before)} before, ${JSON.stringify(after)} after`);
+}
+/** Makes the answer's changes by a click that leaves focus where it is, as assistive technology's click does. */
+const makeChangesInPlace = () => document.querySelector(".ask-sheet .assistant-answer .row .qlm-button").click();
+
+/**
+ * A control disabled or removed while it holds focus: focus goes on where the user can go on,
+ * never to the page's body. Pressed by keyboard, the next Tab goes on from there; pressed by the
+ * pointer, focus moves and nothing else: the page and the sheet stay where they were, and the
+ * pointer over what it was over. Each case drives the page through `u` as the focus table above
+ * does, and waits through u.until for each place focus must reach (a case fails naming the first
+ * it did not). Besides the table's driver:
+ *   u.hover(selector)  the pointer moved over the first element matching `selector`
  *   u.holdAnswers()    the assistant's answers wait until u.answer()
  *   u.answer()         the waiting answer comes: HELD_ANSWER
  * `asks`: the case asks the assistant (the browser suite then answers as the desktop window does).
+ * `files`: FILES_TASK stands on Today with that many files (fileNames) while the case runs.
+ * `today`: Today lists at least that many open tasks, so that it scrolls.
  */
 export const LOST_FOCUS_CASES = [
   ...["Space", "Enter"].map((key) => ({
@@ -362,7 +439,7 @@ export const LOST_FOCUS_CASES = [
       // The suggestions are disabled: the next control is Ask, busy.
       await u.until("Tab from the prompt on to Ask", () => document.activeElement?.matches(".ask-sheet button[type=submit][aria-busy=true]"));
       await u.answer();
-      await u.until("focus on the answer once it is shown", () => document.activeElement?.matches(".ask-sheet .assistant-answer"));
+      await u.until("focus on the answer, named, once it is shown", (name) => document.activeElement?.matches(`.ask-sheet .assistant-answer[aria-label="${name}"]`), ANSWER);
       await u.press("Tab");
       await u.until("Tab from the answer on to its change", () => document.activeElement?.closest(".ask-sheet .assistant-actions li") !== null);
       await u.press("Escape");
@@ -401,6 +478,126 @@ export const LOST_FOCUS_CASES = [
       await u.until("focus on Previous week, back at the current week", () =>
         document.querySelector(".report-bar .link-button") === null && document.activeElement?.getAttribute("aria-label") === "Previous week",
       );
+    },
+  })),
+  ...[
+    {
+      how: "Make these changes pressed by Enter",
+      async make(u) {
+        await u.focus(OVERLAYS.assistant, "Make these changes");
+        await u.press("Enter");
+      },
+    },
+    { how: "Make these changes clicked", pointer: true, make: (u) => u.click(OVERLAYS.assistant, "Make these changes") },
+    {
+      how: "the changes made with focus left on an Include this change box (disabled, then gone with the answer)",
+      async make(u) {
+        await u.focus(OVERLAYS.assistant, "Include this change");
+        await u.inPage(makeChangesInPlace);
+      },
+    },
+  ].map(({ how, pointer, make }) => ({
+    name: `${how}: the prompt once the answer has gone, ${pointer ? "where a key typed next lands" : "Tab on to Plan my day"}`,
+    asks: true,
+    async run(u) {
+      await u.click(PAGE, "Ask AI");
+      await u.opened("assistant");
+      await u.click(OVERLAYS.assistant, "Plan my day");
+      await u.until("the answer", () => document.querySelector(".ask-sheet .assistant-answer") !== null);
+      await make(u);
+      await u.until("the changes made, focus on the prompt", (label) => document.querySelector(".ask-sheet .assistant-answer") === null && document.activeElement?.getAttribute("aria-label") === label, PROMPT);
+      if (pointer) {
+        await u.press("x");
+        await u.until("x typed into the prompt", (label) => document.querySelector(`.ask-sheet textarea[aria-label="${label}"]`).value === "x", PROMPT);
+        await u.press("Backspace");
+        await u.until("the prompt empty again", (label) => document.querySelector(`.ask-sheet textarea[aria-label="${label}"]`).value === "", PROMPT);
+      } else {
+        await u.press("Tab");
+        await u.until("Tab from the prompt on to Plan my day", focusOn, "Plan my day");
+      }
+      await u.press("Escape");
+      await u.closed("assistant");
+    },
+  })),
+  ...[
+    { count: 16, nth: 12 },
+    { count: 1, nth: 1 },
+  ].flatMap(({ count, nth }) =>
+    ["keyboard", "pointer"].map((by) => {
+      const names = fileNames(count);
+      const removed = names[nth - 1];
+      const last = count === 1;
+      return {
+        name:
+          by === "keyboard"
+            ? `Remove from task on ${last ? "the last file" : `file ${nth} of ${count}`} pressed by Enter, the sheet scrolled to it: Attach files, brought into view, Tab on to ${last ? "Add an update" : "the first file's Open"}`
+            : `Remove from task on ${last ? "the last file" : `file ${nth} of ${count}`} clicked, the sheet scrolled to it: Attach files; the sheet stays${last ? "" : ", the pointer on the next file's Remove from task"}`,
+        files: count,
+        async run(u) {
+          await u.goTo("Today");
+          await u.clickNth(`${ROWS}[aria-label="${FILES_TASK}"]`, 0);
+          await u.opened("sheet");
+          await u.until(`the sheet listing its ${count} files`, (n) => document.querySelectorAll(".task-sheet .task-file").length === n, count);
+          // Scrolled as the wheel does, to the file's line: Attach files is out of sight above it.
+          await u.inPage(toTopOf, [OVERLAYS.sheet, ".task-file", nth - 1]);
+          if (await u.inPage(wholeIn, [OVERLAYS.sheet, "Attach files"])) throw new Error(`Attach files still in sight with ${removed} at the sheet's top`);
+          const gone = (name) => ![...document.querySelectorAll(".task-sheet .task-file .ellipsis")].some((el) => el.textContent === name);
+          if (by === "keyboard") {
+            await u.focusNth(FILE_REMOVES, nth - 1);
+            await u.press("Enter");
+            await u.until(`${removed} removed`, gone, removed);
+            await u.until("focus on Attach files", focusOn, "Attach files");
+            await u.until("Attach files brought into view", wholeIn, [OVERLAYS.sheet, "Attach files"]);
+            await u.press("Tab");
+            if (last) await u.until("Tab from Attach files on to Add an update", focusOn, "Add an update");
+            else await u.until(`Tab from Attach files on to ${names[0]}'s Open`, onOpenOf, names[0]);
+          } else {
+            const at = await u.inPage(middleOf, [FILE_REMOVES, nth - 1]);
+            const before = await u.inPage(underPoint, [at, OVERLAYS.sheet]);
+            if (before.line !== removed || before.button !== "Remove from task") throw new Error(`the pointer is not on ${removed}'s Remove from task: ${JSON.stringify(before)}`);
+            await u.clickNth(FILE_REMOVES, nth - 1);
+            await u.until(`${removed} removed`, gone, removed);
+            await u.until("focus on Attach files", focusOn, "Attach files");
+            const after = await u.inPage(underPoint, [at, OVERLAYS.sheet]);
+            stays("the page and the sheet", [before.page, before.scroller], [after.page, after.scroller]);
+            if (!last) stays("what the pointer is over", { button: "Remove from task", line: names[nth] }, { button: after.button, line: after.line });
+          }
+          await u.press("Escape");
+          await u.closed("sheet");
+        },
+      };
+    }),
+  ),
+  ...["keyboard", "pointer"].map((by) => ({
+    name:
+      by === "keyboard"
+        ? "Today's second row marked done by Space, Dismiss on its toast reached by F6 and Tab and pressed by Enter: the row now in its place, Tab on to its check"
+        : "Today's second row marked done by Space, the page scrolled to its end, Dismiss on its toast clicked: the page stays, the pointer over what it was over",
+    today: 15,
+    async run(u) {
+      await u.goTo("Today");
+      const rows = await u.labels(ROWS);
+      await u.focusNth(CHECKS, 1);
+      await u.press("Space");
+      await u.until("the toast Done", toastShown, "Done");
+      if (by === "keyboard") {
+        // F6 holds the toast while focus is among the toasts; Tab goes to the toast, its Undo, its Dismiss.
+        await u.press("F6", "Tab", "Tab", "Tab");
+        await u.until("focus on Dismiss", focusOn, "Dismiss");
+        await u.press("Enter");
+        await u.until(`focus on ${rows[2]}, now second`, focusOn, rows[2]);
+        await u.press("Tab");
+        await u.until(`Tab from ${rows[2]} on to its check`, focusOn, `Mark “${rows[2]}” done`);
+      } else {
+        // The pointer on the toast holds it.
+        await u.hover(DISMISS);
+        await u.until("Today longer than the window, scrolled to its end", scrolledToEnd);
+        const at = await u.inPage(middleOf, [DISMISS, 0]);
+        const before = await u.inPage(underPoint, [at, null]);
+        await u.click(".qlm-toast", "Dismiss");
+        await u.until("the toast gone, focus on the page", () => document.querySelector(".qlm-toast") === null && document.querySelector(".ws").contains(document.activeElement));
+        stays("the page under the pointer", before, await u.inPage(underPoint, [at, null]));
+      }
     },
   })),
 ];

@@ -2,7 +2,7 @@
 // the answers only the desktop window gives (its executable's path, the legacy status, the version).
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { LOOKS, goTo, pageHarness, panelTitled as panel, shot, spills, until } from "./harness.mjs";
+import { LOOKS, chooseOption, goTo, pageHarness, panelTitled as panel, shot, spills, until } from "./harness.mjs";
 
 const { open } = pageHarness();
 
@@ -151,7 +151,7 @@ describe("appearance", () => {
     // The list opens a frame after the click.
     await page.getByRole("option", { name: "Amber" }).waitFor();
     assert.deepEqual(await page.getByRole("option").allInnerTexts(), ["Cobalt", "Lagoon", "Iris", "Amber"]);
-    await page.getByRole("option", { name: "Iris" }).click();
+    await chooseOption(page, "Iris");
     assert.deepEqual(await attributes(), ["dark", "iris"]);
     assert.equal(await page.getByRole("button", { name: "Light mode" }).count(), 1);
 

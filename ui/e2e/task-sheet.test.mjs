@@ -3,7 +3,7 @@
 // and reminder, and the page behind it; files, updates and its looks are in task-sheet-files.test.mjs.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { WEDNESDAY_10, holdsFocus, pageHarness, settled, taskRecord, until } from "./harness.mjs";
+import { WEDNESDAY_10, chooseOption, holdsFocus, pageHarness, settled, taskRecord, until } from "./harness.mjs";
 import {
   T0,
   countToasts,
@@ -262,7 +262,7 @@ describe("status, grid and reminder", () => {
     const { page, bridge, close } = await openOnTask({ estimate_minutes: 25 });
     const choose = async (field, option) => {
       await sheet(page).getByRole("combobox", { name: field }).click();
-      await page.getByRole("option", { name: option, exact: true }).click();
+      await chooseOption(page, option);
       await page.getByRole("listbox").waitFor({ state: "detached" });
     };
     const estimate = sheet(page).getByRole("combobox", { name: "Estimate" });
@@ -437,13 +437,18 @@ describe("failures over the open sheet", () => {
         plan_update_task: () => Promise.reject("database is locked"),
       },
     });
-    // One failure before the sheet opens, one while it is open.
+    // One failure before the sheet opens, one while it is open. The first toast goes five seconds
+    // after it came, which on a slow machine can be before the sheet has opened: the pointer rests
+    // on it, as a user reading it, which keeps it standing, and the rest is done by keyboard.
     await page.getByRole("button", { name: "Start timer" }).click();
     await toast(page).waitFor();
-    await page.getByRole("button", { name: "Call the bank", exact: true }).click();
+    await toast(page).hover();
+    await page.getByRole("button", { name: "Call the bank", exact: true }).focus();
+    await page.keyboard.press("Enter");
     await page.waitForFunction(() => document.querySelector(".task-sheet")?.hasAttribute("data-open"));
     await settled(page);
-    await sheet(page).getByRole("group", { name: "Status" }).getByRole("button", { name: "Waiting" }).click();
+    await sheet(page).getByRole("group", { name: "Status" }).getByRole("button", { name: "Waiting" }).focus();
+    await page.keyboard.press("Enter");
     await toast(page).nth(1).waitFor();
     const hidden = (els) => els.map((el) => el.closest("[aria-hidden='true'], [inert]") !== null);
     assert.deepEqual(await toast(page).evaluateAll(hidden), [false, false]);

@@ -1,3 +1,4 @@
+import { waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeHost, removeFakeHost, type FakeHost } from "../test/fakeHost";
 
@@ -128,7 +129,7 @@ describe("in the desktop shell", () => {
     expect(host.posted.map((p) => p.cmd)).toEqual(["plan_update_task"]);
     if (first === "ok") host.ok(1, {});
     else host.fail(1, first === "refused" ? "Give the task a name." : "database is locked");
-    await vi.waitFor(() => expect(host.posted.map((p) => p.cmd)).toEqual(sent));
+    await waitFor(() => expect(host.posted.map((p) => p.cmd)).toEqual(sent));
     if (sent.length === 2) host.ok(2, []);
     expect([await before, await note]).toEqual(outcomes);
 

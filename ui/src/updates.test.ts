@@ -1,3 +1,4 @@
+import { waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeHost, removeFakeHost, type FakeHost } from "../test/fakeHost";
 
@@ -131,13 +132,13 @@ describe("Update and restart", () => {
     await updates.checkForUpdates(true);
     const { action } = toastAdd.mock.calls[0][0] as { action: { onClick: () => void } };
     action.onClick();
-    await vi.waitFor(() => expect(toastAdd.mock.calls.length).toBeGreaterThan(1));
+    await waitFor(() => expect(toastAdd.mock.calls.length).toBeGreaterThan(1));
   }
 
   it("downloads, installs and restarts", async () => {
     host.answer("updater.download_and_install", () => ({ ok: null }));
     await press();
-    await vi.waitFor(() => expect(host.last("process.restart")).toBeDefined());
+    await waitFor(() => expect(host.last("process.restart")).toBeDefined());
     expect(host.last("updater.download_and_install")!.args.rid).toBe(4);
     expect(titles()).toEqual(["Quillmark 0.3.0 is available", "Downloading the update…"]);
   });
@@ -162,7 +163,7 @@ describe("Update and restart", () => {
     host.answer("updater.download_and_install", () => install);
     host.answer("process.restart", () => restart);
     await press();
-    await vi.waitFor(() => expect(titles()).toContain(title));
+    await waitFor(() => expect(titles()).toContain(title));
     expect(toastAdd.mock.calls.at(-1)![0]).toMatchObject({ title, tone: "danger", description });
     expect(host.last("process.restart") !== undefined).toBe(restarted);
   });

@@ -2,6 +2,12 @@ import { act, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeHost, removeFakeHost, type FakeHost } from "../../test/fakeHost";
 
+// The page's modules are loaded first with the file's own imports, so that the fresh modules each
+// case mounts are evaluated from what is loaded already. Loaded by the first case instead, cold and
+// beside the other files loading theirs, that load took most of the case's time.
+await import("./App");
+await import("../theme");
+
 let host: FakeHost;
 const count = (cmd: string) => host.posted.filter((p) => p.cmd === cmd).length;
 

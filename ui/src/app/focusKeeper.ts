@@ -3,7 +3,7 @@
 // elsewhere (a card moved to another column) is found again by its focus key, and a control that
 // is gone (a deleted row, a note made a task) passes focus to the control now in its place: for an
 // overlay, the place it stood when the overlay opened, where the user last saw it.
-import { FOCUS_KEY, overlaySelector, scrollToFocus, setFocusReturn } from "../design";
+import { FOCUS_KEY, moveFocus, overlaySelector, setFocusReturn } from "../design";
 
 const TABBABLE = "button, [href], input, select, textarea, summary, [tabindex]";
 
@@ -74,8 +74,7 @@ export function keepFocus(root: HTMLElement): () => void {
   const restore = () => {
     const el = target();
     if (el) {
-      el.focus({ preventScroll: true });
-      scrollToFocus(el);
+      moveFocus(el);
       takeLast(el);
     }
   };
@@ -105,14 +104,21 @@ export function keepFocus(root: HTMLElement): () => void {
     if (last?.isConnected) spot = null;
   };
 
-  const observer = new MutationObserver((records) => {
+  const heard = (records: MutationRecord[]) => {
     follow(records);
     if (!frame) frame = requestAnimationFrame(check);
-  });
+  };
+  const observer = new MutationObserver(heard);
   observer.observe(document.body, { childList: true, subtree: true });
   document.addEventListener("focusin", remember);
   document.addEventListener("pointerdown", pressed, true);
-  const stopReturn = setFocusReturn(target);
+  // Asked as focus falls from a control being removed, before the removal's record has come to
+  // the observer: the records still on their way are read first.
+  const stopReturn = setFocusReturn(() => {
+    const pending = observer.takeRecords();
+    if (pending.length > 0) heard(pending);
+    return target();
+  });
   return () => {
     observer.disconnect();
     document.removeEventListener("focusin", remember);

@@ -8,6 +8,12 @@ import { answerPageStart, installFakeHost, removeFakeHost, type FakeHost, type P
 import { taskRecord } from "../../test/taskRecord.mjs";
 import type { Task } from "../types";
 
+// The page's modules are loaded first with the file's own imports, so that the fresh modules each
+// case mounts are evaluated from what is loaded already. Loaded by the first case instead, cold and
+// beside the other files loading theirs, that load took most of the case's time.
+await import("./App");
+await import("../theme");
+
 const toastAdd = vi.fn();
 vi.mock("../design/toast", async (original) => {
   const real = await original<typeof import("../design/toast")>();

@@ -4,7 +4,7 @@
 // way: the old process ends with the window once the new one has started.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { closeWindow, errorToast, onCloseRequested, onSessionEnding, sendUnstoredAgain, writeInTurn, writesSettled } from "../commands";
-import { entriesOnTheirWay, flushEntries, flushValues, unsentEntries, useSubscription, type FlushRefusal, type ValueDrafts } from "../design";
+import { entriesOnTheirWay, flushEntries, flushValues, moveFocus, unsentEntries, useSubscription, type FlushRefusal, type ValueDrafts } from "../design";
 import { flushRoutineEdits, unsavedRoutines } from "../features/routines/routineEdits";
 import { restartThrough, type RestartNow } from "../restarting";
 import { aboutTask, stillWanted, taskName, unsavedFields, unstoredChanges, useApp, type TaskActions } from "../state";
@@ -354,7 +354,7 @@ export function useWindowClosing(): { step: ClosingStep; userWasAt: Element | nu
       keptOpen: () => endInTurn.current?.(),
       stayed: () => {
         const at = userWasAt.current;
-        if (at instanceof HTMLElement && at.isConnected) at.focus();
+        if (at instanceof HTMLElement && at.isConnected) moveFocus(at);
       },
       onStep: setStep,
     }),

@@ -4,9 +4,11 @@
 // week, a row's button gone with its row. Focus goes on instead where the user can go on: the
 // control the view names for the group the control stood in (the prompt, the answer), else the
 // control the page puts in its place (see focusReturn), else the nearest container around it that
-// takes focus.
+// takes focus. It goes there as the last press says (see moveFocus): after a click the page and the
+// sheet stay where they are under the pointer.
 import { overlaySelector } from "./overPage";
-import { pagePlace, scrollToFocus } from "./focusReturn";
+import { pagePlace } from "./focusReturn";
+import { moveFocus } from "./focusMove";
 
 /** On the element around a group of controls: focus lost in it goes on to its GO_ON control. */
 export const GO_ON_SCOPE = "data-go-on-scope";
@@ -87,27 +89,41 @@ export function guardFocus(doc: Document = document): () => void {
   };
 
   const check = () => {
-    frame = 0;
     if (!held || takesFocus(held)) return;
     const active = doc.activeElement;
     const fell = active === null || active === doc.body || active === held || chain.includes(active as HTMLElement);
     if (!fell) return;
     const next = goOnFrom(held, chain);
-    if (!next) return;
-    next.focus({ preventScroll: true });
-    scrollToFocus(next);
+    if (next && next !== active) moveFocus(next);
   };
 
-  // After the frame's changes have all been made: the page's own record of a removal included.
+  // Focus leaving for nowhere, or for a container around it, is falling: the control that held it
+  // may have been removed, disabled or hidden. It goes on once the change that made it fall is
+  // complete and before anything else hears of the fall: an overlay that finds focus on the body
+  // takes it to itself in that turn and again at the next frame, and would otherwise win or lose
+  // by the order of the frame's callbacks. This listener comes first (capture, on the document),
+  // so its turn comes first.
+  const left = (event: FocusEvent) => {
+    const to = event.relatedTarget;
+    if (!(to instanceof HTMLElement) || to.tabIndex < 0) queueMicrotask(check);
+  };
+  // A control can go without focus leaving it as an event tells (WebKit sends none for a control
+  // removed): looked at after the frame's changes have all been made.
   const observer = new MutationObserver(() => {
-    if (!frame) frame = requestAnimationFrame(check);
+    if (!frame)
+      frame = requestAnimationFrame(() => {
+        frame = 0;
+        check();
+      });
   });
   observer.observe(doc.body, { childList: true, subtree: true, attributes: true, attributeFilter: ["disabled", "hidden", "open"] });
   doc.addEventListener("focusin", focused);
+  doc.addEventListener("focusout", left, true);
   doc.addEventListener("mousedown", pressed);
   return () => {
     observer.disconnect();
     doc.removeEventListener("focusin", focused);
+    doc.removeEventListener("focusout", left, true);
     doc.removeEventListener("mousedown", pressed);
     if (frame) cancelAnimationFrame(frame);
   };

@@ -2,6 +2,7 @@
 // button pressed in WebKit takes no focus, so the element focused at opening is no guide) and what
 // now stands in that place when it is gone; an overlay used without such a page falls back to the
 // widget library's own choice.
+import { showFocus } from "./focusMove";
 
 /**
  * The attribute by which a control that was made anew (a task's card moved to another column) is
@@ -27,21 +28,14 @@ export function pagePlace(): HTMLElement | null {
 }
 
 /**
- * Brings the control that focus goes back to into view, as little as it takes and not at all when
- * it is in view already: the list behind an overlay can have moved it out of the window meanwhile.
- */
-export function scrollToFocus(el: HTMLElement) {
-  el.scrollIntoView({ block: "nearest", inline: "nearest" });
-}
-
-/**
  * Where a closing overlay sends focus: the page's choice, false for nowhere (the page moves it
  * once it knows), or true for the library's default when no page has a say. The library gives
- * focus without scrolling, so the page's choice is brought into view here first.
+ * focus without scrolling; closed by a key, the page's choice is brought into view here first, as
+ * the list behind the overlay can have moved it out of the window meanwhile (see showFocus).
  */
 export function focusReturn(): HTMLElement | boolean {
   if (!pageResolver) return true;
   const el = pageResolver();
-  if (el) scrollToFocus(el);
+  if (el) showFocus(el);
   return el ?? false;
 }

@@ -6,6 +6,7 @@
 import { useRef, useState, type FormEvent, type MouseEvent, type RefObject } from "react";
 import { fromDraft } from "../draftWrites";
 import { createDraftStore, useDraft } from "./drafts";
+import { moveFocus } from "./focusMove";
 import { EMPTY_ENTRY, discarded, failed, returnedEntry, taken, takenHeld, typed, type EntryDraft, type HeldEntry } from "./entryDraft";
 
 /** The drafts of every entry field, by the field's key. */
@@ -160,10 +161,10 @@ export function useEntryField<E extends HTMLElement = HTMLInputElement>(
   if (asked && !mayNot) setAsked(false);
 
   // A button that sent disables itself or goes away and so drops focus: the next entry is typed
-  // into the field, not lost on the page.
+  // into the field, not lost on the page. Clicked, it leaves the page where it stands (see moveFocus).
   const refocus = () => {
     const field = fieldRef.current;
-    if (field && document.activeElement !== field) field.focus();
+    if (field && document.activeElement !== field) moveFocus(field);
   };
 
   const sendOut = (out: { draft: EntryDraft | undefined; text: string } | undefined) => {

@@ -9,6 +9,10 @@ import type { Task } from "../types";
 type Commands = typeof import("../commands");
 type Changes = typeof import("./unstoredChanges");
 
+// The page's modules are loaded first with the file's own imports (see ../app/Shell.test.tsx): each
+// case's fresh ones are then evaluated from what is loaded already, not cold beside the other files.
+await import("./unstoredChanges");
+
 const LOCKED = "database is locked";
 
 let host: FakeHost;

@@ -1,4 +1,4 @@
-import { render, screen, within } from "@testing-library/react";
+import { render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
 import {
@@ -153,6 +153,13 @@ describe("Select", () => {
     { value: "off", label: "Off", disabled: true },
   ];
 
+  // The list opens in the animation frame after the press, once focus is on the trigger: the case
+  // waits for it, as a user waits for the list to show before choosing.
+  const openList = async (trigger: Element) => {
+    await userEvent.click(trigger);
+    return screen.findByRole("listbox");
+  };
+
   it("shows the placeholder until something is chosen, then reports the chosen value", async () => {
     const onValueChange = vi.fn();
     const { container } = render(<Select label="Priority" options={options} onValueChange={onValueChange} />);
@@ -163,8 +170,8 @@ describe("Select", () => {
     expect(trigger).toHaveClass("qlm-input");
     expect(trigger.querySelector(".qlm-select-icon svg")).toBeInTheDocument();
 
-    await userEvent.click(trigger);
-    const popup = document.querySelector(".qlm-popup.qlm-select-popup")!;
+    const popup = await openList(trigger);
+    expect(popup).toHaveClass("qlm-popup", "qlm-select-popup");
     expect(popup.closest(".qlm-positioner")).not.toBeNull();
     const items = popup.querySelectorAll(".qlm-option");
     expect(items).toHaveLength(3);
@@ -178,11 +185,11 @@ describe("Select", () => {
   it("marks the chosen option with the check", async () => {
     const { container } = render(<Select label="Priority" options={options} value="low" />);
     expect(container.querySelector(".qlm-select-value")).toHaveTextContent("Low");
-    await userEvent.click(container.querySelector(".qlm-select-trigger")!);
-    const chosen = screen.getByRole("option", { name: "Low" });
+    const list = await openList(container.querySelector(".qlm-select-trigger")!);
+    const chosen = within(list).getByRole("option", { name: "Low" });
     expect(chosen).toHaveAttribute("data-selected");
     expect(chosen.querySelector(".qlm-option-check")).not.toBeNull();
-    expect(screen.getByRole("option", { name: "High" }).querySelector(".qlm-option-check")).toBeNull();
+    expect(within(list).getByRole("option", { name: "High" }).querySelector(".qlm-option-check")).toBeNull();
   });
 });
 
@@ -271,9 +278,9 @@ describe("Dialog and Sheet", () => {
     const stopReturn = setFocusReturn(() => screen.getByRole("button", { name: "On the page", hidden: true }));
     try {
       const dialog = await screen.findByRole("dialog", { name: "Restarting" });
-      await vi.waitFor(() => expect(dialog.contains(document.activeElement)).toBe(true));
+      await waitFor(() => expect(dialog.contains(document.activeElement)).toBe(true));
       rerender(view(false));
-      await vi.waitFor(() => expect(document.activeElement).toBe(action));
+      await waitFor(() => expect(document.activeElement).toBe(action));
     } finally {
       stopReturn();
       toasts.remove();
@@ -340,7 +347,11 @@ describe("the page behind the overlays", () => {
     expect(inert(page)).toBe(false);
 
     rerender(view(true, false));
-    const sheetPart = await vi.waitFor(() => [...document.body.children].find((el) => el.querySelector(".qlm-sheet"))!);
+    const sheetPart = await waitFor(() => {
+      const part = [...document.body.children].find((el) => el.querySelector(".qlm-sheet"));
+      expect(part).toBeDefined();
+      return part!;
+    });
     expect([inert(page), inert(sheetPart), inert(parts.toasts), inert(parts.asleep)]).toEqual([true, false, false, true]);
 
     rerender(view(true, true));

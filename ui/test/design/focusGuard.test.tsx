@@ -1,7 +1,8 @@
 // Where focus goes when the control holding it is disabled, hidden or removed: the control its
 // group names, the page's choice, the container around it, or, when an overlay went with it or focus
-// is elsewhere already, nowhere.
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+// is elsewhere already, nowhere; after a click without moving anything, after a key brought into
+// view; and before an overlay that takes focus back to itself can.
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { guardFocus, setFocusReturn } from "../../src/design";
 
 // A page with a quick add (its field named as where to go on) beside a list, and a sheet over it
@@ -33,9 +34,6 @@ const el = (id: string) => document.getElementById(id) as HTMLElement & { disabl
 /** The next frame after what was changed so far: the guard has looked by then. */
 const frame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
 const focusedId = () => (document.activeElement === document.body ? "body" : document.activeElement?.id);
-
-// jsdom lays nothing out and has no scrolling into view.
-Element.prototype.scrollIntoView = () => {};
 
 let stop: () => void;
 let stopReturn: (() => void) | undefined;
@@ -129,5 +127,71 @@ describe("focus is left where it is", () => {
     await frame();
     // jsdom keeps focus on a disabled control: the guard left it there.
     expect(focusedId()).toBe(stays);
+  });
+});
+
+describe("focus goes on as the last press says", () => {
+  // A press on the control as a click makes it (the pointer's, then the mouse's) or as a key does.
+  const press = {
+    pointer: (target: HTMLElement) => {
+      target.dispatchEvent(new MouseEvent("pointerdown", { bubbles: true, button: 0 }));
+      target.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button: 0 }));
+    },
+    keyboard: (target: HTMLElement) => target.dispatchEvent(new KeyboardEvent("keydown", { bubbles: true, key: "Enter" })),
+  };
+
+  it.each([
+    ["a suggestion disabled in the sheet", "suggest", () => (el("suggest").disabled = true), "prompt"],
+    ["a control of the sheet removed", "remove", () => el("remove").remove(), "sheet"],
+    ["a row of the page removed", "row1", () => el("row1").closest("li")?.remove(), "row2"],
+  ])("%s: by the pointer moving nothing, by a key brought into view as little as it takes", async (_name, from, change, to) => {
+    stopReturn = setFocusReturn(() => el("row2"));
+    for (const by of ["pointer", "keyboard"] as const) {
+      document.body.innerHTML = FIXTURE;
+      const focus = vi.spyOn(HTMLElement.prototype, "focus");
+      const scroll = vi.spyOn(Element.prototype, "scrollIntoView");
+      el(from).focus();
+      press[by](el(from));
+      change();
+      await frame();
+      expect(focusedId(), by).toBe(to);
+      expect(focus.mock.contexts.at(-1), by).toBe(el(to));
+      expect(focus.mock.lastCall, by).toEqual([{ preventScroll: true }]);
+      expect(scroll.mock.contexts, by).toEqual(by === "keyboard" ? [el(to)] : []);
+      expect(scroll.mock.calls, by).toEqual(by === "keyboard" ? [[{ block: "nearest", inline: "nearest" }]] : []);
+      focus.mockRestore();
+      scroll.mockRestore();
+    }
+  });
+});
+
+describe("focus falling in an overlay that takes it back to itself", () => {
+  // As the widget library's dialogs and sheets do: focus that left a control inside for nowhere is
+  // taken to the overlay in the turn after, once the change is complete, and again at the next frame.
+  const takesFocusBack = (overlay: HTMLElement) =>
+    overlay.addEventListener("focusout", (event) => {
+      if (event.relatedTarget !== null) return;
+      queueMicrotask(() => {
+        if (document.activeElement !== document.body) return;
+        overlay.focus();
+        requestAnimationFrame(() => overlay.focus());
+      });
+    });
+  // As Chromium does it: focus leaves for nowhere as the control is removed.
+  const removeFocused = (id: string) => {
+    el(id).dispatchEvent(new FocusEvent("focusout", { bubbles: true, relatedTarget: null }));
+    el(id).remove();
+  };
+
+  it("goes on first, in that turn: the overlay finds it placed and leaves it there", async () => {
+    takesFocusBack(el("sheet"));
+    const prompt = el("prompt");
+    el("suggest").focus();
+    removeFocused("suggest");
+    await Promise.resolve();
+    expect(document.activeElement).toBe(prompt);
+    await frame();
+    await frame();
+    expect(document.activeElement).toBe(prompt);
   });
 });

@@ -199,7 +199,8 @@ describe("closing the sheet", { timeout: 20_000 }, () => {
 
 describe("focus lost in the sheet goes on", { timeout: 20_000 }, () => {
   const button = (name: string) => screen.getByRole("button", { name });
-  const answerShown = () => document.querySelector<HTMLElement>(".assistant-answer");
+  // Named, and told with its reply: focus on it says what it is.
+  const answerShown = (reply?: string) => screen.queryByRole("group", { name: "Quillmark AI's answer", description: reply });
   /** Plan my day asked and answered with one change, by a press that is not the case's. */
   const answered = async () => {
     plan.assistant.mockResolvedValue({ reply: "One change.", actions: [{ type: "add_note", notes: "Call Marta" }] });
@@ -212,8 +213,6 @@ describe("focus lost in the sheet goes on", { timeout: 20_000 }, () => {
   let stop: () => void;
   beforeEach(() => {
     asked = pending<AssistantAnswer>();
-    // jsdom has no scrolling into view.
-    Element.prototype.scrollIntoView = () => {};
     stop = guardFocus();
   });
   afterEach(() => stop());
@@ -237,7 +236,7 @@ describe("focus lost in the sheet goes on", { timeout: 20_000 }, () => {
         button("Ask").focus();
       },
       () => act(async () => asked.resolve({ reply: "Moved.", actions: [] })),
-      answerShown,
+      () => answerShown("Moved."),
     ],
     [
       "Not now, gone with the answer: the prompt",

@@ -2,7 +2,7 @@
 // the ticked ones are made through the ordinary planner commands. Nothing changes before the user
 // presses the make button. Closing the sheet unmounts this body, so a reopened sheet starts without
 // an answer; the typed prompt is an entry field's draft and is still there.
-import { useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { useEffect, useId, useRef, useState, type KeyboardEvent } from "react";
 import { appInfo, useApp } from "../../state";
 import { planCommands, withFailureToast } from "../../commands";
 import { Button, Checkbox, GoOnGroup, goOn, HeldEntries, joinClasses, keepsFieldFocus, TextArea, toast, useEntryField } from "../../design";
@@ -50,6 +50,7 @@ export function AssistantSheet() {
   const [answer, setAnswer] = useState<AssistantAnswer>();
   const [ticks, setTicks] = useState<boolean[]>([]);
   const [applying, setApplying] = useState(false);
+  const replyId = useId();
   // Set at once, before the busy button renders, so a second chord can't start a second request.
   const inFlight = useRef(false);
   // False once the sheet has closed: a late answer is then dropped unseen; toasts still show.
@@ -162,9 +163,16 @@ export function AssistantSheet() {
         </div>
       </form>
       {answer && (
-        // Given focus, it is read out; the next Tab goes to its first change.
-        <div {...goOn()} className="assistant-answer" tabIndex={-1}>
-          <p>{typeof answer.reply === "string" ? answer.reply : ""}</p>
+        // Given focus, it is told by its name and its reply; the next Tab goes to its first change.
+        <div
+          {...goOn()}
+          className="assistant-answer"
+          tabIndex={-1}
+          role="group"
+          aria-label={`${appInfo.aiName}'s answer`}
+          aria-describedby={replyId}
+        >
+          <p id={replyId}>{typeof answer.reply === "string" ? answer.reply : ""}</p>
           {answer.actions.length > 0 && (
             <>
               <ul className="assistant-actions" aria-label="Proposed changes">

@@ -14,6 +14,10 @@ vi.mock("../../commands", async (original) => ({
 
 // The dialog's edits outlive the list (see routineEdits), so each case takes a fresh module.
 let RoutineList: typeof import("./RoutineList").RoutineList;
+// The page's modules are loaded first with the file's own imports, so that each case's fresh module
+// is evaluated from what is loaded already (a few milliseconds). Loaded by the first case's hook
+// instead, cold and beside the other files loading theirs, that load took most of the hook's limit.
+await import("./RoutineList");
 
 const listed: Routine = {
   id: 7,

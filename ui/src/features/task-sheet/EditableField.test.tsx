@@ -1,6 +1,6 @@
 // A field's keys. In one line: Enter saves where the user is, Escape undoes an edit and nothing
 // else. In several lines: Escape saves the edit and goes on to close the sheet.
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
 import { createDraftStore, type SaveValue, type TellFailure, type ValueDraft } from "../../design";
@@ -33,7 +33,7 @@ describe("EditableField's keys", () => {
     expect(onSave).toHaveBeenCalledTimes(1);
     // Once answered (a failure leaves the text as typed), the same text can be sent again.
     answer();
-    await vi.waitFor(() => {
+    await waitFor(() => {
       fireEvent.keyDown(input, { key: "Enter" });
       expect(onSave).toHaveBeenCalledTimes(2);
     });
@@ -115,7 +115,7 @@ describe("what an EditableField says under its text", () => {
     await user.click(input);
     await screen.findByText("Not saved. It saves again when you leave the field.");
     await user.tab();
-    await vi.waitFor(() => expect(screen.queryByText(/Not saved/)).toBeNull());
+    await waitFor(() => expect(screen.queryByText(/Not saved/)).toBeNull());
     expect(onSave.mock.calls).toEqual([["Call the bank today"], ["Call the bank today"], ["Call the bank today"]]);
     // One failure, one toast: the same text failing again is not told again.
     expect(onFailure.mock.calls).toEqual([["database is locked"]]);

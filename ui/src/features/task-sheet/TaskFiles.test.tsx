@@ -26,8 +26,6 @@ function Files() {
 
 let stop: () => void;
 beforeEach(() => {
-  // jsdom has no scrolling into view.
-  Element.prototype.scrollIntoView = () => {};
   stop = guardFocus();
 });
 afterEach(() => stop());
