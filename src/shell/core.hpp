@@ -154,17 +154,19 @@ bool handle_updater(Core& core, const std::string& cmd, const nlohmann::json& ar
 #endif
 // File dialogs; answer later through the responder.
 void open_dialog(Core& core, bool save, const nlohmann::json& options, const Responder& responder);
-// Starts the same executable again with the same arguments and ends this process once the new one
-// has started (restart.hpp). When it cannot start, or ends or hangs before it has, or the restart
-// is stopped, the call is rejected with why, and this process and its window stay; an update not
-// seen to start is put back first.
-void restart_process(Core& core, const Responder& responder);
+// Starts the same executable again with the same arguments (restart.hpp). Once the new one has
+// started, the call is answered and this process goes as window.close takes it: with
+// `drop_queued`, the application's work the page asked for and has not had done is dropped first
+// (drop_queued_work), else it is done before the process ends. When the new one cannot start, or
+// ends or hangs before it has, or the restart is stopped, the call is rejected with why, and this
+// process and its window stay; an update not seen to start is put back first.
+void restart_process(Core& core, bool drop_queued, const Responder& responder);
 // Ends a restart under way, saying `why` to its caller: the user closed the window, or the session
 // is ending. Nothing comes of the new process afterwards.
 void stop_restart(Core& core, std::string why);
-// Ends the process with status 0 once its output is written. An update not seen to start is put
-// back first. No destructor runs: threads the application does not own (the web engine's) may
-// still hold the shared objects.
+// Ends the process with status 0 once its output is written. A restart under way is stopped and
+// an update not seen to start is put back first. No destructor runs: threads the application does
+// not own (the web engine's) may still hold the shared objects.
 [[noreturn]] void end_process(Core& core);
 
 }  // namespace quillmark::shell::detail

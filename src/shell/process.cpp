@@ -58,9 +58,27 @@ std::string failed_restart(Core& core, const std::string& why) {
     return not_put_back ? *not_put_back + " " + why : why;
 }
 
+// The new process has started: the update it runs has proved itself, and this process goes as
+// the page's close of the window takes it (window.close). What the page asked for and has not had
+// done is done first, unless the page chose to lose it: nothing it was told is stored is cut off,
+// and nothing it chose to lose is stored once the new window is up. The call is answered first, so
+// that the page says it is restarting until the window goes.
+void hand_over(Core& core, bool drop_queued, const Responder& responder) {
+    if (const auto update = std::exchange(core.installed_update, std::nullopt)) {
+        try {
+            update->let_go();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "quillmark: %s\n", e.what());
+        }
+    }
+    if (drop_queued) drop_queued_work(core);
+    responder.resolve(nlohmann::json(nullptr));
+    close_window(core);
+}
+
 }  // namespace
 
-void restart_process(Core& core, const Responder& responder) {
+void restart_process(Core& core, bool drop_queued, const Responder& responder) {
     if (core.restart) throw Error("A restart is already under way");
     try {
         std::vector<std::string> argv = core.argv;
@@ -68,20 +86,11 @@ void restart_process(Core& core, const Responder& responder) {
         argv.front() = executable_path();
         core.restart = start_and_await(
             argv, {STDOUT_FILENO, STDERR_FILENO}, core.restart_wait,
-            [core = core.self.lock(), responder](const RestartOutcome& outcome) {
+            [core = core.self.lock(), drop_queued, responder](const RestartOutcome& outcome) {
                 // What the new process wrote while it started is this process's output.
                 std::fwrite(outcome.output.data(), 1, outcome.output.size(), stderr);
                 core->restart.reset();
-                if (outcome.started) {
-                    if (const auto update = std::exchange(core->installed_update, std::nullopt)) {
-                        try {
-                            update->let_go();
-                        } catch (const std::exception& e) {
-                            std::fprintf(stderr, "quillmark: %s\n", e.what());
-                        }
-                    }
-                    end_process(*core);
-                }
+                if (outcome.started) return hand_over(*core, drop_queued, responder);
                 const std::string why = failed_restart(*core, outcome.error);
                 std::fprintf(stderr, "quillmark: the restart failed: %s\n", why.c_str());
                 responder.reject(why);
@@ -100,6 +109,9 @@ void stop_restart(Core& core, std::string why) {
 }
 
 void end_process(Core& core) {
+    // A new process whose start this one no longer waits for would run on unseen: it goes first
+    // (a restart begun as the session ended, say).
+    stop_restart(core, "The application ended before the new process had started");
     if (const auto not_put_back = put_back_update(core))
         std::fprintf(stderr, "quillmark: %s\n", not_put_back->c_str());
     std::fflush(stdout);

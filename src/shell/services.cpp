@@ -10,11 +10,14 @@
 //   dialog.open, dialog.save      {"options": {...}}                      a path, paths, or null
 //   updater.check                 {"headers": {}}                         null, or the offer
 //   updater.download_and_install  {"rid", "onEvent": channel id}          null once installed
-//   process.restart               {}                                      none: the process ends
-//                                                                         once the new one has
-//                                                                         started; rejected, with
-//                                                                         why, when it cannot or
-//                                                                         the window closes first
+//   process.restart               {} or {"dropQueued": true}              null once the new one
+//                                                                         has started; the window
+//                                                                         then closes as
+//                                                                         window.close closes it,
+//                                                                         dropQueued alike;
+//                                                                         rejected, with why, when
+//                                                                         it cannot start or the
+//                                                                         window closes first
 //   resources.close               {"rid"}                                 null
 //   window.close                  {} or {"dropQueued": true}              null; the window closes
 //                                                                         without asking the page,
@@ -71,6 +74,11 @@ std::string event_arg(const json& args, const std::string& cmd) {
     return event;
 }
 
+// Whether the page leaves the window dropping what it asked for and has not had done.
+bool drops_queued(const json& args, const std::string& cmd) {
+    return arg_optional_bool(args, cmd, "dropQueued").value_or(false);
+}
+
 }  // namespace
 
 void handle_service(Core& core, const std::string& cmd, const json& args,
@@ -102,12 +110,12 @@ void handle_service(Core& core, const std::string& cmd, const json& args,
             core, cmd == "dialog.save",
             options == args.end() || !options->is_object() ? json::object() : *options, responder);
     }
-    if (cmd == "process.restart") return restart_process(core, responder);
+    if (cmd == "process.restart") return restart_process(core, drops_queued(args, cmd), responder);
 #ifdef QUILLMARK_HAS_UPDATER
     if (cmd.starts_with("updater.") && handle_updater(core, cmd, args, responder)) return;
 #endif
     if (cmd == "window.close") {
-        if (arg_optional_bool(args, cmd, "dropQueued").value_or(false)) drop_queued_work(core);
+        if (drops_queued(args, cmd)) drop_queued_work(core);
         responder.resolve(json(nullptr));
         return close_window(core);
     }

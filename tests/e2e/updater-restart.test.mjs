@@ -260,3 +260,109 @@ describe("the page while the new process starts", () => {
     });
   }
 });
+
+// "Update and restart" is a close of the window: the notes whose save failed while another program
+// held the plan go out first, and what still cannot be stored is named, with the choice to keep the
+// window (nothing is installed) or restart anyway (and lose it).
+describe("what the page holds unsaved at Update and restart", () => {
+  const TASK = "Renew the lease";
+  const NOTES = "Ask for the deposit";
+  const notesStored = ({ running }) => running.sql(`SELECT notes FROM tasks WHERE title = '${TASK}'`);
+
+  /** A window of the release that starts (the build), whose notes on TASK failed to save while the plan was held; the hold. */
+  async function notesNotSaved() {
+    const window = await installed("build");
+    const { running } = window;
+    const { driver, user } = running;
+    running.sql(`INSERT INTO tasks (title, bucket, created_at, updated_at) VALUES ('${TASK}', 'today', strftime('%s','now'), strftime('%s','now'))`);
+    const row = `.today-list .task-row[aria-label="${TASK}"]`;
+    await waitFor("the task on Today", async () => (await driver.findElements(By.css(row))).length > 0);
+    const lock = await running.holdWriteLock();
+    await user.click(row);
+    const sheet = await user.opened(".task-sheet", { what: "the sheet" });
+    const notes = await sheet.findElement(By.css("textarea"));
+    await user.click(notes, { real: true });
+    await user.typeReal(NOTES, { to: notes, what: "the notes" });
+    await waitFor("the notes typed", async () => (await notes.getAttribute("value")) === NOTES);
+    await user.press("Escape", { real: true, to: notes, what: "the notes" });
+    await user.closed(".task-sheet", "the sheet");
+    // The save waits out the window's 10 s for the lock, and fails.
+    await reporting(toastDescription(driver, "Couldn't save the change", START_MS), window.report);
+    return { ...window, lock };
+  }
+
+  /** The dialog once it names what is not stored, after the window's wait for the lock. */
+  const named = async ({ running, report }) => {
+    const { driver, user } = running;
+    await reporting(
+      waitFor("the window's wait for the lock", async () => (await driver.findElements(By.css(".closing-dialog"))).length > 0, START_MS),
+      report,
+    );
+    const dialog = await user.opened(".closing-dialog", { what: "the dialog naming what is not stored" });
+    assert.equal(await dialog.findElement(By.css(".qlm-overlay-title")).getText(), "Not everything is saved");
+    return dialog;
+  };
+
+  /** The old process ends, and the new one runs in its place with the previous executable let go. */
+  const restarted = async ({ copy, running, pid, report }) => {
+    await reporting(waitFor("the old process to end", () => !isRunning(pid), START_MS), report);
+    const now = appProcesses(copy, running.home).filter((p) => isRunning(p.pid));
+    assert.equal(now.length, 1, report());
+    assert.equal(fs.existsSync(keptBeside(copy)), false, "the previous executable is let go");
+  };
+
+  test("the plan free again: the notes are stored first, then the new version runs", async () => {
+    const window = await notesNotSaved();
+    try {
+      await window.lock.rollback();
+      await updateAndRestart(window.running);
+      await restarted(window);
+      assert.equal(notesStored(window), NOTES);
+    } finally {
+      await window.running.stop();
+    }
+  });
+
+  test("the plan still held: named before the restart; kept open, nothing is installed and the page takes typing; restarted anyway, the notes are lost", async () => {
+    const window = await notesNotSaved();
+    const { copy, running, pid, ino, lock } = window;
+    const { driver, user } = running;
+    try {
+      const field = await user.type("input[aria-label='New task']", "Call the plumber");
+      await updateAndRestart(running);
+      // From the moment it is asked the page says it is restarting, while it saves, and keys typed
+      // meanwhile reach the page and no field.
+      await reporting(user.opened(".restarting-dialog", { what: "the restarting dialog" }), window.report);
+      await driver.executeScript("window.__keysHeard = []; document.addEventListener('keydown', (e) => window.__keysHeard.push(e.key), true);");
+      await user.typeReal("xyz");
+      await waitFor("the keys to reach the page", () => driver.executeScript("return window.__keysHeard.includes('z')"));
+      assert.equal(await field.getAttribute("value"), "Call the plumber");
+
+      const dialog = await named(window);
+      assert.match(await dialog.getText(), new RegExp(`If you restart now, these are lost\\.[^]*Notes · ${TASK}[^]*“${NOTES}”`));
+      // Kept by keyboard: the dialog opens on its first button.
+      const keep = await dialog.findElement(By.xpath(".//button[normalize-space()='Keep window open']"));
+      await user.press("Return", { real: true, to: keep, what: "Keep window open" });
+      await user.closed(".closing-dialog", "the dialog");
+      assert.equal(inode(copy), ino, "nothing is installed");
+      assert.deepEqual(
+        appProcesses(copy, running.home).map((p) => p.pid),
+        [pid],
+      );
+      await user.type(field, " now");
+      await waitFor("the field to take keys again", async () => (await field.getAttribute("value")) === "Call the plumber now");
+
+      await updateAndRestart(running);
+      await user.click(await (await named(window)).findElement(By.xpath(".//button[normalize-space()='Restart anyway']")));
+      // The button went with the list: focus stays in the dialog, which says it is restarting.
+      const restarting = await user.opened(".restarting-dialog", { what: "the restarting dialog" });
+      await waitFor("focus in the dialog", () => driver.executeScript("return arguments[0].contains(document.activeElement)", restarting));
+      // The new process waits for the plan at its start: it is free from now on.
+      await lock.rollback();
+      await restarted(window);
+      assert.equal(notesStored(window), "");
+    } finally {
+      await running.stop();
+    }
+  });
+});

@@ -29,10 +29,14 @@ async function installUpdate(update: Update): Promise<void> {
   // A second press while the first install runs would start a second download.
   if (installing) return;
   installing = true;
-  toast.add({ title: "Downloading the update…" });
   try {
-    await update.downloadAndInstall();
-    await restartApp();
+    // Installed only once the page may go: what it holds unsaved is stored first, or the user
+    // chose to lose it. A window kept open instead still runs the version that works, and is
+    // offered the update as before.
+    await restartApp(async () => {
+      toast.add({ title: "Downloading the update…" });
+      await update.downloadAndInstall();
+    });
   } catch (error) {
     const description = errorMessage(error);
     // The shell puts the version that worked back before it answers; when it could not, saying

@@ -1,8 +1,14 @@
 // What the window says while it closes: that it is saving, once that takes longer than a moment,
-// and what could not be stored, with the choice to close anyway or keep the window.
+// and what could not be stored, with the choice to close anyway or keep the window. A restart says
+// that it is restarting from the moment it is asked, and holds focus with the page behind it inert,
+// so that nothing typed lands in a field that is about to go; it has no way out of its own
+// (closing the window ends the restart). What it could not store it names as a close does, with
+// the choice to restart anyway. One dialog says it all: focus never goes back to the page between
+// one step and the next.
 import { useLayoutEffect, useRef, useState } from "react";
 import { Button, Dialog, quotedPart, Spinner } from "../design";
-import { useWindowClosing, type ClosingStep, type UnsavedItem } from "./windowClosing";
+import { appInfo } from "../state";
+import { useWindowClosing, type ClosingStep, type Leaving, type UnsavedItem } from "./windowClosing";
 
 /** What a line of the list holds of the user's text. */
 const SHOWN_OF_TEXT = 80;
@@ -51,29 +57,42 @@ function UnsavedList({ items }: { items: readonly UnsavedItem[] }) {
   );
 }
 
-type Shown = Extract<ClosingStep, { step: "saving" | "unsaved" }>;
+type Shown = Exclude<ClosingStep, { step: "open" | "closing" }>;
+
+/** Whether the window shows `step`: saving for a close only once that takes longer than a moment. */
+const shows = (step: ClosingStep): step is Shown =>
+  step.step === "unsaved" || step.step === "restarting" || (step.step === "saving" && (step.shown || step.leaving === "restart"));
 
 /**
- * What closing anyway does to the list: the plan never gets it, but for a change it is storing at
- * the very moment the window goes, which ends as the plan ends it.
+ * What leaving anyway does to the list: the plan never gets it, but for a change it is storing at
+ * the very moment the window goes, which ends as the plan ends it. A restart's window goes once the
+ * new one is open.
  */
 export const CLOSING_LOSES = "If you close now, these are lost. Only one the plan is storing at that very moment may still be kept.";
+export const RESTARTING_LOSES = "If you restart now, these are lost. Only one the plan stores before the new window is open may still be kept.";
+
+const WORDS: Record<Leaving, { loses: string; anyway: string }> = {
+  close: { loses: CLOSING_LOSES, anyway: "Close anyway" },
+  restart: { loses: RESTARTING_LOSES, anyway: "Restart anyway" },
+};
 
 export function ClosingDialog() {
-  const { step, userWasAt, closeAnyway, keepOpen } = useWindowClosing();
-  const open = (step.step === "saving" && step.shown) || step.step === "unsaved";
+  const { step, userWasAt, anyway, keepOpen } = useWindowClosing();
+  const open = shows(step);
   // What the dialog said last stays while it fades out.
   const [said, setSaid] = useState<Shown>();
-  if (open && said !== step) setSaid(step as Shown);
+  if (open && said !== step) setSaid(step);
 
-  const unsaved = said?.step === "unsaved" ? said.items : undefined;
+  const restarting = said?.step === "restarting" || (said?.step === "saving" && said.leaving === "restart");
+  const unsaved = said?.step === "unsaved" ? said : undefined;
+  const words = WORDS[unsaved?.leaving ?? "close"];
   const footer = (
     <>
       <Button variant="secondary" onClick={keepOpen} autoFocus>
         Keep window open
       </Button>
-      <Button variant="danger" onClick={closeAnyway}>
-        Close anyway
+      <Button variant="danger" onClick={anyway}>
+        {words.anyway}
       </Button>
     </>
   );
@@ -82,18 +101,23 @@ export function ClosingDialog() {
     <Dialog
       open={open}
       onOpenChange={(next) => !next && keepOpen()}
-      className="closing-dialog"
+      className={restarting ? "restarting-dialog" : "closing-dialog"}
       // The ✕ keeps the window, as Escape does: "Close" beside "Close anyway" would say the
       // opposite. A name of its own, not the footer's: two controls of one name are told apart by
-      // nobody who hears them.
-      closeLabel="Back to the window"
+      // nobody who hears them. A restart under way has none: the window's close ends it.
+      closeLabel={restarting ? null : "Back to the window"}
       opener={userWasAt}
-      title={unsaved ? "Not everything is saved" : "Saving your changes"}
-      description={unsaved ? CLOSING_LOSES : undefined}
-      footer={footer}
+      title={restarting ? `Restarting ${appInfo.name}…` : unsaved ? "Not everything is saved" : "Saving your changes"}
+      description={unsaved ? words.loses : undefined}
+      footer={restarting ? undefined : footer}
     >
-      {unsaved ? (
-        <UnsavedList items={unsaved} />
+      {restarting ? (
+        <p className="restarting-line">
+          <Spinner size="sm" label="" />
+          This window closes once the new one is open.
+        </p>
+      ) : unsaved ? (
+        <UnsavedList items={unsaved.items} />
       ) : (
         <p className="closing-saving">
           <Spinner size="sm" label="" />

@@ -8,7 +8,6 @@ import { dailyUpdateCheck } from "../updates";
 import { formatDuration, hasRunningTimer, isOnToday, trackedSeconds } from "../tasks";
 import { TaskSheet } from "../features/task-sheet/TaskSheet";
 import { ClosingDialog } from "./ClosingDialog";
-import { RestartingDialog } from "./RestartingDialog";
 import { keepFocus } from "./focusKeeper";
 import { appInfo, runFirstImport, sheetTask, useApp, useNow } from "../state/appState";
 import { Logo } from "./Logo";
@@ -203,7 +202,6 @@ export function Shell() {
         <AssistantSheet />
       </Sheet>
       <ClosingDialog />
-      <RestartingDialog />
     </div>
   );
 }

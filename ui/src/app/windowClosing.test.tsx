@@ -787,3 +787,192 @@ describe("the closing dialog's own controls", { timeout: 30_000 }, () => {
     expect(closed()).toBe(false);
   });
 });
+
+// A restart leaves the window as a close does: what the page holds is saved first through the same
+// closing, and what cannot be stored is named, with the choice to keep the window (nothing is then
+// installed) or restart anyway. From the moment the restart is asked the page says so and takes no
+// typing; when it fails, the page is as it was.
+describe("restarting", { timeout: 30_000 }, () => {
+  // jsdom lays nothing out, so the page would take no control for shown and give focus back to
+  // none: here a control is shown unless it is hidden, and is in view, as in the window.
+  const layout = {
+    checkVisibility(this: Element) {
+      return this.closest("[hidden]") === null;
+    },
+    scrollIntoView() {},
+  };
+  beforeEach(() => {
+    Object.assign(Element.prototype, layout);
+  });
+  afterEach(() => {
+    for (const name of Object.keys(layout)) delete (Element.prototype as unknown as Record<string, unknown>)[name];
+  });
+
+  /**
+   * Asks for a restart as "Update and restart" does. `installing` is when its update began to be
+   * installed (how many posts came before), `outcome` what the restart came to; the install ends
+   * when `installed` resolves, at once without it.
+   */
+  async function restart(installed?: Promise<void>) {
+    const { restartApp } = await import("../restarting");
+    const run: { installing?: number; outcome?: unknown } = {};
+    const done = restartApp(async () => {
+      run.installing = host.posted.length;
+      await installed;
+    }).then(
+      (restarted) => void (run.outcome = restarted),
+      (error: unknown) => void (run.outcome = error),
+    );
+    return { run, done };
+  }
+  const restartDialog = () => screen.queryByRole("dialog", { name: "Restarting Quillmark…" });
+  /** How the shell was asked to restart, each time. */
+  const restartsAsked = () => host.posted.filter((p) => p.cmd === "process.restart").map((p) => p.args);
+  const notesFailed = async () => {
+    writes = "locked";
+    await openTask("Book the venue");
+    await type("Notes", "Ask for the terrace");
+    await closeSheet();
+    await settled();
+  };
+
+  it.each<{ name: string; before: () => Promise<void>; sent: string[] }>([
+    { name: "nothing unsaved", before: async () => {}, sent: [] },
+    { name: "a title typed with no Enter", before: titleTyped, sent: ["update title=Call the bank at 9"] },
+    { name: "notes whose save failed while another program held the plan", before: notesFailed, sent: ["update notes=Ask for the terrace"] },
+    { name: "a quick add that failed", before: quickAddFailed, sent: ["create Buy stamps"] },
+  ])("$name: stored first, then the update is installed and the new process started", async ({ before, sent }) => {
+    await mount();
+    await before();
+    writes = "ok";
+    const from = host.posted.length;
+    const { run, done } = await restart();
+    await waitFor(() => expect(restartsAsked()).toEqual([{}]));
+    expect(writesSince(from).map(said)).toEqual(sent);
+    // Installed once all of it was stored.
+    expect(run.installing).toBe(from + sent.length);
+    expect(host.unanswered().filter((p) => WRITES.includes(p.cmd))).toEqual([]);
+    expect(screen.queryByRole("dialog", { name: "Not everything is saved" })).toBeNull();
+    // Asked again meanwhile, nothing more is asked of the shell.
+    const second = await restart();
+    await second.done;
+    expect(second.run).toEqual({ outcome: false });
+    expect(restartsAsked()).toEqual([{}]);
+
+    // The new process has started: the page says it is restarting until its window goes.
+    await act(async () => host.ok(host.last("process.restart")!.id, null));
+    await done;
+    expect(run.outcome).toBe(true);
+    expect(restartDialog()).not.toBeNull();
+  });
+
+  it("the plan still held: names what is not stored; kept open, nothing is installed and the fields take typing, and once free the next restart stores it", async () => {
+    await mount();
+    await openTask("Call the bank");
+    await type("Notes", "Ask for Ada");
+    const notes = screen.getByRole("textbox", { name: "Notes" });
+    writes = "locked";
+    const { run, done } = await restart();
+    const dialog = await screen.findByRole("dialog", { name: "Not everything is saved" });
+    expect(dialog).toHaveTextContent("If you restart now, these are lost.");
+    expect(items()).toEqual(["Notes · Call the bank “Ask for Ada”"]);
+    expect(within(dialog).getAllByRole("button").map((b) => b.textContent || b.getAttribute("aria-label"))).toEqual([
+      "Back to the window",
+      "Keep window open",
+      "Restart anyway",
+    ]);
+
+    await userEvent.click(within(dialog).getByRole("button", { name: "Keep window open" }));
+    await done;
+    expect(run).toEqual({ outcome: false });
+    expect(restartsAsked()).toEqual([]);
+    await waitFor(() => expect(notes).toHaveFocus());
+    expect(notes.closest("[inert]")).toBeNull();
+    await userEvent.type(notes, " soon");
+    expect(notes).toHaveValue("Ask for Ada soon");
+
+    writes = "ok";
+    await restart();
+    await waitFor(() => expect(restartsAsked()).toEqual([{}]));
+    expect(tasks[0].notes).toBe("Ask for Ada soon");
+  });
+
+  it("Restart anyway installs the update and restarts, dropping what is still queued", async () => {
+    await mount();
+    await titleTyped();
+    const title = screen.getByRole("textbox", { name: "Title" });
+    writes = "locked";
+    const { run } = await restart();
+    await userEvent.click(await screen.findByRole("button", { name: "Restart anyway" }));
+    await waitFor(() => expect(restartsAsked()).toEqual([{ dropQueued: true }]));
+    expect(run.installing).toBeDefined();
+    // The button pressed went with the list: focus stays in the dialog, off the page behind it.
+    const dialog = restartDialog()!;
+    await waitFor(() => expect(dialog.contains(document.activeElement)).toBe(true));
+    expect(title.closest("[inert]")).not.toBeNull();
+  });
+
+  it.each([
+    { where: "a field of the page", field: "New task", open: async () => {} },
+    { where: "a field of the task sheet, saved first", field: "Notes", open: () => openTask("Call the bank") },
+  ])("from $where: says so from the moment it is asked and takes no typing, and gives the page back as it was when it fails", async ({ field, open }) => {
+    await mount();
+    await open();
+    const input = screen.getByRole("textbox", { name: field });
+    await userEvent.type(input, "Half a thought");
+    // A save of the sheet's notes waits for the plan: the page says it is restarting meanwhile.
+    writes = "held";
+    const { run, done } = await restart();
+
+    const dialog = await screen.findByRole("dialog", { name: "Restarting Quillmark…" });
+    expect(dialog).toHaveTextContent("This window closes once the new one is open.");
+    // Nothing to press: the restart is not the dialog's to call off.
+    expect(within(dialog).queryAllByRole("button")).toEqual([]);
+    await waitFor(() => expect(dialog.contains(document.activeElement)).toBe(true));
+    expect(input.closest("[inert]")).not.toBeNull();
+    await userEvent.keyboard(" and more{Enter}{Escape}");
+    await answerHeld("ok");
+    await waitFor(() => expect(restartsAsked()).toEqual([{}]));
+    await userEvent.keyboard(" and more{Enter}{Escape}");
+    expect(restartDialog()).not.toBeNull();
+    expect(input).toHaveValue("Half a thought");
+
+    await act(async () => host.fail(host.last("process.restart")!.id, "The new process ended with exit status 3 before it had started"));
+    await done;
+    expect(run.outcome).toBe("The new process ended with exit status 3 before it had started");
+    await waitFor(() => expect(restartDialog()).toBeNull());
+    await waitFor(() => expect(input).toHaveFocus());
+    expect(input.closest("[inert]")).toBeNull();
+    await userEvent.keyboard(" and more");
+    expect(input).toHaveValue("Half a thought and more");
+  });
+
+  // The user's close wins: the window closes as the restart would have left it, and nothing of the
+  // restart comes after (the shell stops a new process already starting).
+  it.each<{ name: string; pending: "held" | "nothing" | "locked"; how: Record<string, unknown>; asked: number }>([
+    { name: "while it saves", pending: "held", how: {}, asked: 0 },
+    { name: "while its update is installed", pending: "nothing", how: {}, asked: 0 },
+    { name: "while the new process starts, after Restart anyway", pending: "locked", how: { dropQueued: true }, asked: 1 },
+  ])("the window closed $name: it closes as the restart would have left it, and nothing restarts", async ({ pending, how, asked }) => {
+    await mount();
+    if (pending !== "nothing") await titleTyped();
+    let install = () => {};
+    const installed = new Promise<void>((resolve) => (install = resolve));
+    writes = pending === "nothing" ? "ok" : pending;
+    const { run, done } = await restart(installed);
+    if (pending === "held") await waitFor(() => expect(host.unanswered().filter((p) => WRITES.includes(p.cmd))).toHaveLength(1));
+    if (pending === "nothing") await waitFor(() => expect(run.installing).toBeDefined());
+    if (pending === "locked") {
+      await userEvent.click(await screen.findByRole("button", { name: "Restart anyway" }));
+      install();
+      await waitFor(() => expect(restartsAsked()).toHaveLength(1));
+    }
+    await requestClose();
+    await answerHeld("ok");
+    install();
+    await done;
+    await waitFor(() => expect(closedWith()).toEqual([how]));
+    expect(run.outcome).toBe(false);
+    expect(restartsAsked()).toHaveLength(asked);
+  });
+});

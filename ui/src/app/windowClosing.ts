@@ -1,10 +1,12 @@
 // Closing the window is one more way of leaving the fields: what they hold is saved first, and the
 // window goes once it is stored. What cannot be stored is not dropped unseen: the window stays and
-// says what it is, with a way to close anyway, which drops it.
-import { useCallback, useRef, useState } from "react";
+// says what it is, with a way to close anyway, which drops it. A restart leaves the window the same
+// way: the old process ends with the window once the new one has started.
+import { useCallback, useEffect, useRef, useState } from "react";
 import { closeWindow, errorToast, onCloseRequested, onSessionEnding, sendUnstoredAgain, writeInTurn, writesSettled } from "../commands";
 import { entriesOnTheirWay, flushEntries, flushValues, moveFocus, unsentEntries, useSubscription, type FlushRefusal, type ValueDrafts } from "../design";
 import { flushRoutineEdits, unsavedRoutines } from "../features/routines/routineEdits";
+import { restartThrough, type RestartNow } from "../restarting";
 import { aboutTask, stillWanted, taskName, unsavedFields, unstoredChanges, useApp, type TaskActions } from "../state";
 import type { Task } from "../types";
 
@@ -23,15 +25,20 @@ export interface UnsavedItem {
   partial?: boolean;
 }
 
+/** How the window is being left: closed, or restarted (a new process in its place). */
+export type Leaving = "close" | "restart";
+
 export type ClosingStep =
   /** Nothing under way: the window is the user's. */
   | { step: "open" }
   /** Saving before the window goes; `shown` once that has taken longer than a moment. */
-  | { step: "saving"; shown: boolean }
+  | { step: "saving"; shown: boolean; leaving: Leaving }
   /** Saved what could be; these could not be. */
-  | { step: "unsaved"; items: UnsavedItem[] }
+  | { step: "unsaved"; items: UnsavedItem[]; leaving: Leaving }
   /** The window was asked to close. */
-  | { step: "closing" };
+  | { step: "closing" }
+  /** The restart is under way: an update's download and install, then the new process's start. */
+  | { step: "restarting" };
 
 /** A flush of what the fields and dialogs hold unsaved, under way. */
 export interface Flushing {
@@ -74,19 +81,36 @@ export const SAVING_SHOWN_AFTER_MS = 500;
 export interface WindowClosing {
   /**
    * The user asked to close the window. Asked again while told what is unsaved, it tries again:
-   * what can now be stored is, and the window goes if nothing is left. A request while saving or
-   * closing is ignored.
+   * what can now be stored is, and the window goes if nothing is left. A request while saving to
+   * close, or closing, is ignored. One while a restart is asked for ends it: the window closes
+   * instead, once saved (the shell stops a new process already starting).
    */
   request: () => Promise<void>;
   /**
-   * Closes the window dropping what is not stored: nothing of it is stored once the window has
-   * gone, but for a write the plan is storing at that very moment.
+   * The user asked to restart: what the page holds unsaved is saved, or named as for a close, and
+   * `now` carries the restart out once the window may go. Resolves whether it restarted: false
+   * when the user kept the window or closed it instead, or the window was already being left;
+   * rejects with why the restart failed, the window then being the user's again.
    */
-  closeAnyway: () => void;
+  restart: (now: RestartNow) => Promise<boolean>;
+  /**
+   * Leaves the window as asked (closed or restarted) dropping what is not stored: nothing of it is
+   * stored once the window has gone, but for a write the plan is storing meanwhile.
+   */
+  anyway: () => void;
   /** Keeps the window: what is unsaved stays as it was, with its usual retries. */
   keepOpen: () => void;
   /** The desktop session is ending: what can be stored is, and the window goes without asking. */
   sessionEnding: () => Promise<void>;
+}
+
+/** A way out of the window once what it holds is stored, or given up. */
+interface Way {
+  leaving: Leaving;
+  /** Leaves; `dropQueued` when the user chose to lose what is not stored. */
+  go: (dropQueued: boolean) => void;
+  /** Another way was taken instead, or none: a restart asked for hears that it did not happen. */
+  dropped: () => void;
 }
 
 export function createWindowClosing(parts: ClosingParts): WindowClosing {
@@ -114,13 +138,6 @@ export function createWindowClosing(parts: ClosingParts): WindowClosing {
     parts.onStep(step);
   };
 
-  // What is not stored, told: the window goes when nothing is left.
-  const told = () => {
-    const items = parts.unsaved();
-    if (items.length === 0) close(false);
-    else go({ step: "unsaved", items });
-  };
-
   const close = (dropQueued: boolean) => {
     if (now.step === "closing") return;
     go({ step: "closing" });
@@ -130,46 +147,116 @@ export function createWindowClosing(parts: ClosingParts): WindowClosing {
       errorToast("Couldn't close the window")(error);
     });
   };
+  const closing: Way = { leaving: "close", go: close, dropped: () => {} };
+  // The way the window is left once what it holds is stored: closed, unless a restart was asked.
+  let way = closing;
+  const take = (next: Way) => {
+    if (way === next) return;
+    const was = way;
+    way = next;
+    was.dropped();
+  };
+  // What a restart under way chose to drop: a close asked meanwhile takes the window as it would.
+  let restartDrops = false;
+
+  // What is not stored, told: the window goes when nothing is left.
+  const told = () => {
+    const items = parts.unsaved();
+    if (items.length === 0) way.go(false);
+    else go({ step: "unsaved", items, leaving: way.leaving });
+  };
+
+  // Saves what the page holds, then leaves the window the way taken, or says what is not stored.
+  const save = async (again: boolean) => {
+    const mine = ++request;
+    // Asked again, the dialog stays up: it says it is saving, then what remains, if anything.
+    go({ step: "saving", shown: again, leaving: way.leaving });
+    const timer = setTimeout(() => {
+      if (mine === request && stepNow() === "saving") go({ step: "saving", shown: true, leaving: way.leaving });
+    }, SAVING_SHOWN_AFTER_MS);
+    const flush = flushOnce(again);
+    const allSettled = await Promise.race([flush.settled.then(() => true), flush.known.then(() => false)]);
+    clearTimeout(timer);
+    if (mine !== request || stepNow() !== "saving") return;
+    told();
+    const listed = () => mine === request && stepNow() === "unsaved";
+    // Named with the rest while on their way: once they have settled, what got through leaves
+    // the list, and a message answered does too; the window goes once nothing is left.
+    if (!allSettled) {
+      await flush.settled;
+      if (listed()) told();
+    }
+    for (let waiting = parts.onTheirWay(); listed() && waiting; waiting = parts.onTheirWay()) {
+      await waiting;
+      if (listed()) told();
+    }
+  };
 
   return {
     async request() {
+      if (now.step === "restarting") {
+        // The user's close ends the restart: the window goes as the restart would have left it,
+        // its saves done or given up already.
+        take(closing);
+        ++request;
+        close(restartDrops);
+        return;
+      }
+      if (now.step === "saving" && way !== closing) {
+        // The saves under way go on, and the window closes once they are done.
+        take(closing);
+        go({ step: "saving", shown: true, leaving: "close" });
+        return;
+      }
       if (now.step !== "open" && now.step !== "unsaved") return;
-      const again = now.step === "unsaved";
-      const mine = ++request;
-      // Asked again, the dialog stays up: it says it is saving, then what remains, if anything.
-      go({ step: "saving", shown: again });
-      const timer = setTimeout(() => {
-        if (mine === request && stepNow() === "saving") go({ step: "saving", shown: true });
-      }, SAVING_SHOWN_AFTER_MS);
-      const flush = flushOnce(again);
-      const allSettled = await Promise.race([flush.settled.then(() => true), flush.known.then(() => false)]);
-      clearTimeout(timer);
-      if (mine !== request || stepNow() !== "saving") return;
-      told();
-      const listed = () => mine === request && stepNow() === "unsaved";
-      // Named with the rest while on their way: once they have settled, what got through leaves
-      // the list, and a message answered does too; the window goes once nothing is left.
-      if (!allSettled) {
-        await flush.settled;
-        if (listed()) told();
-      }
-      for (let waiting = parts.onTheirWay(); listed() && waiting; waiting = parts.onTheirWay()) {
-        await waiting;
-        if (listed()) told();
-      }
+      take(closing);
+      await save(now.step === "unsaved");
     },
-    closeAnyway: () => close(true),
+    restart(restartNow) {
+      if (now.step !== "open") return Promise.resolve(false);
+      return new Promise<boolean>((resolve, reject) => {
+        const restarting: Way = {
+          leaving: "restart",
+          go: (dropQueued) => {
+            if (now.step === "restarting") return;
+            const mine = request;
+            restartDrops = dropQueued;
+            go({ step: "restarting" });
+            restartNow(dropQueued, () => way === restarting).then(
+              // The new process has started: this window goes, and says it is restarting until then.
+              () => resolve(true),
+              (error: unknown) => {
+                if (way !== restarting) return;
+                way = closing;
+                if (mine === request && stepNow() === "restarting") {
+                  go({ step: "open" });
+                  parts.stayed();
+                }
+                reject(error);
+              },
+            );
+          },
+          dropped: () => resolve(false),
+        };
+        take(restarting);
+        void save(false);
+      });
+    },
+    anyway: () => way.go(true),
     keepOpen() {
       if (now.step !== "saving" && now.step !== "unsaved") return;
       go({ step: "open" });
       parts.keptOpen();
+      take(closing);
     },
     async sessionEnding() {
       if (now.step === "closing") return;
-      // A request under way is dropped: its dialog would wait for a user who is not there.
+      // A request under way is dropped: its dialog would wait for a user who is not there. So is
+      // a restart: the shell stops one already starting.
       ++request;
+      take(closing);
       const again = now.step === "unsaved";
-      go({ step: "saving", shown: false });
+      go({ step: "saving", shown: false, leaving: "close" });
       await flushOnce(again).known;
       close(false);
     },
@@ -221,10 +308,10 @@ function unsavedItems(drafts: ValueDrafts, tasks: readonly Task[], refusedNow: r
 }
 
 /**
- * Takes the window's close requests for the page: the step to show, the user's two ways on, and
- * the control the user was at when the window was asked to close.
+ * Takes the window's close requests and the page's restarts: the step to show, the user's two ways
+ * on, and the control the user was at when the window was asked to close or restart.
  */
-export function useWindowClosing(): { step: ClosingStep; userWasAt: Element | null } & Pick<WindowClosing, "closeAnyway" | "keepOpen"> {
+export function useWindowClosing(): { step: ClosingStep; userWasAt: Element | null } & Pick<WindowClosing, "anyway" | "keepOpen"> {
   const { fieldDrafts, actions } = useApp();
   // The actions as they stand when the close flushes or tells, with the tasks listed then.
   const actionsNow = useRef(actions);
@@ -251,7 +338,7 @@ export function useWindowClosing(): { step: ClosingStep; userWasAt: Element | nu
           .finally(end);
         const flushing = { known: Promise.race([settled, held]), settled };
         if (again) return flushing;
-        // Closing the window leaves the field the user is in. Its text is on its way already, so
+        // Leaving the window leaves the field the user is in. Its text is on its way already, so
         // leaving it sends nothing twice; a dialog opened later would move focus out of it once
         // the flush is over, and its text would go out again.
         userWasAt.current = at;
@@ -275,6 +362,7 @@ export function useWindowClosing(): { step: ClosingStep; userWasAt: Element | nu
 
   useSubscription(useCallback(() => onCloseRequested(() => void closing.request()), [closing]));
   useSubscription(useCallback(() => onSessionEnding(() => void closing.sessionEnding()), [closing]));
+  useEffect(() => restartThrough(closing.restart), [closing]);
 
-  return { step, userWasAt: userWasAt.current, closeAnyway: closing.closeAnyway, keepOpen: closing.keepOpen };
+  return { step, userWasAt: userWasAt.current, anyway: closing.anyway, keepOpen: closing.keepOpen };
 }

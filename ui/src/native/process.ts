@@ -2,9 +2,10 @@
 import { invoke } from "./invoke";
 
 /**
- * Asks the shell to start the application anew. Once the new process has started this one ends and
- * the call is never answered; it is rejected, with why, when the new process could not start.
+ * Asks the shell to start the application anew. Resolves once the new process has started; this
+ * window then closes as closeMainWindow closes it, `dropQueued` alike, and this process ends. It is
+ * rejected, with why, when the new process could not start.
  */
-export function restart(): Promise<void> {
-  return invoke<void>("process.restart");
+export function restart(dropQueued = false): Promise<void> {
+  return invoke<void>("process.restart", dropQueued ? { dropQueued: true } : {});
 }
