@@ -339,7 +339,7 @@ describe("what the page holds unsaved at Update and restart", () => {
       assert.equal(await field.getAttribute("value"), "Call the plumber");
 
       const dialog = await named(window);
-      assert.match(await dialog.getText(), new RegExp(`If you restart now, these are lost\\.[^]*Notes · ${TASK}[^]*“${NOTES}”`));
+      assert.match(await dialog.getText(), new RegExp(`If you restart now, these changes are lost\\.[^]*Notes · ${TASK}[^]*“${NOTES}”`));
       // Kept by keyboard: the dialog opens on its first button.
       const keep = await dialog.findElement(By.xpath(".//button[normalize-space()='Keep window open']"));
       await user.press("Return", { real: true, to: keep, what: "Keep window open" });

@@ -88,7 +88,7 @@ describe("closing the window", () => {
     await settled(page);
     assert.equal(
       await unsaved(page).locator(".qlm-overlay-description").innerText(),
-      "If you close now, these are lost. Only one the plan is storing at that very moment may still be kept.",
+      "If you close now, these changes are lost. Only a change the plan is storing at that moment may still be kept.",
     );
     assert.deepEqual(await unsaved(page).getByRole("listitem").allInnerTexts(), [
       // The notes failed as their field was left, and once more as the window asked to close.

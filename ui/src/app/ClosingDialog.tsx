@@ -68,8 +68,8 @@ const shows = (step: ClosingStep): step is Shown =>
  * the very moment the window goes, which ends as the plan ends it. A restart's window goes once the
  * new one is open.
  */
-export const CLOSING_LOSES = "If you close now, these are lost. Only one the plan is storing at that very moment may still be kept.";
-export const RESTARTING_LOSES = "If you restart now, these are lost. Only one the plan stores before the new window is open may still be kept.";
+export const CLOSING_LOSES = "If you close now, these changes are lost. Only a change the plan is storing at that moment may still be kept.";
+export const RESTARTING_LOSES = "If you restart now, these changes are lost. Only a change the plan stores before the new window opens may still be kept.";
 
 const WORDS: Record<Leaving, { loses: string; anyway: string }> = {
   close: { loses: CLOSING_LOSES, anyway: "Close anyway" },

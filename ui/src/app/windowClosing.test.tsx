@@ -316,7 +316,7 @@ describe("closing the window", { timeout: 30_000 }, () => {
     await requestClose();
 
     if (left) {
-      expect(await screen.findByRole("dialog", { name: "Not everything is saved" })).toHaveTextContent("If you close now, these are lost.");
+      expect(await screen.findByRole("dialog", { name: "Not everything is saved" })).toHaveTextContent("If you close now, these changes are lost.");
       expect(items()).toEqual(left);
       expect(closed()).toBe(false);
     } else {
@@ -874,7 +874,7 @@ describe("restarting", { timeout: 30_000 }, () => {
     writes = "locked";
     const { run, done } = await restart();
     const dialog = await screen.findByRole("dialog", { name: "Not everything is saved" });
-    expect(dialog).toHaveTextContent("If you restart now, these are lost.");
+    expect(dialog).toHaveTextContent("If you restart now, these changes are lost.");
     expect(items()).toEqual(["Notes · Call the bank “Ask for Ada”"]);
     expect(within(dialog).getAllByRole("button").map((b) => b.textContent || b.getAttribute("aria-label"))).toEqual([
       "Back to the window",
