@@ -32,8 +32,10 @@ export default defineConfig({
     // test/fileOwnState.ts makes each of them start as it would alone.
     pool: "vmForks",
     include: ["src/**/*.test.{ts,tsx}", "test/**/*.test.{ts,tsx}"],
-    // A timeout only stops a test that hangs; on a machine busy with builds a test that waits for
-    // nothing still takes seconds, which must not fail it.
-    testTimeout: 30_000,
+    // A limit only stops a test or hook that hangs: on two cores shared with builds and busy loops
+    // a case that types a form took over 20 s, which must not fail it. One limit for all: a file
+    // of its own sets none.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
   },
 });

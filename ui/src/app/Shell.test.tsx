@@ -35,8 +35,7 @@ async function mount() {
   await act(() => vi.advanceTimersByTimeAsync(0));
 }
 
-// Rendering the whole page with its widget library is slow on a busy machine.
-describe("the shell's first showing", { timeout: 30_000 }, () => {
+describe("the shell's first showing", () => {
   it("asks for the legacy status once and runs the daily check 5 seconds later, once", async () => {
     await mount();
     expect(screen.getByRole("heading", { level: 1, name: "Today" })).toBeInTheDocument();

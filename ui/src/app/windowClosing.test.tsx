@@ -150,8 +150,7 @@ const items = () =>
     .getAllByRole("listitem")
     .map((item) => [...item.children].map((part) => part.textContent).join(" "));
 
-// Rendering the whole page with its widget library is slow on a busy machine.
-describe("closing the window", { timeout: 30_000 }, () => {
+describe("closing the window", () => {
   it.each<{ name: string; before: () => Promise<void>; atClose: "ok" | "locked"; sent: string[]; left?: string[] }>([
     { name: "nothing pending: the window closes at once", before: async () => {}, atClose: "ok", sent: [] },
     {
@@ -608,7 +607,7 @@ describe("closing the window", { timeout: 30_000 }, () => {
 
 // The changes that are no typed text: each asked for while the plan is locked, shown as the plan
 // holds it meanwhile, named by the close, and sent once when the window is closed again once free.
-describe("every other change the plan has not taken", { timeout: 30_000 }, () => {
+describe("every other change the plan has not taken", () => {
   const row = (title: string) => screen.getByRole("button", { name: title });
 
   it.each<{ name: string; act: () => Promise<void>; shows: () => void; named: string; sent: string; stored: () => unknown }>([
@@ -725,7 +724,7 @@ const titleTyped = async () => {
 };
 const quickAddFailed = () => failBack("New task");
 
-describe("the desktop session ending", { timeout: 30_000 }, () => {
+describe("the desktop session ending", () => {
   it.each<{ name: string; before: () => Promise<void>; atEnd: "ok" | "locked"; sent: string[] }>([
     { name: "a title typed with no Enter is saved, then the window closes", before: titleTyped, atEnd: "ok", sent: ["update title=Call the bank at 9"] },
     { name: "a quick add that failed is sent again", before: quickAddFailed, atEnd: "ok", sent: ["create Buy stamps"] },
@@ -772,7 +771,7 @@ describe("the desktop session ending", { timeout: 30_000 }, () => {
   });
 });
 
-describe("the closing dialog's own controls", { timeout: 30_000 }, () => {
+describe("the closing dialog's own controls", () => {
   it("names its ✕ for what it does, keeping the window, and has no other control named Close", async () => {
     await mount();
     await titleTyped();
@@ -792,7 +791,7 @@ describe("the closing dialog's own controls", { timeout: 30_000 }, () => {
 // closing, and what cannot be stored is named, with the choice to keep the window (nothing is then
 // installed) or restart anyway. From the moment the restart is asked the page says so and takes no
 // typing; when it fails, the page is as it was.
-describe("restarting", { timeout: 30_000 }, () => {
+describe("restarting", () => {
   // jsdom lays nothing out, so the page would take no control for shown and give focus back to
   // none: here a control is shown unless it is hidden, and is in view, as in the window.
   const layout = {

@@ -61,7 +61,7 @@ beforeEach(() => {
   toast.add.mockReset();
 });
 
-describe("the prompt's keys", { timeout: 20_000 }, () => {
+describe("the prompt's keys", () => {
   it.each([["Control"], ["Meta"]])("Enter makes a new line; %s+Enter sends, once while a request is in flight", async (modifier) => {
     await mount();
     const answer = pending<AssistantAnswer>();
@@ -99,7 +99,7 @@ describe("the prompt's keys", { timeout: 20_000 }, () => {
   });
 });
 
-describe("an answer that can't be used", { timeout: 20_000 }, () => {
+describe("an answer that can't be used", () => {
   it.each<[string, () => Promise<unknown>, string]>([
     ["a refusal", () => Promise.reject("Quillmark AI isn't available right now."), "Quillmark AI isn't available right now."],
     ["an answer that is no object", () => Promise.resolve(["Plan my day"]), UNREADABLE_ANSWER],
@@ -119,7 +119,7 @@ describe("an answer that can't be used", { timeout: 20_000 }, () => {
   });
 });
 
-describe("closing the sheet", { timeout: 20_000 }, () => {
+describe("closing the sheet", () => {
   it.each<[string, () => Promise<void>, string, string[]]>([
     // name, what is done before closing, the prompt when opened again, the prompts held apart
     [
@@ -197,7 +197,7 @@ describe("closing the sheet", { timeout: 20_000 }, () => {
   });
 });
 
-describe("focus lost in the sheet goes on", { timeout: 20_000 }, () => {
+describe("focus lost in the sheet goes on", () => {
   const button = (name: string) => screen.getByRole("button", { name });
   // Named, and told with its reply: focus on it says what it is.
   const answerShown = (reply?: string) => screen.queryByRole("group", { name: "Quillmark AI's answer", description: reply });

@@ -33,7 +33,7 @@ beforeEach(() => {
   plan.update.mockReset();
 });
 
-describe("what a card opens", { timeout: 20_000 }, () => {
+describe("what a card opens", () => {
   it.each<[string, (card: HTMLElement) => Promise<void>]>([
     ["a click", (card) => userEvent.click(card)],
     [

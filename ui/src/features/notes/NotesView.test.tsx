@@ -63,7 +63,7 @@ beforeEach(() => {
   ]);
 });
 
-describe("what Notes opens", { timeout: 20_000 }, () => {
+describe("what Notes opens", () => {
   it("opens the task of an activity entry whose task is listed; the others are plain text", async () => {
     await mount();
     const activity = activityPanel();
@@ -96,7 +96,7 @@ describe("what Notes opens", { timeout: 20_000 }, () => {
   });
 });
 
-describe("failures", { timeout: 20_000 }, () => {
+describe("failures", () => {
   const input = () => screen.getByRole("textbox", { name: "New quick note" });
 
   it.each([

@@ -50,7 +50,7 @@ beforeEach(() => {
 });
 afterEach(() => vi.useRealTimers());
 
-describe("the Reports view", { timeout: 20_000 }, () => {
+describe("the Reports view", () => {
   it.each([
     ["a done row", "Send plans", "1 Send plans"],
     ["an overdue row", "Pay invoice", "2 Pay invoice"],

@@ -47,7 +47,7 @@ beforeEach(async () => {
   ({ RoutineList } = await import("./RoutineList"));
 });
 
-describe("saving from the dialog", { timeout: 20_000 }, () => {
+describe("saving from the dialog", () => {
   it("sends a new routine with exactly its eight keys, then lists the routines and the tasks again", async () => {
     await mount([]);
     await userEvent.click(await screen.findByRole("button", { name: "Add a routine" }));
@@ -127,7 +127,7 @@ describe("saving from the dialog", { timeout: 20_000 }, () => {
   });
 });
 
-describe("a dialog closed while its save waits", { timeout: 20_000 }, () => {
+describe("a dialog closed while its save waits", () => {
   // Each way the dialog offers to close it.
   const closings: [string, () => Promise<unknown>][] = [
     ["Escape", () => userEvent.keyboard("{Escape}")],

@@ -30,7 +30,7 @@ beforeEach(() => {
 });
 afterEach(() => stop());
 
-describe("a file's line removed while its button holds focus", { timeout: 20_000 }, () => {
+describe("a file's line removed while its button holds focus", () => {
   it.each([["quote.pdf"], ["plan.dwg"]])("Remove from task on %s: focus goes on to Attach files", async (name) => {
     plan.detachFile.mockImplementation(async (_id: number, fileId: number) => ({ ...withFiles, files: withFiles.files.filter((f) => f.id !== fileId) }));
     render(<Files />);

@@ -30,7 +30,7 @@ beforeEach(() => {
   vi.mocked(actions.save).mockReset().mockRejectedValue("database is locked");
 });
 
-describe("the sheet's own state", { timeout: 20_000 }, () => {
+describe("the sheet's own state", () => {
   it.each<[string, Task, string, string, unknown[], boolean]>([
     // name, the task shown next, its title in the field, the update line, what was saved, a note
     [

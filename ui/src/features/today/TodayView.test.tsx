@@ -49,7 +49,7 @@ beforeEach(() => {
   plan.update.mockReset();
 });
 
-describe("what Today opens", { timeout: 20_000 }, () => {
+describe("what Today opens", () => {
   it.each<[string, () => HTMLElement, string]>([
     ["a row", () => screen.getByRole("button", { name: "Plain row" }), "1 Plain row"],
     ["the overdue notice", () => screen.getByRole("button", { name: "Overdue one is overdue" }), "2 Overdue one"],
