@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -38,17 +39,22 @@ namespace detail {
 
 namespace {
 
-// An update not seen to start goes: the next start runs the version that worked, and the update is
-// offered again. Answers what went wrong putting it back, when something did.
-std::optional<std::string> put_back_update(Core& core) {
+// Ends the keeping of the executable an update replaced, once: `put_back` when the update was not
+// seen to start (the next start runs the version that worked, and the update is offered again),
+// `let_go` once it has. Answers what went wrong, when something did.
+std::optional<std::string> settle_update(Core& core, std::function<void()> InstalledUpdate::*how) {
     const auto update = std::exchange(core.installed_update, std::nullopt);
     if (!update) return std::nullopt;
     try {
-        update->put_back();
+        ((*update).*how)();
         return std::nullopt;
     } catch (const std::exception& e) {
         return e.what();
     }
+}
+
+std::optional<std::string> put_back_update(Core& core) {
+    return settle_update(core, &InstalledUpdate::put_back);
 }
 
 // Why the restart failed, once an update it was to start has been put back: with what went wrong
@@ -64,13 +70,8 @@ std::string failed_restart(Core& core, const std::string& why) {
 // and nothing it chose to lose is stored once the new window is up. The call is answered first, so
 // that the page says it is restarting until the window goes.
 void hand_over(Core& core, bool drop_queued, const Responder& responder) {
-    if (const auto update = std::exchange(core.installed_update, std::nullopt)) {
-        try {
-            update->let_go();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "quillmark: %s\n", e.what());
-        }
-    }
+    if (const auto not_let_go = settle_update(core, &InstalledUpdate::let_go))
+        std::fprintf(stderr, "quillmark: %s\n", not_let_go->c_str());
     if (drop_queued) drop_queued_work(core);
     responder.resolve(nlohmann::json(nullptr));
     close_window(core);

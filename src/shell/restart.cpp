@@ -20,19 +20,8 @@
 
 namespace quillmark::shell {
 
-namespace {
-
-constexpr std::string_view kStarted = "started\n";
-// Where the new process finds what it is handed.
-constexpr int kNoticeFd = 3;
-constexpr int kOutFd = 4;
-constexpr int kErrFd = 5;
-
-[[noreturn]] void fail_system(const char* what) {
-    throw Error(std::string(what) + ": " + std::strerror(errno));
-}
-
-// One descriptor, closed with its owner.
+// One descriptor, closed with its owner. Outside the unnamed namespace: the start attempt, which
+// the header names, holds two.
 class OwnedFd {
   public:
     OwnedFd() = default;
@@ -54,6 +43,18 @@ class OwnedFd {
   private:
     int fd_ = -1;
 };
+
+namespace {
+
+constexpr std::string_view kStarted = "started\n";
+// Where the new process finds what it is handed.
+constexpr int kNoticeFd = 3;
+constexpr int kOutFd = 4;
+constexpr int kErrFd = 5;
+
+[[noreturn]] void fail_system(const char* what) {
+    throw Error(std::string(what) + ": " + std::strerror(errno));
+}
 
 bool is_open(int fd) {
     return fd >= 0 && ::fcntl(fd, F_GETFD) != -1;
@@ -99,19 +100,13 @@ RestartOutcome failed_outcome(std::string error) {
 // A start under way: the new process, its notice and its output, until `done` has been called. It
 // lives as long as the watch on the new process, which also reaps a process that started.
 struct StartAttempt {
-    StartAttempt(GPid p, int notice_fd, int output_fd, std::chrono::milliseconds w,
+    StartAttempt(GPid p, OwnedFd n, OwnedFd o, std::chrono::milliseconds w,
                  std::function<void(RestartOutcome)> d)
-        : pid(p), notice(notice_fd), output(output_fd), wait(w), done(std::move(d)) {}
-    StartAttempt(const StartAttempt&) = delete;
-    StartAttempt& operator=(const StartAttempt&) = delete;
-    ~StartAttempt() {
-        ::close(notice);
-        ::close(output);
-    }
+        : pid(p), notice(std::move(n)), output(std::move(o)), wait(w), done(std::move(d)) {}
 
     GPid pid;
-    int notice;
-    int output;
+    OwnedFd notice;
+    OwnedFd output;
     std::chrono::milliseconds wait;
     std::function<void(RestartOutcome)> done;
     std::string heard;
@@ -123,7 +118,7 @@ struct StartAttempt {
     bool heard_started() {
         char buffer[64];
         for (;;) {
-            const ssize_t n = ::recv(notice, buffer, sizeof buffer, MSG_DONTWAIT);
+            const ssize_t n = ::recv(notice.get(), buffer, sizeof buffer, MSG_DONTWAIT);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             heard.append(buffer, static_cast<std::size_t>(n));
@@ -139,7 +134,7 @@ struct StartAttempt {
         notice_source = timeout_source = 0;
         // Whatever a process that failed to start left in its session goes with it.
         if (!outcome.started) ::kill(-pid, SIGKILL);
-        outcome.output = read_from_start(output);
+        outcome.output = read_from_start(output.get());
         done(std::move(outcome));
     }
 };
@@ -165,7 +160,7 @@ gboolean start_timed_out(gpointer data) {
     auto& attempt = *static_cast<StartAttempt*>(data);
     attempt.timeout_source = 0;
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(attempt.wait).count();
-    const std::string line = last_line(read_from_start(attempt.output));
+    const std::string line = last_line(read_from_start(attempt.output.get()));
     attempt.finish(failed_outcome(
         "The new process did not start within " + std::to_string(seconds) +
         (seconds == 1 ? " second" : " seconds") + (line.empty() ? "" : ": " + line)));
@@ -177,7 +172,8 @@ void child_ended(GPid pid, gint status, gpointer data) {
     g_spawn_close_pid(pid);
     // A "started" written just before the end counts, whichever the loop saw first.
     if (attempt.heard_started()) return attempt.finish(started_outcome());
-    attempt.finish(failed_outcome(ended_before_start(status, read_from_start(attempt.output))));
+    attempt.finish(
+        failed_outcome(ended_before_start(status, read_from_start(attempt.output.get()))));
 }
 
 }  // namespace
@@ -272,11 +268,12 @@ StartUnderWay start_and_await(const std::vector<std::string>& argv, Streams stre
     g_strfreev(env);
     if (!spawned) throw Error(error.message());
 
-    auto attempt = std::make_shared<StartAttempt>(pid, notice.release(), output.release(), wait,
+    auto attempt = std::make_shared<StartAttempt>(pid, std::move(notice), std::move(output), wait,
                                                   std::move(done));
     StartAttempt* held = attempt.get();
-    held->notice_source = g_unix_fd_add(
-        held->notice, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), notice_ready, held);
+    held->notice_source =
+        g_unix_fd_add(held->notice.get(), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                      notice_ready, held);
     held->timeout_source = g_timeout_add(static_cast<guint>(wait.count()), start_timed_out, held);
     StartUnderWay under_way(attempt);
     g_child_watch_add_full(
