@@ -1,7 +1,7 @@
 // The page's frame: sidebar, top bar, the current page, and the sheets over them.
 import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore } from "react";
 import { ChevronLeft, ChevronRight, Menu, Moon, Sparkles, Sun } from "lucide-react";
-import { Button, IconButton, Pulse, Sheet, Spinner, guardFocus, joinClasses } from "../design";
+import { Button, IconButton, Pulse, Sheet, Spinner, guardFocus, joinClasses, moveFocus } from "../design";
 import { AssistantSheet } from "../features/assistant/AssistantSheet";
 import { useTheme } from "../theme";
 import { dailyUpdateCheck } from "../updates";
@@ -52,7 +52,8 @@ function useDrawer(narrow: boolean) {
   useEffect(() => {
     if (open) {
       wasOpen.current = true;
-      side.current?.querySelector<HTMLElement>("nav button[aria-current=page], nav button")?.focus();
+      const current = side.current?.querySelector<HTMLElement>("nav button[aria-current=page], nav button");
+      if (current) moveFocus(current);
       const onKey = (event: KeyboardEvent) => {
         if (event.key === "Escape") setOpen(false);
       };
@@ -61,7 +62,7 @@ function useDrawer(narrow: boolean) {
     }
     if (wasOpen.current) {
       wasOpen.current = false;
-      if (narrow) menu.current?.focus();
+      if (narrow && menu.current) moveFocus(menu.current);
     }
     return undefined;
   }, [open, narrow]);
