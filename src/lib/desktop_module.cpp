@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/error.hpp"
+#include "common/owned_fd.hpp"
 #include "common/session_signals.hpp"
 
 namespace quillmark::app {
@@ -23,35 +24,32 @@ std::string errno_text(const char* step) {
 }  // namespace
 
 DesktopEntry load_desktop_module(std::span<const std::byte> image) {
-    const int fd = ::memfd_create("quillmark-desktop", MFD_CLOEXEC);
-    if (fd < 0) throw Error(errno_text("memfd_create"));
+    OwnedFd module(::memfd_create("quillmark-desktop", MFD_CLOEXEC));
+    if (!module) throw Error(errno_text("memfd_create"));
     std::size_t written = 0;
     while (written < image.size()) {
-        const ssize_t n = ::write(fd, image.data() + written, image.size() - written);
+        const ssize_t n = ::write(module.get(), image.data() + written, image.size() - written);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const std::string reason = errno_text("write");
-            ::close(fd);
-            throw Error(reason);
-        }
+        if (n <= 0) throw Error(errno_text("write"));
         written += static_cast<std::size_t>(n);
     }
     // Named through this process's own pid rather than /proc/self, so that a debugger attached to
     // the process can open the same path to read the module's symbols. The descriptor stays open
-    // for that reason; it is close-on-exec, so a restart does not inherit it.
-    const std::string path = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fd);
+    // for that reason once the module is loaded; it is close-on-exec, so a restart does not
+    // inherit it.
+    const std::string path =
+        "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(module.get());
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* reason = ::dlerror();
-        ::close(fd);
         throw Error(std::string("dlopen: ") + (reason != nullptr ? reason : "unknown error"));
     }
     void* entry = ::dlsym(handle, "quillmark_run_desktop");
     if (entry == nullptr) {
         ::dlclose(handle);
-        ::close(fd);
         throw Error("dlsym: the module has no quillmark_run_desktop entry");
     }
+    module.release();
     return reinterpret_cast<DesktopEntry>(entry);
 }
 

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "common/error.hpp"
+#include "common/owned_fd.hpp"
 
 namespace quillmark::plan {
 namespace {
@@ -65,17 +66,18 @@ int write_all(int fd, std::string_view contents) {
 // Writes the text into the file itself, as a plain write does. The room is taken first, so a
 // full disk fails before the old text is touched.
 void write_in_place(const std::string& target, std::string_view contents) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) fail(errno);
+    OwnedFd file(::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    if (!file) fail(errno);
     int error = 0;
     if (!contents.empty() &&
-        ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(contents.size())) != 0 &&
+        ::fallocate(file.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(contents.size())) != 0 &&
         (errno == ENOSPC || errno == EDQUOT))
         error = errno;
-    if (error == 0) error = write_all(fd, contents);
-    if (error == 0 && ::ftruncate(fd, static_cast<off_t>(contents.size())) != 0) error = errno;
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0) error = write_all(file.get(), contents);
+    if (error == 0 && ::ftruncate(file.get(), static_cast<off_t>(contents.size())) != 0)
+        error = errno;
+    if (error == 0 && ::fsync(file.get()) != 0) error = errno;
+    if (const int closed = file.close(); error == 0) error = closed;
     if (error != 0) fail(error);
 }
 
@@ -96,14 +98,14 @@ void replace_file_contents(const std::string& path, std::string_view contents) {
     const mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~current_umask());
 
     std::string temporary = folder + "." + name + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
+    OwnedFd file(::mkstemp(temporary.data()));
     // A folder the user may not create files in can still hold a file they may write.
-    if (fd < 0 && (errno == EACCES || errno == EPERM)) return write_in_place(target, contents);
-    if (fd < 0) fail(errno);
-    int error = ::fchmod(fd, mode) == 0 ? 0 : errno;
-    if (error == 0) error = write_all(fd, contents);
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
+    if (!file && (errno == EACCES || errno == EPERM)) return write_in_place(target, contents);
+    if (!file) fail(errno);
+    int error = ::fchmod(file.get(), mode) == 0 ? 0 : errno;
+    if (error == 0) error = write_all(file.get(), contents);
+    if (error == 0 && ::fsync(file.get()) != 0) error = errno;
+    if (const int closed = file.close(); error == 0) error = closed;
     if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
     if (error != 0) {
         ::unlink(temporary.c_str());

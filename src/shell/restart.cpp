@@ -15,34 +15,11 @@
 #include <cstring>
 
 #include "common/error.hpp"
+#include "common/owned_fd.hpp"
 #include "common/text.hpp"
 #include "shell/gobject.hpp"
 
 namespace quillmark::shell {
-
-// One descriptor, closed with its owner. Outside the unnamed namespace: the start attempt, which
-// the header names, holds two.
-class OwnedFd {
-  public:
-    OwnedFd() = default;
-    explicit OwnedFd(int fd) : fd_(fd) {}
-    OwnedFd(OwnedFd&& other) noexcept : fd_(other.release()) {}
-    OwnedFd& operator=(OwnedFd&&) = delete;
-    OwnedFd(const OwnedFd&) = delete;
-    OwnedFd& operator=(const OwnedFd&) = delete;
-    ~OwnedFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-  private:
-    int fd_ = -1;
-};
 
 namespace {
 
@@ -206,28 +183,16 @@ StartNotice StartNotice::take() {
     return StartNotice(*fds);
 }
 
-StartNotice::StartNotice(StartNotice&& other) noexcept : fds_(other.fds_) {
-    other.fds_.reset();
-}
-
-StartNotice::~StartNotice() {
-    close_all();
-}
-
-void StartNotice::close_all() {
-    if (!fds_) return;
-    for (const int fd : {fds_->notice, fds_->out, fds_->err}) ::close(fd);
-    fds_.reset();
-}
+StartNotice::StartNotice(StartNoticeFds fds) : notice_(fds.notice), out_(fds.out), err_(fds.err) {}
 
 void StartNotice::started() {
-    if (!fds_) return;
-    send_all(fds_->notice, kStarted);
+    if (!notice_) return;
+    send_all(notice_.get(), kStarted);
     std::fflush(stdout);
     std::fflush(stderr);
-    ::dup2(fds_->out, STDOUT_FILENO);
-    ::dup2(fds_->err, STDERR_FILENO);
-    close_all();
+    ::dup2(out_.get(), STDOUT_FILENO);
+    ::dup2(err_.get(), STDERR_FILENO);
+    for (OwnedFd* fd : {&notice_, &out_, &err_}) fd->reset();
 }
 
 StartUnderWay start_and_await(const std::vector<std::string>& argv, Streams streams,

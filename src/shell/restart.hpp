@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/owned_fd.hpp"
+
 namespace quillmark::shell {
 
 // Names, in the new process's environment, the descriptors it is handed: "<notice> <out> <err>",
@@ -35,20 +37,20 @@ class StartNotice {
     static StartNotice take();
 
     StartNotice() = default;
-    StartNotice(StartNotice&& other) noexcept;
+    StartNotice(StartNotice&& other) noexcept = default;
     StartNotice& operator=(StartNotice&&) = delete;
     StartNotice(const StartNotice&) = delete;
     StartNotice& operator=(const StartNotice&) = delete;
-    ~StartNotice();
 
     // Says "started" to the restarter, and takes its standard output and error as this process's
     // own from now on (until now both went to the restarter). Once; nothing when empty.
     void started();
 
   private:
-    explicit StartNotice(StartNoticeFds fds) : fds_(fds) {}
-    void close_all();
-    std::optional<StartNoticeFds> fds_;
+    explicit StartNotice(StartNoticeFds fds);
+    OwnedFd notice_;
+    OwnedFd out_;
+    OwnedFd err_;
 };
 
 // The restarter's side: how the new process's start went, and what it wrote until then.

@@ -272,23 +272,30 @@ describe("what the page holds unsaved at Update and restart", () => {
   /** A window of the release that starts (the build), whose notes on TASK failed to save while the plan was held; the hold. */
   async function notesNotSaved() {
     const window = await installed("build");
-    const { running } = window;
-    const { driver, user } = running;
-    running.sql(`INSERT INTO tasks (title, bucket, created_at, updated_at) VALUES ('${TASK}', 'today', strftime('%s','now'), strftime('%s','now'))`);
-    const row = `.today-list .task-row[aria-label="${TASK}"]`;
-    await waitFor("the task on Today", async () => (await driver.findElements(By.css(row))).length > 0);
-    const lock = await running.holdWriteLock();
-    await user.click(row);
-    const sheet = await user.opened(".task-sheet", { what: "the sheet" });
-    const notes = await sheet.findElement(By.css("textarea"));
-    await user.click(notes, { real: true });
-    await user.typeReal(NOTES, { to: notes, what: "the notes" });
-    await waitFor("the notes typed", async () => (await notes.getAttribute("value")) === NOTES);
-    await user.press("Escape", { real: true, to: notes, what: "the notes" });
-    await user.closed(".task-sheet", "the sheet");
-    // The save waits out the window's 10 s for the lock, and fails.
-    await reporting(toastDescription(driver, "Couldn't save the change", START_MS), window.report);
-    return { ...window, lock };
+    // The callers stop the window once they have it: one that fails on its way here is stopped
+    // here, or its processes would keep the suite running until its time limit.
+    try {
+      const { running } = window;
+      const { driver, user } = running;
+      running.sql(`INSERT INTO tasks (title, bucket, created_at, updated_at) VALUES ('${TASK}', 'today', strftime('%s','now'), strftime('%s','now'))`);
+      const row = `.today-list .task-row[aria-label="${TASK}"]`;
+      await waitFor("the task on Today", async () => (await driver.findElements(By.css(row))).length > 0);
+      const lock = await running.holdWriteLock();
+      await user.click(row);
+      const sheet = await user.opened(".task-sheet", { what: "the sheet" });
+      const notes = await sheet.findElement(By.css("textarea"));
+      await user.click(notes, { real: true });
+      await user.typeReal(NOTES, { to: notes, what: "the notes" });
+      await waitFor("the notes typed", async () => (await notes.getAttribute("value")) === NOTES);
+      await user.press("Escape", { real: true, to: notes, what: "the notes" });
+      await user.closed(".task-sheet", "the sheet");
+      // The save waits out the window's 10 s for the lock, and fails.
+      await reporting(toastDescription(driver, "Couldn't save the change", START_MS), window.report);
+      return { ...window, lock };
+    } catch (error) {
+      await window.running.stop();
+      throw error;
+    }
   }
 
   /** The dialog once it names what is not stored, after the window's wait for the lock. */

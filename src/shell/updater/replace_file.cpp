@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/error.hpp"
+#include "common/owned_fd.hpp"
 
 namespace quillmark::shell::updater {
 namespace {
@@ -20,23 +21,6 @@ namespace {
 [[noreturn]] void fail_install(int error) {
     fail("Could not install the update", error);
 }
-
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { close_now(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int close_now() {
-        const int result = fd_ >= 0 ? ::close(fd_) : 0;
-        fd_ = -1;
-        return result;
-    }
-
-  private:
-    int fd_;
-};
 
 // Removes a file this replacement made unless it is kept.
 class MadeFile {
@@ -64,7 +48,7 @@ std::filesystem::path folder_of(const std::filesystem::path& target) {
 
 // A rename survives a crash only once its folder is flushed.
 void flush_folder(const std::filesystem::path& folder) {
-    const Fd directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const OwnedFd directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory.get() >= 0) ::fsync(directory.get());
 }
 
@@ -81,7 +65,7 @@ std::optional<KeptFile> replace_file(const std::filesystem::path& target, std::s
     const mode_t mode = ::stat(target.c_str(), &old_file) == 0 ? (old_file.st_mode & 07777) : 0755;
 
     std::string name = (folder / ".quillmark-update-XXXXXX").string();
-    Fd file(::mkostemp(name.data(), O_CLOEXEC));
+    OwnedFd file(::mkostemp(name.data(), O_CLOEXEC));
     if (file.get() < 0) fail_install(errno);
     MadeFile temporary(name);
 
@@ -91,8 +75,8 @@ std::optional<KeptFile> replace_file(const std::filesystem::path& target, std::s
         if (n < 0) fail_install(errno);
         written += static_cast<std::size_t>(n);
     }
-    if (::fchmod(file.get(), mode) != 0 || ::fsync(file.get()) != 0 || file.close_now() != 0)
-        fail_install(errno);
+    if (::fchmod(file.get(), mode) != 0 || ::fsync(file.get()) != 0) fail_install(errno);
+    if (const int error = file.close(); error != 0) fail_install(error);
 
     // The old file gets its second name before the new one takes the first: at every moment the
     // target is a whole executable, the old or the new one.
