@@ -90,7 +90,7 @@ export function keepFocus(root: HTMLElement): () => void {
   };
 
   // The spot follows the removals after it: the node that stood after it, or the parent it was in,
-  // may go in the same change. Moved rather than removed, the control is still there to take focus back.
+  // may go in the same change. Moved rather than removed, the control is there to take focus back.
   const follow = (records: MutationRecord[]) => {
     spot = last?.isConnected ? null : spotAfter(spot, last, records);
   };
