@@ -7,8 +7,9 @@
 // its window, so each has one of its own, and a failed save takes the window's whole wait for the
 // lock: tests/e2e/CMakeLists.txt runs the table in eleven parts side by side
 // (QUILLMARK_CLOSING_PART=1 to 11; unset, one run takes all of it). The fifth is the desktop
-// session's end: a signal to the program; the sixth to eighth, what the user is not doing; the
-// ninth to eleventh, the changes that are no typed text, and "Close anyway".
+// session's end: a signal to the program; the sixth to eighth, what the user is not doing (the
+// eighth also where focus goes back); the ninth to eleventh, the changes that are no typed text,
+// and "Close anyway".
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import http from "node:http";
@@ -640,6 +641,58 @@ const HELD_CASES = [
 ];
 
 for (const c of HELD_CASES) test(c.name, { skip: PART !== undefined && String(c.part) !== PART }, () => c.run());
+
+// Focus given back to the field the close names, the sheet's notes, once the window was made
+// shorter under the dialog and the notes stand below the sheet's visible part: after a key it is
+// brought into view, as little as it takes; after a click nothing moves under the pointer. The
+// eighth part.
+/** The focused field's box: inside the window, and inside the visible part of the box it scrolls in. */
+const focusedInView = () =>
+  desktop.driver.executeScript(`
+    const field = document.activeElement;
+    let box = field.parentElement;
+    while (!(/auto|scroll/.test(getComputedStyle(box).overflowY) && box.scrollHeight > box.clientHeight)) box = box.parentElement;
+    const r = field.getBoundingClientRect();
+    const top = box.getBoundingClientRect().top + box.clientTop;
+    return { field: field.tagName, inWindow: r.top >= 0 && r.bottom <= innerHeight, inBox: r.top >= top && r.bottom <= top + box.clientHeight, scrolled: box.scrollTop };`);
+
+for (const { by, shown } of [
+  { by: "Enter", shown: true },
+  { by: "a click", shown: false },
+])
+  test(
+    `kept open by ${by}, focus is back in the notes the close names, ${shown ? "brought into view in the sheet" : "and nothing scrolls"}`,
+    { skip: PART !== undefined && PART !== "8" },
+    async () => {
+      await openWindow(["Call the bank"]);
+      const sheet = await openSheet("Call the bank");
+      const lock = await desktop.holdWriteLock();
+      await typeInto(await sheet.findElement(By.css("textarea")), "Ask for the deposit");
+      closeByWindowManager();
+      await dialogTitled("Not everything is saved");
+      assert.deepEqual(await listedItems(), ["Notes · Call the bank “Ask for the deposit”"]);
+      const { driver } = desktop;
+      await driver.manage().window().setRect({ width: 1200, height: 620 });
+      await waitFor("the shorter window", async () => (await driver.executeScript("return innerHeight")) <= 620);
+      await desktop.user.settled();
+      const notesShown = () => driver.executeScript("const r = document.querySelector('.task-sheet textarea').getBoundingClientRect(); return r.bottom <= innerHeight");
+      assert.equal(await notesShown(), false, "the notes still shown in the shorter window");
+
+      const keep = await findButton("Keep window open");
+      if (by === "Enter") await desktop.user.press("Return", { real: true, to: keep, what: "Keep window open" });
+      else await desktop.user.click(keep, { real: true });
+      await desktop.user.closed(".closing-dialog", "the closing dialog");
+      await waitFor("focus back in the notes", () => driver.executeScript("return document.activeElement === document.querySelector('.task-sheet textarea')"));
+      const at = await focusedInView();
+      if (shown) assert.deepEqual({ ...at, scrolled: at.scrolled > 0 }, { field: "TEXTAREA", inWindow: true, inBox: true, scrolled: true });
+      else assert.deepEqual(at, { field: "TEXTAREA", inWindow: false, inBox: false, scrolled: 0 });
+
+      await lock.rollback();
+      closeByWindowManager();
+      await endsWithZero();
+      assert.equal(column("Call the bank", "notes"), "Ask for the deposit");
+    },
+  );
 
 // Every change the plan has not taken is named by the close, not only typed text: a timer paused,
 // a status set, a task moved, added or deleted while another process holds the plan's write lock.

@@ -132,6 +132,43 @@ describe("dates and times typed by keyboard", () => {
   });
 });
 
+// A control that acts on Enter keeps focus, or hands it to the control now in its place, shown
+// as focus: the user goes on from the same spot in the sheet, never from the sheet itself.
+describe("focus where a control acted by keyboard", () => {
+  /** What holds focus: its accessible name, its field's label, else its text; and whether it shows as focus. */
+  const focusedShown = () =>
+    desktop.driver.executeScript(
+      "const e = document.activeElement; return [e.getAttribute('aria-label') || e.labels?.[0]?.textContent.trim() || e.textContent.trim(), e.matches(':focus-visible')];",
+    );
+  const inAnHour = () => Math.floor(Date.now() / 1000) + 3600;
+
+  // Each chip reached as a keyboard user reaches it: back from Project by Shift+Tab.
+  for (const c of [
+    { chip: "In 1 hour", set: {}, back: 2, stored: (at) => Math.abs(Number(at) - inAnHour()) <= 60, chips: 3, then: "In 1 hour", tab: "Tomorrow 9 AM" },
+    // Gone once the reminder is cleared: the chip before it stands in its place.
+    { chip: "No reminder", set: { remind_at: "strftime('%s','now') + 7200" }, back: 1, stored: (at) => at === "", chips: 2, then: "Tomorrow 9 AM", tab: "Project" },
+  ]) {
+    test(`Enter on the reminder chip ${c.chip} leaves focus on ${c.then}, and Tab goes on to ${c.tab}`, async () => {
+      const title = `Chip ${c.chip}`;
+      const id = addTask(title, c.set);
+      await goTo("Today");
+      const sheet = await openSheet(title);
+      const project = await sheet.findElement(By.css('input[placeholder="Client, area or project"]'));
+      await desktop.driver.executeScript("arguments[0].focus()", project);
+      const chip = await sheet.findElement(button(c.chip));
+      await desktop.user.press(Array(c.back).fill("Tab"), { real: true, shift: true, to: project, what: "Project" });
+      await desktop.user.press("Return", { real: true, to: chip, what: c.chip });
+      await waitFor("the chip's reminder in the database", () => c.stored(sql(`SELECT remind_at FROM tasks WHERE id = ${id}`)));
+      await waitFor("the chips the reminder now offers", async () => (await count(".reminder-field .chip")) === c.chips);
+      await waitFor(`focus on ${c.then}`, async () => (await focusedShown())[0] === c.then);
+      assert.deepEqual(await focusedShown(), [c.then, true]);
+      await desktop.user.press("Tab", { real: true });
+      await waitFor(`focus on ${c.tab}`, async () => (await focusedShown())[0] === c.tab);
+      await closeSheet();
+    });
+  }
+});
+
 describe("Escape and focus", () => {
   test("the routine dialog gives focus back to New routine and to the Edit button", async () => {
     await goTo("Routines");

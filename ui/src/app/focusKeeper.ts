@@ -3,7 +3,7 @@
 // elsewhere (a card moved to another column) is found again by its focus key, and a control that
 // is gone (a deleted row, a note made a task) passes focus to the control now in its place: for an
 // overlay, the place it stood when the overlay opened, where the user last saw it.
-import { FOCUS_KEY, moveFocus, overlaySelector, setFocusReturn } from "../design";
+import { FOCUS_KEY, inPlace, moveFocus, overlaySelector, setFocusReturn, spotAfter, type Spot } from "../design";
 
 const TABBABLE = "button, [href], input, select, textarea, summary, [tabindex]";
 
@@ -64,9 +64,7 @@ export function keepFocus(root: HTMLElement): () => void {
     if (!at) return null;
     // The nearest control after the spot (its own parts went with it), else the nearest before;
     // a control inside another one (a row's button) stands for that one (the row).
-    const { parent, next } = at;
-    const now = tabbables();
-    const found = now.find((el) => standsAfter(el, parent, next)) ?? now.findLast((el) => !standsAfter(el, parent, next));
+    const found = inPlace(at, tabbables());
     const outer = found?.parentElement?.closest<HTMLElement>(TABBABLE);
     return outer && outer.tabIndex >= 0 && usable(outer) ? outer : (found ?? null);
   };
@@ -92,16 +90,9 @@ export function keepFocus(root: HTMLElement): () => void {
   };
 
   // The spot follows the removals after it: the node that stood after it, or the parent it was in,
-  // may go in the same change.
+  // may go in the same change. Moved rather than removed, the control is there to take focus back.
   const follow = (records: MutationRecord[]) => {
-    for (const record of records) {
-      for (const node of record.removedNodes) {
-        const gone = spot ? node === spot.next || node.contains(spot.parent) : last !== null && node.contains(last);
-        if (gone) spot = { parent: record.target, next: record.nextSibling };
-      }
-    }
-    // Moved rather than removed: it is still there to take focus back.
-    if (last?.isConnected) spot = null;
+    spot = last?.isConnected ? null : spotAfter(spot, last, records);
   };
 
   const heard = (records: MutationRecord[]) => {
@@ -128,9 +119,6 @@ export function keepFocus(root: HTMLElement): () => void {
   };
 }
 
-/** A point in the page: before `next` in `parent`, or at the end of `parent` when `next` is null. */
-type Spot = { parent: Node; next: Node | null };
-
 /** Where an element stands: its index among its parent's elements, then its parent's, up to the root. */
 type Place = { parent: Element; index: number }[];
 
@@ -149,10 +137,4 @@ function placeOf(el: Element, root: Element): Place {
 function spotOf(place: Place, root: Element): Spot | null {
   const kept = place.find(({ parent }) => parent.isConnected && root.contains(parent));
   return kept ? { parent: kept.parent, next: kept.parent.children[kept.index] ?? null } : null;
-}
-
-/** Whether `el` stands after the spot before `next` in `parent` (at its end when `next` is null). */
-function standsAfter(el: Element, parent: Node, next: Node | null): boolean {
-  if (next) return next === el || next.contains(el) || (next.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0;
-  return !parent.contains(el) && (parent.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0;
 }

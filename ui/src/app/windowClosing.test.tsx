@@ -407,6 +407,25 @@ describe("closing the window", () => {
     expect(writesSince(from).map(said)).toEqual(["update title=Call the bank at 9"]);
   });
 
+  // The sheet's notes may stand out of sight by then (a window made shorter meanwhile).
+  it.each([
+    { by: "a key", keep: () => userEvent.keyboard("{Enter}"), shown: true },
+    { by: "a click", keep: () => userEvent.click(screen.getByRole("button", { name: "Keep window open" })), shown: false },
+  ])("kept open by $by, focus goes back to the sheet's field, brought into view only after a key", async ({ keep, shown }) => {
+    await mount();
+    await openTask("Call the bank");
+    await type("Notes", "Ask for the deposit");
+    const notes = screen.getByRole("textbox", { name: "Notes" });
+    writes = "locked";
+    await requestClose();
+    await screen.findByRole("dialog", { name: "Not everything is saved" });
+    const scroll = vi.spyOn(Element.prototype, "scrollIntoView");
+    await keep();
+    await waitFor(() => expect(notes).toHaveFocus());
+    expect(scroll.mock.contexts.includes(notes)).toBe(shown);
+    scroll.mockRestore();
+  });
+
   it("keeps the window while saving: the saves go on, and nothing closes when they are done", async () => {
     await mount();
     await openTask("Call the bank");

@@ -50,9 +50,7 @@ function useOpenLock(open: boolean | undefined, onOpenChange: ((open: boolean) =
     onOpenChange?.(next);
   };
   const finalFocus = () =>
-    opener instanceof HTMLElement && opener.isConnected && opener.closest(`${overlaySelector}, ${toastsSelector}`)
-      ? opener
-      : focusReturn();
+    focusReturn(opener instanceof HTMLElement && opener.isConnected && opener.closest(`${overlaySelector}, ${toastsSelector}`) ? opener : null);
   return { changed, finalFocus, popupRef };
 }
 

@@ -1,14 +1,17 @@
 // A control that is disabled or removed while it holds focus drops focus to the document's body
 // (or, in WebKit, leaves it on the overlay around it), and the next Tab starts over from the
 // window's first control: a suggestion disabled while its question is asked, Next at the current
-// week, a row's button gone with its row. Focus goes on instead where the user can go on: the
-// control the view names for the group the control stood in (the prompt, the answer), else the
-// control the page puts in its place (see focusReturn), else the nearest container around it that
-// takes focus. It goes there as the last press says (see moveFocus): after a click the page and the
-// sheet stay where they are under the pointer.
+// week, a row's button gone with its row, a chip that cleared what it offered. Focus goes on
+// instead where the user can go on: the control the view names for the group the control stood in
+// (the prompt, the answer), else the control the page puts in its place (see focusReturn), else
+// the control now standing where it stood in the nearest group that still holds one (see
+// focusSpot), and only when none is left the nearest container around it that takes focus. It
+// goes there as the last press says (see moveFocus): after a click the page and the sheet stay
+// where they are under the pointer.
 import { overlaySelector } from "./overPage";
 import { pagePlace } from "./focusReturn";
 import { moveFocus } from "./focusMove";
+import { inPlace, spotAfter, spotBefore, type Spot } from "./focusSpot";
 
 /** On the element around a group of controls: focus lost in it goes on to its GO_ON control. */
 export const GO_ON_SCOPE = "data-go-on-scope";
@@ -32,6 +35,10 @@ export function takesFocus(el: HTMLElement): boolean {
   );
 }
 
+/** The controls inside `group` that take focus by Tab now, but for `held`. */
+const controlsIn = (group: HTMLElement, held: HTMLElement) =>
+  [...group.querySelectorAll<HTMLElement>(CONTROL)].filter((el) => el !== held && el.tabIndex >= 0 && takesFocus(el));
+
 /** The elements around `el`, innermost first, short of the body. */
 function around(el: HTMLElement): HTMLElement[] {
   const chain: HTMLElement[] = [];
@@ -40,11 +47,13 @@ function around(el: HTMLElement): HTMLElement[] {
 }
 
 /**
- * Where focus lost from `held` goes on, given the elements that stood around it; null to leave it
- * where it fell (all it stood in is gone, or nothing there takes focus).
+ * Where focus lost from `held` goes on, given the elements that stood around it and the spot where
+ * it stood; null to leave it where it fell (all it stood in is gone, or nothing there takes focus).
  */
-export function goOnFrom(held: HTMLElement, chain: readonly HTMLElement[]): HTMLElement | null {
+export function goOnFrom(held: HTMLElement, chain: readonly HTMLElement[], at: Spot | null): HTMLElement | null {
   const overlay = [held, ...chain].find((el) => el.matches(overlaySelector));
+  // An overlay that closed with the control gives focus back itself (see Overlay).
+  if (overlay && !overlay.isConnected) return null;
   const standing = chain.filter((el) => el.isConnected);
   if (standing.length === 0) return null;
   const scope = standing.find((el) => el.hasAttribute(GO_ON_SCOPE));
@@ -53,10 +62,14 @@ export function goOnFrom(held: HTMLElement, chain: readonly HTMLElement[]): HTML
     ? [...scope.querySelectorAll<HTMLElement>(`[${GO_ON}]`)].find((el) => el.closest(`[${GO_ON_SCOPE}]`) === scope && takesFocus(el))
     : undefined;
   if (named) return named;
-  // The page's own controls: what stands in the place of one removed. An overlay that closed with
-  // the control gives focus back itself (see Overlay): nothing around it is left to take focus.
+  // The page's own controls: what stands in the place of one removed.
   const placed = overlay ? null : pagePlace();
   if (placed && placed !== held && takesFocus(placed)) return placed;
+  // The control now in its place, among its neighbours, else among those of the group around
+  // them, out to the overlay it stood in: never the container, while a control is left.
+  const groups = overlay ? standing.slice(0, standing.indexOf(overlay) + 1) : standing;
+  const inItsPlace = at && groups.map((group) => inPlace(at, controlsIn(group, held))).find((el) => el !== undefined);
+  if (inItsPlace) return inItsPlace;
   return standing.find((el) => el.hasAttribute("tabindex") && takesFocus(el)) ?? null;
 }
 
@@ -66,11 +79,14 @@ export function guardFocus(doc: Document = document): () => void {
   // they say where it stood.
   let held: HTMLElement | null = null;
   let chain: HTMLElement[] = [];
+  // Where it stood once removed, read from the removal itself.
+  let spot: Spot | null = null;
   let frame = 0;
 
   const take = (el: HTMLElement) => {
     held = el;
     chain = around(el);
+    spot = null;
   };
   const focused = (event: FocusEvent) => {
     const el = event.target;
@@ -89,11 +105,13 @@ export function guardFocus(doc: Document = document): () => void {
   };
 
   const check = () => {
+    // Asked as focus falls, before the removal's record has come to the observer.
+    heard(observer.takeRecords());
     if (!held || takesFocus(held)) return;
     const active = doc.activeElement;
     const fell = active === null || active === doc.body || active === held || chain.includes(active as HTMLElement);
     if (!fell) return;
-    const next = goOnFrom(held, chain);
+    const next = goOnFrom(held, chain, held.isConnected ? spotBefore(held) : spot);
     if (next && next !== active) moveFocus(next);
   };
 
@@ -109,13 +127,16 @@ export function guardFocus(doc: Document = document): () => void {
   };
   // A control can go without focus leaving it as an event tells (WebKit sends none for a control
   // removed): looked at after the frame's changes have all been made.
-  const observer = new MutationObserver(() => {
+  function heard(records: MutationRecord[]) {
+    if (records.length === 0) return;
+    spot = spotAfter(spot, held, records);
     if (!frame)
       frame = requestAnimationFrame(() => {
         frame = 0;
         check();
       });
-  });
+  }
+  const observer = new MutationObserver(heard);
   observer.observe(doc.body, { childList: true, subtree: true, attributes: true, attributeFilter: ["disabled", "hidden", "open"] });
   doc.addEventListener("focusin", focused);
   doc.addEventListener("focusout", left, true);

@@ -28,14 +28,16 @@ export function pagePlace(): HTMLElement | null {
 }
 
 /**
- * Where a closing overlay sends focus: the page's choice, false for nowhere (the page moves it
- * once it knows), or true for the library's default when no page has a say. The library gives
- * focus without scrolling; closed by a key, the page's choice is brought into view here first, as
- * the list behind the overlay can have moved it out of the window meanwhile (see showFocus).
+ * Where a closing overlay sends focus: its own opener when that stands outside the page (in
+ * another overlay, or a toast), else the page's choice; false for nowhere (the page moves it once
+ * it knows), or true for the library's default when no page has a say. The library gives focus
+ * without scrolling; closed by a key, the control is brought into view here first, as what stands
+ * behind the overlay can have moved it out of sight meanwhile (the list behind it, or a sheet
+ * whose room shrank with the window; see showFocus).
  */
-export function focusReturn(): HTMLElement | boolean {
-  if (!pageResolver) return true;
-  const el = pageResolver();
+export function focusReturn(opener: HTMLElement | null = null): HTMLElement | boolean {
+  if (!opener && !pageResolver) return true;
+  const el = opener ?? pageResolver?.() ?? null;
   if (el) showFocus(el);
   return el ?? false;
 }

@@ -19,6 +19,7 @@ export { overlaySelector, toastsSelector } from "./overPage";
 export { FOCUS_KEY, focusReturn, setFocusReturn } from "./focusReturn";
 export { moveFocus } from "./focusMove";
 export { goOn, goOnScope, guardFocus } from "./focusGuard";
+export { inPlace, spotAfter, type Spot } from "./focusSpot";
 export { GoOnGroup } from "./GoOnGroup";
 export { createDraftStore, useDraft, type DraftStore } from "./drafts";
 export { useSubscription } from "./useSubscription";

@@ -1,12 +1,13 @@
 // Where focus goes when the control holding it is disabled, hidden or removed: the control its
-// group names, the page's choice, the container around it, or, when an overlay went with it or focus
-// is elsewhere already, nowhere; after a click without moving anything, after a key brought into
+// group names, the page's choice, the control now standing in its place, the container around it
+// only when no control is left, or, when an overlay went with it or focus is elsewhere already,
+// nowhere; after a click without moving anything, after a key brought into
 // view; and before an overlay that takes focus back to itself can.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { guardFocus, setFocusReturn } from "../../src/design";
 
-// A page with a quick add (its field named as where to go on) beside a list, and a sheet over it
-// with a group of its own inside a container that takes focus.
+// A page with a quick add (its field named as where to go on) beside a list, and a sheet over it,
+// a container that takes focus, with a row of chips and groups of its own.
 const FIXTURE = `
   <div id="page">
     <div data-go-on-scope>
@@ -18,6 +19,7 @@ const FIXTURE = `
   </div>
   <div id="portal">
     <div class="qlm-sheet" id="sheet" tabindex="-1">
+      <div id="chips"><button id="hour">In 1 hour</button><button id="nine">Tomorrow 9 AM</button><button id="none">No reminder</button></div>
       <div data-go-on-scope id="outer">
         <button id="chip">Plan my day</button>
         <div data-go-on-scope><textarea id="inner" data-go-on></textarea></div>
@@ -55,17 +57,36 @@ describe("focus lost from a control goes on", () => {
     ["Add hidden: to the field", "add", () => el("add").setAttribute("hidden", ""), "field"],
     ["a suggestion disabled in the sheet: to the prompt", "suggest", () => (el("suggest").disabled = true), "prompt"],
     [
-      "a suggestion disabled while its group's prompt is disabled too: to the sheet around them",
+      "a suggestion disabled while its group's prompt is disabled too: to the sheet's control after them",
       "suggest",
       () => {
         el("prompt").disabled = true;
         el("suggest").disabled = true;
       },
-      "sheet",
+      "remove",
     ],
     // The field named inside the group within is that group's, not the outer one's.
-    ["a control of a group whose named control is a group's within: to the sheet", "chip", () => (el("chip").disabled = true), "sheet"],
-    ["a control of the sheet outside any group removed: to the sheet", "remove", () => el("remove").remove(), "sheet"],
+    ["a control of a group whose named control is a group's within: to the control after it", "chip", () => (el("chip").disabled = true), "inner"],
+    ["the sheet's last control removed: to the one before it", "remove", () => el("remove").remove(), "suggest"],
+    ["the last chip removed: to the chip before it", "none", () => el("none").remove(), "nine"],
+    ["a chip removed: to the chip now in its place", "hour", () => el("hour").remove(), "nine"],
+    [
+      "the last chip removed, then the one before it: to the one left",
+      "none",
+      () => {
+        el("none").remove();
+        el("nine").remove();
+      },
+      "hour",
+    ],
+    ["the row of chips removed: to the control now where it stood", "nine", () => el("chips").remove(), "chip"],
+    ["a chip replaced by another: to the new one", "none", () => el("none").replaceWith(Object.assign(document.createElement("button"), { id: "new" })), "new"],
+    [
+      "every control of the sheet disabled: to the sheet",
+      "remove",
+      () => el("sheet").querySelectorAll("button, textarea").forEach((c) => ((c as HTMLButtonElement).disabled = true)),
+      "sheet",
+    ],
   ])("%s", async (_name, from, change, to) => {
     el(from).focus();
     change();
@@ -81,14 +102,14 @@ describe("focus lost from a control goes on", () => {
     expect(focusedId()).toBe("row2");
   });
 
-  it("a suggestion pressed without taking focus (it keeps focus in the prompt), then the prompt disabled: to the sheet", async () => {
+  it("a suggestion pressed without taking focus (it keeps focus in the prompt), then the prompt disabled: to the suggestion", async () => {
     el("prompt").focus();
     const press = new MouseEvent("mousedown", { bubbles: true, cancelable: true, button: 0 });
     press.preventDefault();
     el("suggest").dispatchEvent(press);
     el("prompt").disabled = true;
     await frame();
-    expect(focusedId()).toBe("sheet");
+    expect(focusedId()).toBe("suggest");
   });
 
   it("a control pressed in WebKit, which gives focus to the sheet around it, then disabled: to the prompt", async () => {
@@ -142,7 +163,7 @@ describe("focus goes on as the last press says", () => {
 
   it.each([
     ["a suggestion disabled in the sheet", "suggest", () => (el("suggest").disabled = true), "prompt"],
-    ["a control of the sheet removed", "remove", () => el("remove").remove(), "sheet"],
+    ["a chip of the sheet removed", "none", () => el("none").remove(), "nine"],
     ["a row of the page removed", "row1", () => el("row1").closest("li")?.remove(), "row2"],
   ])("%s: by the pointer moving nothing, by a key brought into view as little as it takes", async (_name, from, change, to) => {
     stopReturn = setFocusReturn(() => el("row2"));
