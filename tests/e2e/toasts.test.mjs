@@ -136,6 +136,40 @@ describe("toasts beside the open task sheet", () => {
     });
   }
 
+  test("at the least window, Tab down Today's rows brings each into view above the offer", async () => {
+    const { driver, user } = desktop;
+    const size = SIZES.at(-1);
+    await driver.manage().window().setRect(size);
+    await waitFor("the window's size", () => driver.executeScript("return innerWidth === arguments[0] && innerHeight === arguments[1]", size.width, size.height));
+    const titles = Array.from({ length: 12 }, (_, i) => `Call supplier ${i + 1}`);
+    sqlIn(desktop)(
+      `INSERT INTO tasks (title, bucket, created_at, updated_at) VALUES ${titles.map((t) => `('${t}', 'today', strftime('%s','now'), strftime('%s','now'))`).join(", ")}`,
+    );
+    await row(driver, titles.at(-1));
+    await user.click('input[aria-label="New task"]', { real: true, what: "the New task field" });
+    const covered = [];
+    // Down the list until focus has left it again.
+    for (let presses = 0, seen = false; ; presses += 1) {
+      assert.ok(presses < 120, "Tab goes through the list");
+      const from = await driver.executeScript("return document.activeElement");
+      await user.press("Tab", { real: true });
+      await waitFor("focus to move on", () => driver.executeScript("return document.activeElement !== arguments[0]", from));
+      await user.settled();
+      const at = await driver.executeScript(`
+        const el = document.activeElement;
+        const r = el.getBoundingClientRect();
+        const over = [...document.querySelectorAll(".qlm-toast")].some((t) => {
+          const b = t.getBoundingClientRect();
+          return b.left < r.right && r.left < b.right && b.top < r.bottom && r.top < b.bottom;
+        });
+        return { inList: el.closest(".today-list") !== null, over, name: el.getAttribute("aria-label") ?? el.textContent.trim() };`);
+      if (at.over) covered.push(at.name);
+      if (at.inList) seen = true;
+      else if (seen) break;
+    }
+    assert.deepEqual(covered, []);
+  });
+
   // Into the toasts by a click on the offer, or by F6 (the widget library's key for them); then
   // the key, pressed until focus leaves the toasts.
   const offer = async (user, driver) =>

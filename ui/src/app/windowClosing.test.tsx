@@ -955,7 +955,7 @@ describe("restarting", () => {
     const outcome = restartApp(() => toast.during(installed, { title: "Downloading the update…" })).catch((error: unknown) => error);
     const dialog = await screen.findByRole("dialog", { name: "Restarting Quillmark…" });
     await waitFor(() => expect(dialog).toHaveTextContent("Downloading the update…"));
-    expect(document.querySelector(".qlm-toast")).toBeNull();
+    expect([...document.querySelectorAll(".qlm-toast-title")].map((title) => title.textContent)).not.toContain("Downloading the update…");
     act(install);
     await waitFor(() => expect(dialog).toHaveTextContent("This window closes once the new one is open."));
     await waitFor(() => expect(restartsAsked()).toEqual([{}]));

@@ -1,8 +1,11 @@
 // Where the toasts stand. At the window's lower right, unless an open overlay (a sheet, a dialog)
 // stands there: then beside it, in the part of the window it leaves free, and where no side leaves
 // room for a toast, under it, the overlay giving its lower part up to them. So no toast covers a
-// control of the overlay the user is in, nor the field they type in. The place is worked out here;
-// the style sheet draws it from the custom properties set below.
+// control of the overlay the user is in, nor the field they type in. On the page, what is brought
+// into view stops above them (the page's style sheet keeps their height clear), and a control that
+// cannot come up so far (the page's last) has them stand at the window's top while it holds the
+// keyboard's focus.
+// The place is worked out here; the style sheets draw it from the properties set below.
 import { overlaySelector } from "./overPage";
 
 /** The toasts' margin from the window's edges, their width, and the least width they take beside an overlay. */
@@ -12,10 +15,12 @@ export const TOAST_MIN_WIDTH = 280;
 
 /** On the toasts' viewport: how far from the window's right edge the toasts' right margin begins. */
 export const TOASTS_INSET = "--qlm-toasts-inset";
-/** On the document's root while the toasts stand under an overlay: the height they take at the bottom. */
+/** On the document's root while toasts stand: the height they take at the window's bottom. */
 export const TOASTS_ROOM = "--qlm-toasts-room";
 /** On the overlay the toasts stand under. */
 export const TOASTS_UNDER = "data-toasts-under";
+/** On the toasts' viewport: the window's corner they stand at, "bottom" or "top". */
+export const TOASTS_CORNER = "data-corner";
 
 /** Where an overlay stands across the window, from its left edge to its right one. */
 export interface Span {
@@ -36,6 +41,24 @@ export function toastPlace(width: number, overlay: Span | null): ToastPlace {
   if (fits(width - overlay.right)) return { inset: 0 };
   if (fits(overlay.left)) return { inset: width - overlay.left };
   return { under: true };
+}
+
+/** A box in the window. */
+export interface Box extends Span {
+  top: number;
+  bottom: number;
+}
+
+const meet = (a: Box, b: Box) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+/**
+ * The corner the toasts stand at, in a window `height` high, given where they stand at its bottom
+ * (`across`, and `tall` high) and the box of the control that holds focus (null: none): the top
+ * while they would cover that control at the bottom.
+ */
+export function toastCorner(height: number, across: Span, tall: number, focus: Box | null): "bottom" | "top" {
+  const atBottom = { ...across, top: height - TOAST_MARGIN - tall, bottom: height - TOAST_MARGIN };
+  return tall > 0 && focus && meet(focus, atBottom) ? "top" : "bottom";
 }
 
 /**
@@ -66,19 +89,34 @@ export function overlayUnder(viewport: HTMLElement): HTMLElement | null {
   return open.at(-1) ?? null;
 }
 
-/** Puts the toasts in their place, now: beside the overlay under them, or under it. */
+/**
+ * The box of the control that holds focus for the keyboard user, unless it is among the toasts. A
+ * pointer's focus moves no toast: what was clicked was in sight, and a toast that moved away then
+ * could stand where the pointer goes next.
+ */
+function focusBox(viewport: HTMLElement): Box | null {
+  const focused = viewport.ownerDocument.activeElement;
+  if (!focused || focused === viewport.ownerDocument.body || viewport.contains(focused) || !focused.matches(":focus-visible")) return null;
+  return focused.getBoundingClientRect();
+}
+
+/** Puts the toasts in their place, now: beside the overlay under them, or under it; at the bottom, or at the top. */
 export function placeToasts(viewport: HTMLElement) {
   const doc = viewport.ownerDocument;
   const width = doc.defaultView?.innerWidth ?? 0;
+  const height = doc.defaultView?.innerHeight ?? 0;
   const overlay = overlayUnder(viewport);
   const place = toastPlace(width, overlay && restingSpan(overlay, width));
-  const under = "under" in place && viewport.offsetHeight > 0 ? overlay : null;
-  viewport.style.setProperty(TOASTS_INSET, `${"inset" in place ? place.inset : 0}px`);
+  const tall = viewport.offsetHeight;
+  const under = "under" in place && tall > 0 ? overlay : null;
+  const inset = "inset" in place ? place.inset : 0;
+  viewport.style.setProperty(TOASTS_INSET, `${inset}px`);
   for (const el of doc.querySelectorAll(`[${TOASTS_UNDER}]`)) if (el !== under) el.removeAttribute(TOASTS_UNDER);
-  if (under) {
-    under.setAttribute(TOASTS_UNDER, "");
-    doc.documentElement.style.setProperty(TOASTS_ROOM, `${viewport.offsetHeight + 2 * TOAST_MARGIN}px`);
-  } else doc.documentElement.style.removeProperty(TOASTS_ROOM);
+  under?.setAttribute(TOASTS_UNDER, "");
+  const right = width - TOAST_MARGIN - inset;
+  viewport.setAttribute(TOASTS_CORNER, toastCorner(height, { left: right - viewport.offsetWidth, right }, tall, focusBox(viewport)));
+  if (tall > 0) doc.documentElement.style.setProperty(TOASTS_ROOM, `${tall + 2 * TOAST_MARGIN}px`);
+  else doc.documentElement.style.removeProperty(TOASTS_ROOM);
 }
 
 /**
@@ -114,12 +152,19 @@ export function keepToastsPlaced(viewport: HTMLElement): () => void {
   const marks = new MutationObserver(soon);
   marks.observe(doc.body, { subtree: true, attributes: true, attributeFilter: ["data-starting-style", "data-ending-style"] });
   win?.addEventListener("resize", soon);
+  // Focus moving, and what holds it scrolling, may bring it where the toasts stand.
+  doc.addEventListener("focusin", soon);
+  doc.addEventListener("focusout", soon);
+  doc.addEventListener("scroll", soon, { capture: true, passive: true });
   return () => {
     if (frame) win?.cancelAnimationFrame(frame);
     portals.disconnect();
     marks.disconnect();
     sizes?.disconnect();
     win?.removeEventListener("resize", soon);
+    doc.removeEventListener("focusin", soon);
+    doc.removeEventListener("focusout", soon);
+    doc.removeEventListener("scroll", soon, { capture: true });
     for (const el of doc.querySelectorAll(`[${TOASTS_UNDER}]`)) el.removeAttribute(TOASTS_UNDER);
     doc.documentElement.style.removeProperty(TOASTS_ROOM);
   };

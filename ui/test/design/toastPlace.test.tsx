@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { nextFromToasts } from "../../src/design/toastsTab";
-import { TOAST_MIN_WIDTH, toastPlace } from "../../src/design/toastPlace";
+import { TOAST_MIN_WIDTH, toastCorner, toastPlace } from "../../src/design/toastPlace";
 
 describe("where the toasts stand", () => {
   // The window's widths: the first size, the narrowest the window takes, and a browser's narrow page.
@@ -22,6 +22,21 @@ describe("where the toasts stand", () => {
     const left = TOAST_MIN_WIDTH + 32;
     expect(toastPlace(left + 500, { left, right: left + 500 })).toEqual({ inset: 500 });
     expect(toastPlace(left - 1 + 500, { left: left - 1, right: left - 1 + 500 })).toEqual({ under: true });
+  });
+});
+
+describe("the corner the toasts stand at", () => {
+  // Toasts 100 px high at the lower right of a window 860 by 620: from 464 to 844 across, 504 to 604 down.
+  const across = { left: 464, right: 844 };
+  it.each([
+    ["nothing holds focus", 100, null, "bottom"],
+    ["focus above them", 100, { left: 70, right: 790, top: 400, bottom: 450 }, "bottom"],
+    ["focus on a control they would cover", 100, { left: 70, right: 790, top: 560, bottom: 600 }, "top"],
+    ["focus at the bottom, left of them", 100, { left: 70, right: 400, top: 560, bottom: 600 }, "bottom"],
+    ["focus just touching their top edge", 100, { left: 70, right: 790, top: 460, bottom: 504 }, "bottom"],
+    ["no toasts", 0, { left: 70, right: 790, top: 560, bottom: 600 }, "bottom"],
+  ])("%s", (_name, tall, focus, corner) => {
+    expect(toastCorner(620, across, tall, focus)).toBe(corner);
   });
 });
 
