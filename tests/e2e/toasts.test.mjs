@@ -8,7 +8,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, afterEach, before, describe, test } from "node:test";
-import { By } from "selenium-webdriver";
+import { By, Key } from "selenium-webdriver";
 import { START_MS, startDesktop, toastDescription, waitFor } from "./harness.mjs";
 import { installedCopy, serveReleases, startInstalled } from "./releases.mjs";
 
@@ -70,7 +70,17 @@ describe("toasts beside the open task sheet", () => {
     // The quiet check offers the update a few seconds after the window is up.
     assert.equal(await toastDescription(desktop.driver, OFFER, START_MS), "Faster lists");
   });
-  afterEach(() => desktop?.user.reset());
+  // Each case begins with the offer alone: a toast of the case before, leaving meanwhile, would move
+  // the offer from under the pointer.
+  afterEach(async () => {
+    const { driver, user } = desktop;
+    await user.reset();
+    await driver.executeScript(
+      `for (const t of document.querySelectorAll(".qlm-toast")) if (t.querySelector(".qlm-toast-title")?.textContent !== arguments[0]) t.querySelector(".qlm-overlay-close").click();`,
+      OFFER,
+    );
+    await waitFor("the offer alone", () => driver.executeScript('return document.querySelectorAll(".qlm-toast").length === 1'));
+  });
   after(() => desktop?.stop());
 
   /** The toasts once they stand still, and what they cover. */
@@ -83,24 +93,37 @@ describe("toasts beside the open task sheet", () => {
     return driver.executeScript(`return (${toastsOver})()`);
   };
 
-  /** A task marked done from Today (its "Done" toast stands), and another one's sheet opened. */
+  /** The sheet of a new task on Today, opened from its row. */
+  async function openSheet(title) {
+    const { driver, user } = desktop;
+    sqlIn(desktop)(`INSERT INTO tasks (title, bucket, created_at, updated_at) VALUES ('${title}', 'today', strftime('%s','now'), strftime('%s','now'))`);
+    await user.click(await row(driver, title));
+    return user.opened(".task-sheet", { what: "the task sheet" });
+  }
+
+  /**
+   * A task marked done from Today, then another one's sheet opened: its "Done" toast stands. The
+   * pointer rests on that toast, which holds the toasts' time, and the sheet is opened by keyboard.
+   */
   async function doneThenOpen(tag) {
     const { driver, user } = desktop;
-    const sql = sqlIn(desktop);
     const [done, open] = [`Send the invoice ${tag}`, `Plan the offsite ${tag}`];
-    sql(
+    sqlIn(desktop)(
       "INSERT INTO tasks (title, bucket, created_at, updated_at) VALUES " +
         `('${done}', 'today', strftime('%s','now'), strftime('%s','now')), ('${open}', 'today', strftime('%s','now'), strftime('%s','now'))`,
     );
     await user.click((await row(driver, done)).findElement(By.css(`button[aria-label="Mark “${done}” done"]`)));
-    await waitFor(`the "Done" toast of "${done}"`, () =>
+    const toast = await waitFor(`the "Done" toast of "${done}"`, () =>
       driver.executeScript(
-        `return [...document.querySelectorAll(".qlm-toast")].some((t) => t.querySelector(".qlm-toast-title")?.textContent === "Done"
+        `return [...document.querySelectorAll(".qlm-toast")].find((t) => t.querySelector(".qlm-toast-title")?.textContent === "Done"
            && t.querySelector(".qlm-toast-description")?.textContent === arguments[0])`,
         done,
       ),
     );
-    await user.click(await row(driver, open));
+    await user.hover(toast, { real: true, what: "the Done toast" });
+    const opener = await row(driver, open);
+    await driver.executeScript("arguments[0].focus()", opener);
+    await user.press(Key.ENTER, { to: opener, what: `the row "${open}"` });
     return user.opened(".task-sheet", { what: "the task sheet" });
   }
 
@@ -182,7 +205,7 @@ describe("toasts beside the open task sheet", () => {
   for (const [index, way] of ways.entries()) {
     test(`${way.name} leads out of the toasts back to the sheet's field the user was in`, async () => {
       const { driver, user } = desktop;
-      const sheet = await doneThenOpen(`by keys ${index}`);
+      const sheet = await openSheet(`Plan the offsite by keys ${index}`);
       const notes = await sheet.findElement(By.css("textarea"));
       await user.click(notes, { real: true, what: "the Notes field" });
       await way.into(user, driver);
