@@ -100,8 +100,23 @@ function focusBox(viewport: HTMLElement): Box | null {
   return focused.getBoundingClientRect();
 }
 
-/** Puts the toasts in their place, now: beside the overlay under them, or under it; at the bottom, or at the top. */
-export function placeToasts(viewport: HTMLElement) {
+// Written only when it changes: the place is worked out at every frame of a scroll.
+function setStyle(el: HTMLElement, name: string, value: string | null) {
+  if (el.style.getPropertyValue(name) === (value ?? "")) return;
+  if (value === null) el.style.removeProperty(name);
+  else el.style.setProperty(name, value);
+}
+function setMark(el: Element, name: string, value: string | null) {
+  if (el.getAttribute(name) === value) return;
+  if (value === null) el.removeAttribute(name);
+  else el.setAttribute(name, value);
+}
+
+/**
+ * Puts the toasts in their place, now: beside the overlay under them, or under it; at the bottom,
+ * or at the top. Returns that overlay.
+ */
+export function placeToasts(viewport: HTMLElement): HTMLElement | null {
   const doc = viewport.ownerDocument;
   const width = doc.defaultView?.innerWidth ?? 0;
   const height = doc.defaultView?.innerHeight ?? 0;
@@ -110,13 +125,13 @@ export function placeToasts(viewport: HTMLElement) {
   const tall = viewport.offsetHeight;
   const under = "under" in place && tall > 0 ? overlay : null;
   const inset = "inset" in place ? place.inset : 0;
-  viewport.style.setProperty(TOASTS_INSET, `${inset}px`);
+  setStyle(viewport, TOASTS_INSET, `${inset}px`);
   for (const el of doc.querySelectorAll(`[${TOASTS_UNDER}]`)) if (el !== under) el.removeAttribute(TOASTS_UNDER);
-  under?.setAttribute(TOASTS_UNDER, "");
+  if (under) setMark(under, TOASTS_UNDER, "");
   const right = width - TOAST_MARGIN - inset;
-  viewport.setAttribute(TOASTS_CORNER, toastCorner(height, { left: right - viewport.offsetWidth, right }, tall, focusBox(viewport)));
-  if (tall > 0) doc.documentElement.style.setProperty(TOASTS_ROOM, `${tall + 2 * TOAST_MARGIN}px`);
-  else doc.documentElement.style.removeProperty(TOASTS_ROOM);
+  setMark(viewport, TOASTS_CORNER, toastCorner(height, { left: right - viewport.offsetWidth, right }, tall, focusBox(viewport)));
+  setStyle(doc.documentElement, TOASTS_ROOM, tall > 0 ? `${tall + 2 * TOAST_MARGIN}px` : null);
+  return overlay;
 }
 
 /**
@@ -136,8 +151,7 @@ export function keepToastsPlaced(viewport: HTMLElement): () => void {
   let watched: HTMLElement | null = null;
   function place() {
     frame = 0;
-    placeToasts(viewport);
-    const overlay = overlayUnder(viewport);
+    const overlay = placeToasts(viewport);
     if (overlay === watched || !sizes) return;
     if (watched) sizes.unobserve(watched);
     watched = overlay;
@@ -166,6 +180,6 @@ export function keepToastsPlaced(viewport: HTMLElement): () => void {
     doc.removeEventListener("focusout", soon);
     doc.removeEventListener("scroll", soon, { capture: true });
     for (const el of doc.querySelectorAll(`[${TOASTS_UNDER}]`)) el.removeAttribute(TOASTS_UNDER);
-    doc.documentElement.style.removeProperty(TOASTS_ROOM);
+    setStyle(doc.documentElement, TOASTS_ROOM, null);
   };
 }
