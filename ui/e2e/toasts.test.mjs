@@ -1,7 +1,7 @@
-// Toasts over the open task sheet in Debian's Chromium: the update's offer (which stays until it is
-// answered) stands beside the sheet at the window's widths, and under it on a page narrower than the
-// sheet, which then gives its lower part up to it; and Tab and Shift+Tab lead out of the toasts back
-// to the sheet's field the user was in.
+// Toasts over an open overlay in Debian's Chromium: the update's offer (which stays until it is
+// answered) stands beside the task sheet at the window's widths, and under it on a page narrower
+// than the sheet, which then gives its lower part up to it; a failure told over the routine dialog
+// likewise; and Tab and Shift+Tab lead out of the toasts back to the sheet's field the user was in.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { goTo, pageHarness, settled, shot, taskRecord } from "./harness.mjs";
@@ -75,6 +75,56 @@ describe("where the toasts stand over the open sheet", () => {
         await settled(page);
         assert.equal((await boxes(page)).sheet.bottom, height);
       }
+      assert.deepEqual(failures, []);
+      await close();
+    });
+  }
+});
+
+// The routine dialog stays open with what a failed save holds: the toast telling why stands beside
+// it on a wide window, and under it on the least, where the dialog leaves no side free.
+describe("where a toast stands over the open routine dialog", () => {
+  const cases = [
+    { width: 1200, height: 820, beside: true },
+    { width: 860, height: 620, beside: false },
+  ];
+  for (const c of cases) {
+    test(`${c.width}×${c.height}: ${c.beside ? "right of it" : "under it"}, covering none of its controls`, async () => {
+      const { page, close, failures } = await open("", {
+        width: c.width,
+        height: c.height,
+        bridge: {
+          plan_list_routines: () => [],
+          plan_save_routine: () => {
+            throw "database is locked";
+          },
+        },
+      });
+      await goTo(page, "Routines");
+      await page.getByRole("button", { name: "New routine" }).first().click();
+      const dialog = page.getByRole("dialog");
+      await dialog.getByRole("textbox", { name: "What" }).fill("Water the plants");
+      await dialog.getByRole("button", { name: "Every day", exact: true }).click();
+      await dialog.getByRole("button", { name: "Add routine" }).click();
+      // The pointer rests on the toast, which holds its time.
+      await toast(page).hover();
+      await settled(page);
+      await shot(page, `toasts-dialog-${c.width}x${c.height}`);
+      const { dialogBox, toastBox, covered } = await page.evaluate(() => {
+        const box = (el) => el.getBoundingClientRect().toJSON();
+        const told = box(document.querySelector(".qlm-toast"));
+        const meets = (r) => r.left < told.right && told.left < r.right && r.top < told.bottom && told.top < r.bottom;
+        const controls = [...document.querySelectorAll(".qlm-dialog button, .qlm-dialog input, .qlm-dialog [tabindex]")];
+        return {
+          dialogBox: box(document.querySelector(".qlm-dialog")),
+          toastBox: told,
+          covered: controls.filter((el) => meets(el.getBoundingClientRect())).map((el) => el.getAttribute("aria-label") ?? el.textContent),
+        };
+      });
+      assert.deepEqual(await toast(page).locator(".qlm-toast-title").innerText(), "Couldn't save the routine");
+      if (c.beside) assert.ok(toastBox.left >= dialogBox.right, `the toast begins at ${toastBox.left}, the dialog ends at ${dialogBox.right}`);
+      else assert.ok(toastBox.top >= dialogBox.bottom, `the toast begins at ${toastBox.top}, the dialog ends at ${dialogBox.bottom}`);
+      assert.deepEqual(covered, []);
       assert.deepEqual(failures, []);
       await close();
     });

@@ -15,10 +15,17 @@ export const TOAST_MIN_WIDTH = 280;
 
 /** On the toasts' viewport: how far from the window's right edge the toasts' right margin begins. */
 export const TOASTS_INSET = "--qlm-toasts-inset";
+/** On the toasts' viewport: how wide they are. */
+export const TOASTS_WIDTH = "--qlm-toasts-width";
 /** On the document's root while toasts stand: the height they take at the window's bottom. */
 export const TOASTS_ROOM = "--qlm-toasts-room";
 /** On the overlay the toasts stand under. */
 export const TOASTS_UNDER = "data-toasts-under";
+/**
+ * On the document's root while the toasts stand under a dialog: how far it rises from the window's
+ * middle to end above them, no further than that.
+ */
+export const TOASTS_LIFT = "--qlm-toasts-lift";
 /** On the toasts' viewport: the window's corner they stand at, "bottom" or "top". */
 export const TOASTS_CORNER = "data-corner";
 
@@ -28,20 +35,27 @@ export interface Span {
   right: number;
 }
 
-/** The toasts beside the overlay, `inset` px in from the window's right edge; or under it. */
-export type ToastPlace = { inset: number } | { under: true };
+/**
+ * The toasts beside the overlay, in the `room` px wide part of the window that ends `inset` px in
+ * from its right edge; or under it.
+ */
+export type ToastPlace = { inset: number; room: number } | { under: true };
 
 /**
  * Where the toasts go in a window `width` wide with `overlay` open (null: none): the right of it when
  * a toast fits there, else its left, else under it.
  */
 export function toastPlace(width: number, overlay: Span | null): ToastPlace {
-  if (!overlay) return { inset: 0 };
+  if (!overlay) return { inset: 0, room: width };
   const fits = (room: number) => room - 2 * TOAST_MARGIN >= TOAST_MIN_WIDTH;
-  if (fits(width - overlay.right)) return { inset: 0 };
-  if (fits(overlay.left)) return { inset: width - overlay.left };
+  if (fits(width - overlay.right)) return { inset: 0, room: width - overlay.right };
+  if (fits(overlay.left)) return { inset: width - overlay.left, room: overlay.left };
   return { under: true };
 }
+
+/** How wide the toasts are in `place`. */
+export const toastsWidth = (width: number, place: ToastPlace) =>
+  Math.min(TOAST_WIDTH, ("room" in place ? place.room : width) - 2 * TOAST_MARGIN);
 
 /** A box in the window. */
 export interface Box extends Span {
@@ -125,12 +139,18 @@ export function placeToasts(viewport: HTMLElement): HTMLElement | null {
   const tall = viewport.offsetHeight;
   const under = "under" in place && tall > 0 ? overlay : null;
   const inset = "inset" in place ? place.inset : 0;
+  const across = toastsWidth(width, place);
   setStyle(viewport, TOASTS_INSET, `${inset}px`);
+  setStyle(viewport, TOASTS_WIDTH, `${across}px`);
   for (const el of doc.querySelectorAll(`[${TOASTS_UNDER}]`)) if (el !== under) el.removeAttribute(TOASTS_UNDER);
   if (under) setMark(under, TOASTS_UNDER, "");
   const right = width - TOAST_MARGIN - inset;
-  setMark(viewport, TOASTS_CORNER, toastCorner(height, { left: right - viewport.offsetWidth, right }, tall, focusBox(viewport)));
-  setStyle(doc.documentElement, TOASTS_ROOM, tall > 0 ? `${tall + 2 * TOAST_MARGIN}px` : null);
+  setMark(viewport, TOASTS_CORNER, toastCorner(height, { left: right - across, right }, tall, focusBox(viewport)));
+  const room = tall + 2 * TOAST_MARGIN;
+  setStyle(doc.documentElement, TOASTS_ROOM, tall > 0 ? `${room}px` : null);
+  // A dialog stands in the window's middle; it rises only as far as it must.
+  const lift = under && !under.hasAttribute("data-side") ? Math.max(0, (height + under.offsetHeight) / 2 - (height - room)) : 0;
+  setStyle(doc.documentElement, TOASTS_LIFT, lift > 0 ? `${Math.ceil(lift)}px` : null);
   return overlay;
 }
 
@@ -181,5 +201,6 @@ export function keepToastsPlaced(viewport: HTMLElement): () => void {
     doc.removeEventListener("scroll", soon, { capture: true });
     for (const el of doc.querySelectorAll(`[${TOASTS_UNDER}]`)) el.removeAttribute(TOASTS_UNDER);
     setStyle(doc.documentElement, TOASTS_ROOM, null);
+    setStyle(doc.documentElement, TOASTS_LIFT, null);
   };
 }

@@ -1,26 +1,28 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { nextFromToasts } from "../../src/design/toastsTab";
-import { TOAST_MIN_WIDTH, toastCorner, toastPlace } from "../../src/design/toastPlace";
+import { TOAST_MIN_WIDTH, toastCorner, toastPlace, toastsWidth } from "../../src/design/toastPlace";
 
 describe("where the toasts stand", () => {
   // The window's widths: the first size, the narrowest the window takes, and a browser's narrow page.
   it.each([
-    ["no overlay", 1200, null, { inset: 0 }],
-    ["the task sheet at 1200 px: left of it", 1200, { left: 700, right: 1200 }, { inset: 500 }],
-    ["the task sheet at 860 px: left of it", 860, { left: 360, right: 860 }, { inset: 500 }],
-    ["the assistant's sheet at 860 px: left of it", 860, { left: 380, right: 860 }, { inset: 480 }],
-    ["a sheet as wide as a narrow page: under it", 480, { left: 0, right: 480 }, { under: true }],
-    ["a sheet that leaves a toast too little room: under it", 800, { left: 800 - 500, right: 800 }, { under: true }],
-    ["a dialog at 1200 px: right of it, where they always stand", 1200, { left: 360, right: 840 }, { inset: 0 }],
-    ["a dialog at 860 px: under it", 860, { left: 190, right: 670 }, { under: true }],
-    ["a bottom sheet: under it", 1200, { left: 0, right: 1200 }, { under: true }],
-  ])("%s", (_name, width, overlay, place) => {
+    ["no overlay", 1200, null, { inset: 0, room: 1200 }, 380],
+    ["the task sheet at 1200 px: left of it", 1200, { left: 700, right: 1200 }, { inset: 500, room: 700 }, 380],
+    ["the task sheet at 860 px: left of it, narrower", 860, { left: 360, right: 860 }, { inset: 500, room: 360 }, 328],
+    ["the assistant's sheet at 860 px: left of it", 860, { left: 380, right: 860 }, { inset: 480, room: 380 }, 348],
+    ["a sheet as wide as a narrow page: under it", 480, { left: 0, right: 480 }, { under: true }, 380],
+    ["a sheet that leaves a toast too little room: under it", 800, { left: 800 - 500, right: 800 }, { under: true }, 380],
+    ["a dialog at 1200 px: right of it, narrower", 1200, { left: 360, right: 840 }, { inset: 0, room: 360 }, 328],
+    ["a dialog at 860 px: under it", 860, { left: 190, right: 670 }, { under: true }, 380],
+    ["a bottom sheet: under it", 1200, { left: 0, right: 1200 }, { under: true }, 380],
+    ["no overlay on a page narrower than a toast", 360, null, { inset: 0, room: 360 }, 328],
+  ])("%s", (_name, width, overlay, place, across) => {
     expect(toastPlace(width, overlay)).toEqual(place);
+    expect(toastsWidth(width, toastPlace(width, overlay))).toBe(across);
   });
 
   it("takes a side that leaves exactly the least width", () => {
     const left = TOAST_MIN_WIDTH + 32;
-    expect(toastPlace(left + 500, { left, right: left + 500 })).toEqual({ inset: 500 });
+    expect(toastPlace(left + 500, { left, right: left + 500 })).toEqual({ inset: 500, room: left });
     expect(toastPlace(left - 1 + 500, { left: left - 1, right: left - 1 + 500 })).toEqual({ under: true });
   });
 });
