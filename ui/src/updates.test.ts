@@ -3,7 +3,18 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeHost, removeFakeHost, type FakeHost } from "../test/fakeHost";
 
 const toastAdd = vi.fn();
-vi.mock("./design/toast", () => ({ toast: { add: (o: unknown) => toastAdd(o), close: vi.fn() } }));
+const toastDuring = vi.fn();
+vi.mock("./design/toast", () => ({
+  toast: {
+    add: (o: unknown) => toastAdd(o),
+    close: vi.fn(),
+    during: (work: Promise<unknown>, o: unknown) => {
+      toastAdd(o);
+      toastDuring(work);
+      return work;
+    },
+  },
+}));
 
 const KEY = "quillmark-last-update-check";
 const NOW = Date.UTC(2026, 2, 4, 10);
@@ -37,6 +48,7 @@ afterEach(() => {
   vi.useRealTimers();
   removeFakeHost();
   toastAdd.mockReset();
+  toastDuring.mockReset();
 });
 
 describe("checkForUpdates", () => {
@@ -141,6 +153,8 @@ describe("Update and restart", () => {
     await waitFor(() => expect(host.last("process.restart")).toBeDefined());
     expect(host.last("updater.download_and_install")!.args.rid).toBe(4);
     expect(titles()).toEqual(["Quillmark 0.3.0 is available", "Downloading the update…"]);
+    // Told for as long as the download and install runs.
+    await expect(toastDuring.mock.calls[0][0]).resolves.toBeUndefined();
   });
 
   it("ignores a second press while the update is installing", async () => {

@@ -33,10 +33,7 @@ async function installUpdate(update: Update): Promise<void> {
     // Installed only once the page may go: what it holds unsaved is stored first, or the user
     // chose to lose it. A window kept open instead still runs the version that works, and is
     // offered the update as before.
-    await restartApp(async () => {
-      toast.add({ title: "Downloading the update…" });
-      await update.downloadAndInstall();
-    });
+    await restartApp(() => toast.during(update.downloadAndInstall(), { title: "Downloading the update…" }));
   } catch (error) {
     const description = errorMessage(error);
     // The shell puts the version that worked back before it answers; when it could not, saying

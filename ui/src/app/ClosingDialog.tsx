@@ -6,9 +6,9 @@
 // the choice to restart anyway. One dialog says it all: focus never goes back to the page between
 // one step and the next.
 import { useLayoutEffect, useRef, useState } from "react";
-import { Button, Dialog, quotedPart, Spinner } from "../design";
+import { Button, Dialog, quotedPart, Spinner, useWorkUnderWay } from "../design";
 import { appInfo } from "../state";
-import { useWindowClosing, type ClosingStep, type Leaving, type UnsavedItem } from "./windowClosing";
+import { saysRestarting, useWindowClosing, type ClosingStep, type Leaving, type UnsavedItem } from "./windowClosing";
 
 /** What a line of the list holds of the user's text. */
 const SHOWN_OF_TEXT = 80;
@@ -61,7 +61,7 @@ type Shown = Exclude<ClosingStep, { step: "open" | "closing" }>;
 
 /** Whether the window shows `step`: saving for a close only once that takes longer than a moment. */
 const shows = (step: ClosingStep): step is Shown =>
-  step.step === "unsaved" || step.step === "restarting" || (step.step === "saving" && (step.shown || step.leaving === "restart"));
+  step.step === "unsaved" || saysRestarting(step) || (step.step === "saving" && step.shown);
 
 /**
  * What leaving anyway does to the list: the plan never gets it, but for a change it is storing at
@@ -83,7 +83,9 @@ export function ClosingDialog() {
   const [said, setSaid] = useState<Shown>();
   if (open && said !== step) setSaid(step);
 
-  const restarting = said?.step === "restarting" || (said?.step === "saving" && said.leaving === "restart");
+  const restarting = said !== undefined && saysRestarting(said);
+  // The restart's dialog covers the toasts: it tells of the work under way (the update's download) itself.
+  const work = useWorkUnderWay();
   const unsaved = said?.step === "unsaved" ? said : undefined;
   const words = WORDS[unsaved?.leaving ?? "close"];
   const footer = (
@@ -114,7 +116,7 @@ export function ClosingDialog() {
       {restarting ? (
         <p className="restarting-line">
           <Spinner size="sm" label="" />
-          This window closes once the new one is open.
+          {work ?? "This window closes once the new one is open."}
         </p>
       ) : unsaved ? (
         <UnsavedList items={unsaved.items} />

@@ -965,6 +965,23 @@ describe("restarting", () => {
     expect(input).toHaveValue("Half a thought and more");
   });
 
+  it("tells of the update's download in its own words while it runs, and no toast of it stands under it", async () => {
+    await mount();
+    const { restartApp } = await import("../restarting");
+    const { toast } = await import("../design/toast");
+    let install = () => {};
+    const installed = new Promise<void>((resolve) => (install = resolve));
+    const outcome = restartApp(() => toast.during(installed, { title: "Downloading the update…" })).catch((error: unknown) => error);
+    const dialog = await screen.findByRole("dialog", { name: "Restarting Quillmark…" });
+    await waitFor(() => expect(dialog).toHaveTextContent("Downloading the update…"));
+    expect([...document.querySelectorAll(".qlm-toast-title")].map((title) => title.textContent)).not.toContain("Downloading the update…");
+    act(install);
+    await waitFor(() => expect(dialog).toHaveTextContent("This window closes once the new one is open."));
+    await waitFor(() => expect(restartsAsked()).toEqual([{}]));
+    await act(async () => host.fail(host.last("process.restart")!.id, "The new process ended with exit status 3 before it had started"));
+    expect(await outcome).toBe("The new process ended with exit status 3 before it had started");
+  });
+
   // The user's close wins: the window closes as the restart would have left it, and nothing of the
   // restart comes after (the shell stops a new process already starting).
   it.each<{ name: string; pending: "held" | "nothing" | "locked"; how: Record<string, unknown>; asked: number }>([

@@ -4,7 +4,17 @@
 // way: the old process ends with the window once the new one has started.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { closeWindow, errorToast, onCloseRequested, onSessionEnding, sendUnstoredAgain, writeInTurn, writesSettled } from "../commands";
-import { entriesOnTheirWay, flushEntries, flushValues, moveFocus, unsentEntries, useSubscription, type FlushRefusal, type ValueDrafts } from "../design";
+import {
+  entriesOnTheirWay,
+  flushEntries,
+  flushValues,
+  moveFocus,
+  tellWorkInDialog,
+  unsentEntries,
+  useSubscription,
+  type FlushRefusal,
+  type ValueDrafts,
+} from "../design";
 import { flushRoutineEdits, unsavedRoutines } from "../features/routines/routineEdits";
 import { restartThrough, type RestartNow } from "../restarting";
 import { aboutTask, stillWanted, taskName, unsavedFields, unstoredChanges, useApp, type TaskActions } from "../state";
@@ -74,6 +84,12 @@ export interface ClosingParts {
   /** Hears every change of step. */
   onStep: (step: ClosingStep) => void;
 }
+
+/**
+ * Whether the window says it is restarting at `step`: from the moment the restart is asked until it
+ * fails, but while it names what it could not store.
+ */
+export const saysRestarting = (step: ClosingStep) => step.step === "restarting" || (step.step === "saving" && step.leaving === "restart");
 
 /** How long saving goes on unseen before the window says it is saving. */
 export const SAVING_SHOWN_AFTER_MS = 500;
@@ -356,7 +372,11 @@ export function useWindowClosing(): { step: ClosingStep; userWasAt: Element | nu
         const at = userWasAt.current;
         if (at instanceof HTMLElement && at.isConnected) moveFocus(at);
       },
-      onStep: setStep,
+      onStep: (next) => {
+        // The restart's dialog tells of the update's download itself, over the toasts.
+        tellWorkInDialog(saysRestarting(next));
+        setStep(next);
+      },
     }),
   );
 

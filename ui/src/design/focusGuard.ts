@@ -23,7 +23,8 @@ export const goOnScope = { [GO_ON_SCOPE]: "" } as const;
 /** The props that name the control focus goes on to; none when `named` is false. */
 export const goOn = (named = true) => (named ? ({ [GO_ON]: "" } as const) : {});
 
-const CONTROL = "button, [href], input, select, textarea, summary, [tabindex]";
+/** The elements that may take focus by themselves. */
+export const CONTROL = "button, [href], input, select, textarea, summary, [tabindex]";
 
 /** Whether `el` can hold focus now: in the document, enabled, not inert and shown. */
 export function takesFocus(el: HTMLElement): boolean {

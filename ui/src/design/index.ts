@@ -8,7 +8,7 @@ export { Field, FieldFrame, TextArea, type FieldFrameProps, type FieldProps, typ
 export { Select, type SelectOption, type SelectProps } from "./Select";
 export { Checkbox, Switch, type CheckboxProps, type SwitchProps } from "./Choice";
 export { Dialog, Sheet, type DialogProps, type DialogSize, type SheetProps, type SheetSide } from "./Overlay";
-export { toast, ToastProvider, TOAST_LIMIT, TOAST_TIMEOUT_MS, type ToastAction, type ToastOptions, type ToastTone } from "./toast";
+export { tellWorkInDialog, toast, ToastProvider, useWorkUnderWay, TOAST_LIMIT, TOAST_TIMEOUT_MS, type ToastAction, type ToastOptions, type ToastTone } from "./toast";
 export { Chip, type ChipProps, type ChipTone, type ChipVariant } from "./Chip";
 export { EmptyState, type EmptyStateProps } from "./EmptyState";
 export { SegmentedControl, type SegmentedControlProps, type SegmentOption, type SegmentTone } from "./SegmentedControl";

@@ -1,6 +1,8 @@
 import { Toast } from "@base-ui/react/toast";
-import { useEffect, type ReactNode } from "react";
+import { useEffect, useState, useSyncExternalStore, type ReactNode } from "react";
 import { CloseIcon } from "./icons";
+import { keepToastsPlaced } from "./toastPlace";
+import { keepToastsInTabOrder } from "./toastsTab";
 
 export type ToastTone = "neutral" | "success" | "warning" | "danger" | "info";
 
@@ -52,7 +54,59 @@ export const toast = {
     held = held.filter((entry) => entry.id !== id);
     if (held.length === waiting) manager.close(id);
   },
+  /**
+   * Tells of `work` while it runs: the toast leaves once the work has ended, or after its time,
+   * whichever comes first. While a dialog over the toasts tells of the work under way instead (see
+   * tellWorkInDialog), it shows none. Resolves or rejects as the work does.
+   */
+  during<T>(work: Promise<T>, options: ToastOptions): Promise<T> {
+    const entry: Work = { title: options.title, shown: inDialog ? null : toast.add(options) };
+    works = [...works, entry];
+    tellWorks();
+    const ended = () => {
+      if (entry.shown) toast.close(entry.shown);
+      works = works.filter((other) => other !== entry);
+      tellWorks();
+    };
+    work.then(ended, ended);
+    return work;
+  },
 };
+
+// Work under way that a toast tells of: one left standing after its work has ended tells what is
+// no longer so, and one under a dialog that covers the toasts tells nobody.
+interface Work {
+  title: ReactNode;
+  /** Its toast, while it stands. */
+  shown: string | null;
+}
+let works: readonly Work[] = [];
+let inDialog = false;
+const worksHeard = new Set<() => void>();
+const tellWorks = () => worksHeard.forEach((heard) => heard());
+const hearWorks = (heard: () => void) => {
+  worksHeard.add(heard);
+  return () => void worksHeard.delete(heard);
+};
+
+/**
+ * Whether a dialog over the toasts tells of the work under way (see useWorkUnderWay): from the
+ * moment it is, the toasts of that work leave and new work shows none. Said as the dialog's state
+ * changes, not once it is drawn: work can begin before then.
+ */
+export function tellWorkInDialog(told: boolean) {
+  inDialog = told;
+  if (!told) return;
+  for (const work of works) {
+    if (work.shown) toast.close(work.shown);
+    work.shown = null;
+  }
+}
+
+/** The title of the latest work under way, for the dialog that tells of it. */
+export function useWorkUnderWay(): ReactNode | undefined {
+  return useSyncExternalStore(hearWorks, () => works).at(-1)?.title;
+}
 
 // Every toast is told to assistive technology by itself, from inside the toasts' live region, which
 // an overlay's hold leaves alone (the widget library's keeps live regions out, the page's keeps the
@@ -86,7 +140,22 @@ function ToastList() {
   ));
 }
 
+// The toasts' place, and their place in the tab order (see toastPlace and toastsTab).
+function useToastsKeptInPage(viewport: HTMLElement | null) {
+  useEffect(() => {
+    if (!viewport) return undefined;
+    const unplace = keepToastsPlaced(viewport);
+    const untab = keepToastsInTabOrder(viewport);
+    return () => {
+      unplace();
+      untab();
+    };
+  }, [viewport]);
+}
+
 export function ToastProvider({ children }: { children?: ReactNode }) {
+  const [viewport, viewportRef] = useState<HTMLElement | null>(null);
+  useToastsKeptInPage(viewport);
   // Runs after the library's provider has subscribed (a parent's effects follow its children's).
   useEffect(() => {
     listening += 1;
@@ -101,7 +170,7 @@ export function ToastProvider({ children }: { children?: ReactNode }) {
     <Toast.Provider toastManager={manager} limit={TOAST_LIMIT} timeout={TOAST_TIMEOUT_MS}>
       {children}
       <Toast.Portal>
-        <Toast.Viewport className="qlm-toast-viewport">
+        <Toast.Viewport ref={viewportRef} className="qlm-toast-viewport">
           <ToastList />
         </Toast.Viewport>
       </Toast.Portal>

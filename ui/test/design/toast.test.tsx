@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { useEffect } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { toast, ToastProvider } from "../../src/design";
+import { tellWorkInDialog, toast, ToastProvider, useWorkUnderWay } from "../../src/design";
 
 function shown() {
   return [...document.querySelectorAll<HTMLElement>(".qlm-toast")].filter((t) => !t.hasAttribute("data-limited"));
@@ -157,5 +157,89 @@ describe("toasts added before the provider listens", () => {
       render(<ToastProvider />);
     });
     expect(screen.queryByText("withdrawn")).toBeNull();
+  });
+});
+
+describe("a toast that tells of work under way", () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+    render(<ToastProvider />);
+  });
+  afterEach(async () => {
+    await flush(6000);
+    vi.useRealTimers();
+  });
+
+  /** Work that ends when the case says: with a failure, or not. */
+  function work() {
+    let end!: (failed: boolean) => void;
+    const running = new Promise<void>((resolve, reject) => (end = (failed) => (failed ? reject(new Error("failed")) : resolve())));
+    return { running, end };
+  }
+
+  it.each([
+    ["ends", false],
+    ["fails", true],
+  ])("leaves once its work %s, before its time is up", async (_name, failed) => {
+    const { running, end } = work();
+    let told!: Promise<void>;
+    act(() => {
+      told = toast.during(running, { title: "Downloading the update…" });
+    });
+    const settled = told.then(
+      () => "ended",
+      () => "failed",
+    );
+    await flush(1000);
+    expect(titles(shown())).toEqual(["Downloading the update…"]);
+    end(failed);
+    await expect(settled).resolves.toBe(failed ? "failed" : "ended");
+    await flush(1000);
+    expect(shown()).toHaveLength(0);
+  });
+
+  it("still leaves after its time while the work goes on", async () => {
+    const { running, end } = work();
+    act(() => void toast.during(running, { title: "Slow" }));
+    await flush(5500);
+    expect(shown()).toHaveLength(0);
+    end(false);
+  });
+
+  // A dialog that stands over the toasts: it says what the work under way is, or its own words.
+  function Covering() {
+    const work = useWorkUnderWay();
+    return <p data-testid="dialog-line">{work ?? "This window closes once the new one is open."}</p>;
+  }
+
+  it("is told by a dialog over the toasts instead, whether it began before the dialog or while it stands", async () => {
+    const line = () => screen.getByTestId("dialog-line");
+    const first = work();
+    act(() => void toast.during(first.running, { title: "Downloading the update…" }));
+    render(<Covering />);
+    expect(titles(shown())).toEqual(["Downloading the update…"]);
+
+    act(() => tellWorkInDialog(true));
+    await flush(1000);
+    expect(shown()).toHaveLength(0);
+    expect(line()).toHaveTextContent("Downloading the update…");
+
+    const second = work();
+    act(() => void toast.during(second.running, { title: "Installing" }));
+    await flush(100);
+    expect(shown()).toHaveLength(0);
+    expect(line()).toHaveTextContent("Installing");
+
+    await act(async () => second.end(false));
+    expect(line()).toHaveTextContent("Downloading the update…");
+    await act(async () => first.end(false));
+    expect(line()).toHaveTextContent("This window closes once the new one is open.");
+
+    // Once the dialog has gone, work is told by its toast again.
+    act(() => tellWorkInDialog(false));
+    const third = work();
+    act(() => void toast.during(third.running, { title: "Again" }));
+    expect(titles(shown())).toEqual(["Again"]);
+    third.end(false);
   });
 });
