@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "common/error.hpp"
 #include "common/text.hpp"
@@ -47,6 +48,7 @@ class OwnedFd {
 namespace {
 
 constexpr std::string_view kStarted = "started\n";
+constexpr std::string_view kHandedOver = "handed over\n";
 // Where the new process finds what it is handed.
 constexpr int kNoticeFd = 3;
 constexpr int kOutFd = 4;
@@ -68,6 +70,34 @@ void send_all(int fd, std::string_view text) {
         if (n <= 0) return;
         text.remove_prefix(static_cast<std::size_t>(n));
     }
+}
+
+// Reads what has arrived on a notice without waiting; false once the other end has closed it.
+bool receive_arrived(int fd, std::string& heard) {
+    char buffer[64];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+        if (n <= 0) return false;
+        heard.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// The new process's wait for the hand-over, once it has said it has started.
+struct HandOverWait {
+    OwnedFd notice;
+    std::function<void()> handed_over;
+    std::string heard;
+};
+
+gboolean hand_over_heard(gint fd, GIOCondition, gpointer data) {
+    auto& wait = *static_cast<HandOverWait*>(data);
+    // A restarter that has ended cannot hand over: its window has gone with it.
+    const bool open = receive_arrived(fd, wait.heard);
+    if (open && wait.heard.find(kHandedOver) == std::string::npos) return G_SOURCE_CONTINUE;
+    wait.handed_over();
+    return G_SOURCE_REMOVE;
 }
 
 // All that was written to an in-memory file from its start, whatever its offset now.
@@ -113,22 +143,18 @@ struct StartAttempt {
     guint notice_source = 0;
     guint timeout_source = 0;
     bool finished = false;
+    bool started = false;  // said so in time: the new process waits for the hand-over
 
     // Reads what has arrived on the notice without waiting; true once "started" is among it.
     bool heard_started() {
-        char buffer[64];
-        for (;;) {
-            const ssize_t n = ::recv(notice.get(), buffer, sizeof buffer, MSG_DONTWAIT);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            heard.append(buffer, static_cast<std::size_t>(n));
-        }
+        receive_arrived(notice.get(), heard);
         return heard.find(kStarted) != std::string::npos;
     }
 
     void finish(RestartOutcome outcome) {
         if (finished) return;
         finished = true;
+        started = outcome.started;
         if (notice_source != 0) g_source_remove(notice_source);
         if (timeout_source != 0) g_source_remove(timeout_source);
         notice_source = timeout_source = 0;
@@ -220,14 +246,20 @@ void StartNotice::close_all() {
     fds_.reset();
 }
 
-void StartNotice::started() {
+void StartNotice::started(std::function<void()> handed_over) {
     if (!fds_) return;
-    send_all(fds_->notice, kStarted);
+    const StartNoticeFds fds = *std::exchange(fds_, std::nullopt);
+    auto* wait = new HandOverWait{OwnedFd(fds.notice), std::move(handed_over), {}};
+    send_all(fds.notice, kStarted);
     std::fflush(stdout);
     std::fflush(stderr);
-    ::dup2(fds_->out, STDOUT_FILENO);
-    ::dup2(fds_->err, STDERR_FILENO);
-    close_all();
+    ::dup2(fds.out, STDOUT_FILENO);
+    ::dup2(fds.err, STDERR_FILENO);
+    ::close(fds.out);
+    ::close(fds.err);
+    g_unix_fd_add_full(G_PRIORITY_DEFAULT, fds.notice,
+                       static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), hand_over_heard,
+                       wait, [](gpointer data) { delete static_cast<HandOverWait*>(data); });
 }
 
 StartUnderWay start_and_await(const std::vector<std::string>& argv, Streams streams,
@@ -285,6 +317,11 @@ StartUnderWay start_and_await(const std::vector<std::string>& argv, Streams stre
 
 void StartUnderWay::stop(std::string why) const {
     if (const auto attempt = attempt_.lock()) attempt->finish(failed_outcome(std::move(why)));
+}
+
+void StartUnderWay::hand_over() const {
+    if (const auto attempt = attempt_.lock(); attempt && attempt->started)
+        send_all(attempt->notice.get(), kHandedOver);
 }
 
 std::string ended_before_start(int wait_status, std::string_view output) {
