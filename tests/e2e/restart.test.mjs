@@ -130,6 +130,11 @@ describe("a restart while another program holds the plan", () => {
         const plan = await desktop.holdWriteLock();
         await scheduleRestart(desktop);
         const fresh = await reporting(waitFor("the new process", () => (windows(), restartedFrom(old.pid)), START_MS), report);
+        // It has made its window and opened the plan's file, and waits for the plan: its window is
+        // not shown.
+        const database = path.join(desktop.dataDir, "quillmark.sqlite");
+        await reporting(waitFor("the new process to open the plan", () => (windows(), holds(fresh, database)), START_MS), report);
+        assert.ok(shows(old.pid), report());
         if (c.letGo) {
           await plan.rollback();
           await reporting(waitFor("the old process to end", () => (windows(), !isRunning(old.pid)), START_MS), report);
