@@ -647,15 +647,25 @@ export function realInput(desktop, ...args) {
   execFileSync(process.env.QUILLMARK_X_INPUT, args.map(String), { env: desktop.env });
 }
 
-/** The top-level windows the display shows now, each with its process (0 when it does not say). */
-export function shownWindows(desktop) {
+/** The processes whose windows of the program the display shows now, one entry a window. */
+export function programWindows(desktop) {
   return execFileSync(process.env.QUILLMARK_X_INPUT, ["windows"], { env: desktop.env, encoding: "utf8" })
     .split("\n")
     .filter(Boolean)
-    .map((line) => {
-      const space = line.indexOf(" ");
-      return { pid: Number(line.slice(0, space)), name: line.slice(space + 1) };
-    });
+    .map((line) => line.split(" "))
+    .filter(([, ...name]) => name.join(" ") === "Quillmark")
+    .map(([pid]) => Number(pid));
+}
+
+/**
+ * The process that shows the program's one window, once it shows: the program itself, never a fork
+ * of it that is about to start a helper.
+ */
+export function windowProcess(desktop) {
+  return waitFor("the window", () => {
+    const shown = programWindows(desktop);
+    return shown.length === 1 && shown[0];
+  });
 }
 
 // A certificate authority made for one suite, and a certificate for 127.0.0.1 that it signed, as

@@ -12,11 +12,12 @@ import {
   isRunning,
   processStatus,
   programReport,
+  programWindows,
   reporting,
   restartedFrom,
-  shownWindows,
   startDesktop,
   waitFor,
+  windowProcess,
 } from "./harness.mjs";
 
 // Whether a process holds a file open.
@@ -112,32 +113,30 @@ describe("a restart while another program holds the plan", () => {
       const desktop = await startDesktop();
       try {
         await desktop.pageReady();
-        const [old] = appProcesses(BIN, desktop.home);
+        const old = await windowProcess(desktop);
         // Every reading of the display that showed more than one window of the program.
         const crowded = [];
         const windows = () => {
-          const shown = shownWindows(desktop).filter((w) => w.name === "Quillmark");
+          const shown = programWindows(desktop);
           if (shown.length > 1) crowded.push(shown);
-          return shown.map((w) => w.pid);
+          return shown;
         };
         const report = () => `windows shown: ${JSON.stringify(windows())}\n${programReport(desktop, BIN)}`;
         const shows = (pid) => {
           const shown = windows();
           return shown.length === 1 && shown[0] === pid;
         };
-        await reporting(waitFor("the window", () => shows(old.pid)), report);
-
         const plan = await desktop.holdWriteLock();
         await scheduleRestart(desktop);
-        const fresh = await reporting(waitFor("the new process", () => (windows(), restartedFrom(old.pid)), START_MS), report);
+        const fresh = await reporting(waitFor("the new process", () => (windows(), restartedFrom(old)), START_MS), report);
         // It has made its window and opened the plan's file, and waits for the plan: its window is
         // not shown.
         const database = path.join(desktop.dataDir, "quillmark.sqlite");
         await reporting(waitFor("the new process to open the plan", () => (windows(), holds(fresh, database)), START_MS), report);
-        assert.ok(shows(old.pid), report());
+        assert.ok(shows(old), report());
         if (c.letGo) {
           await plan.rollback();
-          await reporting(waitFor("the old process to end", () => (windows(), !isRunning(old.pid)), START_MS), report);
+          await reporting(waitFor("the old process to end", () => (windows(), !isRunning(old)), START_MS), report);
           await reporting(waitFor("the new window", () => shows(fresh), START_MS), report);
         } else {
           // It waits for the plan as long as the program does, then ends.
@@ -145,7 +144,7 @@ describe("a restart while another program holds the plan", () => {
           await plan.rollback();
           assert.match(failure, /^The new process ended with exit status 101 before it had started: /);
           assert.ok(!isRunning(fresh), report());
-          assert.ok(shows(old.pid), report());
+          assert.ok(shows(old), report());
         }
         assert.deepEqual(crowded, [], "one window at a time");
       } finally {

@@ -13,14 +13,15 @@ import {
   START_MS,
   appProcesses,
   isRunning,
-  restartedFrom,
   programReport,
+  programWindows,
   reporting,
+  restartedFrom,
   screenColours,
   sessionProcesses,
-  shownWindows,
   toastDescription,
   waitFor,
+  windowProcess,
 } from "./harness.mjs";
 import { installedCopy, serveReleases, startInstalled } from "./releases.mjs";
 
@@ -93,7 +94,7 @@ async function installed(name, env = {}) {
   const copy = installedCopy(work);
   const running = await startInstalled(copy, { ...releases.env, ...env });
   // Found before the update: once its file is replaced, the process runs a file with no name.
-  const [{ pid }] = appProcesses(copy, running.home);
+  const pid = await windowProcess(running);
   return { copy, running, pid, ino: inode(copy), report: () => programReport(running, copy) };
 }
 
@@ -199,11 +200,8 @@ describe("Update and restart again after a release that could not start", () => 
       assert.equal(now.length, 1, report());
       assert.notEqual(now[0].pid, pid);
       await reporting(
-        waitFor("the new window to show", () => {
-          const shown = shownWindows(running);
-          return shown.length === 1 && shown[0].pid === now[0].pid;
-        }, START_MS),
-        () => `${JSON.stringify(shownWindows(running))}\n${report()}`,
+        waitFor("the new window to show", () => programWindows(running).join() === String(now[0].pid), START_MS),
+        () => `windows shown: ${programWindows(running).join(", ")}\n${report()}`,
       );
     } finally {
       await running.stop();
