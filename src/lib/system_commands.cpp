@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 
 #include "common/error.hpp"
+#include "common/running_executable.hpp"
 #include "shell/launcher.hpp"
-#include "shell/process.hpp"
 
 namespace quillmark::app {
 
@@ -19,7 +19,7 @@ void reveal_file(const std::string& path) {
 }
 
 std::string mcp_command() {
-    return shell::executable_path();
+    return running_executable().string();
 }
 
 bool updates_enabled(const shell::AppConfig& config) {

@@ -531,6 +531,10 @@ void build_window(Core& core) {
     gtk_container_add(GTK_CONTAINER(core.window), GTK_WIDGET(core.view));
     g_signal_connect(core.window, "destroy", G_CALLBACK(window_destroyed), &core);
     watch_close(core);
+}
+
+void show_window(Core& core) {
+    if (!core.window) return;
     gtk_widget_show_all(core.window);
     // The page holds the window's keyboard focus from the start, whatever the toolkit chose as the
     // window was shown: the first keys typed and the first Tab go to the page, with no click first.
@@ -543,7 +547,8 @@ void build_window(Core& core) {
 
 void run(AppConfig config, const SetupHook& setup, InvokeHandler handler, int argc, char** argv) {
     // Before any thread: it changes the environment. A restarted process says it has started once
-    // its window is up and its set-up (the plan) done; until then the old process stays.
+    // its window is made and its set-up (the plan) done; until then the old process stays, and
+    // its window is the only one shown until it has handed over.
     StartNotice restarter = StartNotice::take();
     auto core = std::make_shared<detail::Core>(std::move(config), std::move(handler));
     core->self = core;
@@ -565,6 +570,7 @@ void run(AppConfig config, const SetupHook& setup, InvokeHandler handler, int ar
     }
     notify_init(core->config.product_name.c_str());
     detail::build_window(*core);
+    if (!restarter.restarted()) detail::show_window(*core);
 
     App app = core->handle();
     try {
@@ -576,7 +582,7 @@ void run(AppConfig config, const SetupHook& setup, InvokeHandler handler, int ar
         std::_Exit(101);
     }
     detail::watch_signals(*core);
-    restarter.started();
+    restarter.started([core] { detail::show_window(*core); });
     gtk_main();
     detail::end_process(*core);
 }

@@ -155,7 +155,8 @@ bool handle_updater(Core& core, const std::string& cmd, const nlohmann::json& ar
 // File dialogs; answer later through the responder.
 void open_dialog(Core& core, bool save, const nlohmann::json& options, const Responder& responder);
 // Starts the same executable again with the same arguments (restart.hpp). Once the new one has
-// started, the call is answered and this process goes as window.close takes it: with
+// started, the call is answered, the window leaves the screen before the new one shows its own,
+// and this process goes as window.close takes it: with
 // `drop_queued`, the application's work the page asked for and has not had done is dropped first
 // (drop_queued_work), else it is done before the process ends. When the new one cannot start, or
 // ends or hangs before it has, or the restart is stopped, the call is rejected with why, and this

@@ -1,6 +1,6 @@
-#include "shell/process.hpp"
-
-#include <glib.h>
+// The restart's side of the process: starting the running executable anew, handing the window
+// over to the new process, and settling an installed update by how its start went.
+#include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,31 +11,11 @@
 #include <vector>
 
 #include "common/error.hpp"
+#include "common/running_executable.hpp"
 #include "shell/core.hpp"
-#include "shell/gobject.hpp"
 #include "shell/restart.hpp"
 
-namespace quillmark::shell {
-
-std::string executable_path_of(const std::string& exe_link) {
-    GErrorOut error;
-    GCharPtr target(g_file_read_link(exe_link.c_str(), &error));
-    if (!target) throw Error(error.message());
-    std::string path = target.get();
-    constexpr std::string_view kDeleted = " (deleted)";
-    if (path.ends_with(kDeleted)) {
-        const std::string original = path.substr(0, path.size() - kDeleted.size());
-        if (g_file_test(original.c_str(), G_FILE_TEST_EXISTS)) path = original;
-    }
-    GCharPtr valid(g_utf8_make_valid(path.c_str(), -1));
-    return valid.get();
-}
-
-std::string executable_path() {
-    return executable_path_of("/proc/self/exe");
-}
-
-namespace detail {
+namespace quillmark::shell::detail {
 
 namespace {
 
@@ -64,16 +44,27 @@ std::string failed_restart(Core& core, const std::string& why) {
     return not_put_back ? *not_put_back + " " + why : why;
 }
 
+// Takes the window off the screen, and waits until the display has done so.
+void hide_window(Core& core) {
+    if (!core.window) return;
+    gtk_widget_hide(core.window);
+    gdk_display_sync(gtk_widget_get_display(core.window));
+}
+
 // The new process has started: the update it runs has proved itself, and this process goes as
 // the page's close of the window takes it (window.close). What the page asked for and has not had
 // done is done first, unless the page chose to lose it: nothing it was told is stored is cut off,
 // and nothing it chose to lose is stored once the new window is up. The call is answered first, so
-// that the page says it is restarting until the window goes.
-void hand_over(Core& core, bool drop_queued, const Responder& responder) {
+// that the page says it is restarting until the window goes. The new process shows its window
+// only once this one has left the screen: one window at a time.
+void hand_over(Core& core, const std::optional<StartUnderWay>& successor, bool drop_queued,
+               const Responder& responder) {
     if (const auto not_let_go = settle_update(core, &InstalledUpdate::let_go))
         std::fprintf(stderr, "quillmark: %s\n", not_let_go->c_str());
     if (drop_queued) drop_queued_work(core);
     responder.resolve(nlohmann::json(nullptr));
+    hide_window(core);
+    if (successor) successor->hand_over();
     close_window(core);
 }
 
@@ -84,14 +75,14 @@ void restart_process(Core& core, bool drop_queued, const Responder& responder) {
     try {
         std::vector<std::string> argv = core.argv;
         if (argv.empty()) argv.emplace_back();
-        argv.front() = executable_path();
+        argv.front() = running_executable().string();
         core.restart = start_and_await(
             argv, {STDOUT_FILENO, STDERR_FILENO}, core.restart_wait,
             [core = core.self.lock(), drop_queued, responder](const RestartOutcome& outcome) {
                 // What the new process wrote while it started is this process's output.
                 std::fwrite(outcome.output.data(), 1, outcome.output.size(), stderr);
-                core->restart.reset();
-                if (outcome.started) return hand_over(*core, drop_queued, responder);
+                const auto successor = std::exchange(core->restart, std::nullopt);
+                if (outcome.started) return hand_over(*core, successor, drop_queued, responder);
                 const std::string why = failed_restart(*core, outcome.error);
                 std::fprintf(stderr, "quillmark: the restart failed: %s\n", why.c_str());
                 responder.reject(why);
@@ -120,5 +111,4 @@ void end_process(Core& core) {
     std::_Exit(0);
 }
 
-}  // namespace detail
-}  // namespace quillmark::shell
+}  // namespace quillmark::shell::detail

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "common/error.hpp"
 #include "common/owned_fd.hpp"
@@ -24,6 +25,7 @@ namespace quillmark::shell {
 namespace {
 
 constexpr std::string_view kStarted = "started\n";
+constexpr std::string_view kHandedOver = "handed over\n";
 // Where the new process finds what it is handed.
 constexpr int kNoticeFd = 3;
 constexpr int kOutFd = 4;
@@ -45,6 +47,34 @@ void send_all(int fd, std::string_view text) {
         if (n <= 0) return;
         text.remove_prefix(static_cast<std::size_t>(n));
     }
+}
+
+// Reads what has arrived on a notice without waiting; false once the other end has closed it.
+bool receive_arrived(int fd, std::string& heard) {
+    char buffer[64];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+        if (n <= 0) return false;
+        heard.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// The new process's wait for the hand-over, once it has said it has started.
+struct HandOverWait {
+    OwnedFd notice;
+    std::function<void()> handed_over;
+    std::string heard;
+};
+
+gboolean hand_over_heard(gint fd, GIOCondition, gpointer data) {
+    auto& wait = *static_cast<HandOverWait*>(data);
+    // A restarter that has ended cannot hand over: its window has gone with it.
+    const bool open = receive_arrived(fd, wait.heard);
+    if (open && wait.heard.find(kHandedOver) == std::string::npos) return G_SOURCE_CONTINUE;
+    wait.handed_over();
+    return G_SOURCE_REMOVE;
 }
 
 // All that was written to an in-memory file from its start, whatever its offset now.
@@ -90,22 +120,18 @@ struct StartAttempt {
     guint notice_source = 0;
     guint timeout_source = 0;
     bool finished = false;
+    bool started = false;  // said so in time: the new process waits for the hand-over
 
     // Reads what has arrived on the notice without waiting; true once "started" is among it.
     bool heard_started() {
-        char buffer[64];
-        for (;;) {
-            const ssize_t n = ::recv(notice.get(), buffer, sizeof buffer, MSG_DONTWAIT);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            heard.append(buffer, static_cast<std::size_t>(n));
-        }
+        receive_arrived(notice.get(), heard);
         return heard.find(kStarted) != std::string::npos;
     }
 
     void finish(RestartOutcome outcome) {
         if (finished) return;
         finished = true;
+        started = outcome.started;
         if (notice_source != 0) g_source_remove(notice_source);
         if (timeout_source != 0) g_source_remove(timeout_source);
         notice_source = timeout_source = 0;
@@ -185,14 +211,20 @@ StartNotice StartNotice::take() {
 
 StartNotice::StartNotice(StartNoticeFds fds) : notice_(fds.notice), out_(fds.out), err_(fds.err) {}
 
-void StartNotice::started() {
+void StartNotice::started(std::function<void()> handed_over) {
     if (!notice_) return;
     send_all(notice_.get(), kStarted);
     std::fflush(stdout);
     std::fflush(stderr);
     ::dup2(out_.get(), STDOUT_FILENO);
     ::dup2(err_.get(), STDERR_FILENO);
-    for (OwnedFd* fd : {&notice_, &out_, &err_}) fd->reset();
+    out_.reset();
+    err_.reset();
+    const int notice = notice_.get();
+    auto* wait = new HandOverWait{std::move(notice_), std::move(handed_over), {}};
+    g_unix_fd_add_full(G_PRIORITY_DEFAULT, notice,
+                       static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), hand_over_heard,
+                       wait, [](gpointer data) { delete static_cast<HandOverWait*>(data); });
 }
 
 StartUnderWay start_and_await(const std::vector<std::string>& argv, Streams streams,
@@ -250,6 +282,11 @@ StartUnderWay start_and_await(const std::vector<std::string>& argv, Streams stre
 
 void StartUnderWay::stop(std::string why) const {
     if (const auto attempt = attempt_.lock()) attempt->finish(failed_outcome(std::move(why)));
+}
+
+void StartUnderWay::hand_over() const {
+    if (const auto attempt = attempt_.lock(); attempt && attempt->started)
+        send_all(attempt->notice.get(), kHandedOver);
 }
 
 std::string ended_before_start(int wait_status, std::string_view output) {

@@ -1,9 +1,11 @@
 #pragma once
-// A restart that never leaves the user without the program. The new process starts in a session of
-// its own, its output kept, and is handed a descriptor on which it says that it has started (its
-// window is up and the plan open); only then does the old one end. A new process that ends first,
-// or does not start in time, or whose start is stopped, fails the restart: it is killed with
-// whatever it started, and the old process stays.
+// A restart that never leaves the user without the program, nor shows two of it. The new process
+// starts in a session of its own, its output kept, and is handed a descriptor on which it says
+// that it has started (its window made but not shown, the plan open); only then does the old one
+// hand over: its window leaves the screen, it says so on the same descriptor, and the new process
+// shows its window. A new process that ends first, or does not start in time, or whose start is
+// stopped, fails the restart: it is killed with whatever it started, never having shown a window,
+// and the old process stays.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -17,7 +19,8 @@
 namespace quillmark::shell {
 
 // Names, in the new process's environment, the descriptors it is handed: "<notice> <out> <err>",
-// the one to say "started" on, and the standard output and error of the process that restarted it.
+// the one to say "started" and hear the hand-over on, and the standard output and error of the
+// process that restarted it.
 inline constexpr const char* kStartNoticeVariable = "QUILLMARK_START_NOTICE";
 
 struct StartNoticeFds {
@@ -42,9 +45,14 @@ class StartNotice {
     StartNotice(const StartNotice&) = delete;
     StartNotice& operator=(const StartNotice&) = delete;
 
+    // Whether the process was started by a restart: its window waits for the hand-over.
+    bool restarted() const { return static_cast<bool>(notice_); }
+
     // Says "started" to the restarter, and takes its standard output and error as this process's
-    // own from now on (until now both went to the restarter). Once; nothing when empty.
-    void started();
+    // own from now on (until now both went to the restarter). Then calls `handed_over` once on the
+    // thread-default main loop, when the restarter has handed over (its window has gone) or has
+    // ended, whichever comes first. Once; nothing when empty.
+    void started(std::function<void()> handed_over);
 
   private:
     explicit StartNotice(StartNoticeFds fds);
@@ -77,6 +85,10 @@ class StartUnderWay {
     // Kills the new process with whatever it started and calls `done` with a failed outcome that
     // says `why`, at once; nothing when `done` has been called already.
     void stop(std::string why) const;
+
+    // Tells a new process that has started that this process's window has left the screen, so
+    // that it shows its own; nothing when it has not started, or has ended.
+    void hand_over() const;
 
   private:
     std::weak_ptr<StartAttempt> attempt_;

@@ -187,6 +187,18 @@ export function isRunning(pid) {
   return status !== null && status.state !== "Z";
 }
 
+/** The process a restart of `old` started, while it runs: its child, in a session of its own. */
+export function restartedFrom(old) {
+  return fs
+    .readdirSync("/proc")
+    .filter((p) => /^\d+$/.test(p))
+    .map(Number)
+    .find((p) => {
+      const status = processStatus(p);
+      return status?.ppid === old && status.sid === p && status.state !== "Z";
+    });
+}
+
 /** The processes of session `sid` that run, whatever their program. */
 export function sessionProcesses(sid) {
   return fs
@@ -633,6 +645,27 @@ export async function screenUntil(what, read, ok, timeoutMs = 10000) {
 // popup the engine has opened; these reach the popup first.
 export function realInput(desktop, ...args) {
   execFileSync(process.env.QUILLMARK_X_INPUT, args.map(String), { env: desktop.env });
+}
+
+/** The processes whose windows of the program the display shows now, one entry a window. */
+export function programWindows(desktop) {
+  return execFileSync(process.env.QUILLMARK_X_INPUT, ["windows"], { env: desktop.env, encoding: "utf8" })
+    .split("\n")
+    .filter(Boolean)
+    .map((line) => line.split(" "))
+    .filter(([, ...name]) => name.join(" ") === "Quillmark")
+    .map(([pid]) => Number(pid));
+}
+
+/**
+ * The process that shows the program's one window, once it shows: the program itself, never a fork
+ * of it that is about to start a helper.
+ */
+export function windowProcess(desktop) {
+  return waitFor("the window", () => {
+    const shown = programWindows(desktop);
+    return shown.length === 1 && shown[0];
+  });
 }
 
 // A certificate authority made for one suite, and a certificate for 127.0.0.1 that it signed, as

@@ -1,11 +1,24 @@
 // Restarting from the page: a new process of the same executable with the same arguments comes up
-// and gets through set-up, and only then does the old process end. A new process that cannot start
-// leaves the old window as it was, and the call says why.
+// and gets through set-up, and only then does the old process end, its window gone before the new
+// one shows. A new process that cannot start leaves the old window as it was, and the call says why.
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { BIN, START_MS, appProcesses, isRunning, processStatus, programReport, reporting, startDesktop, waitFor } from "./harness.mjs";
+import {
+  BIN,
+  START_MS,
+  appProcesses,
+  isRunning,
+  processStatus,
+  programReport,
+  programWindows,
+  reporting,
+  restartedFrom,
+  startDesktop,
+  waitFor,
+  windowProcess,
+} from "./harness.mjs";
 
 // Whether a process holds a file open.
 const holds = (pid, file) => {
@@ -79,6 +92,66 @@ describe("a restart", () => {
     assert.deepEqual(fresh.argv, [fs.realpathSync(BIN), ...old.argv.slice(1)]);
     assert.ok(old.argv.includes("--automation"), JSON.stringify(old.argv));
   });
+});
+
+// The new process waits at its start for the plan that another program holds. Read all along, the
+// display shows one window of the program at a time: the new process shows its window only once the
+// old one has gone, and one that gives up never shows one.
+describe("a restart while another program holds the plan", () => {
+  const cases = [
+    {
+      name: "held until the new process gives up: the old window is the only one, and stays",
+      letGo: false,
+    },
+    {
+      name: "let go while the new process waits: its window shows once the old one has gone",
+      letGo: true,
+    },
+  ];
+  for (const c of cases) {
+    test(c.name, async () => {
+      const desktop = await startDesktop();
+      try {
+        await desktop.pageReady();
+        const old = await windowProcess(desktop);
+        // Every reading of the display that showed more than one window of the program.
+        const crowded = [];
+        const windows = () => {
+          const shown = programWindows(desktop);
+          if (shown.length > 1) crowded.push(shown);
+          return shown;
+        };
+        const report = () => `windows shown: ${JSON.stringify(windows())}\n${programReport(desktop, BIN)}`;
+        const shows = (pid) => {
+          const shown = windows();
+          return shown.length === 1 && shown[0] === pid;
+        };
+        const plan = await desktop.holdWriteLock();
+        await scheduleRestart(desktop);
+        const fresh = await reporting(waitFor("the new process", () => (windows(), restartedFrom(old)), START_MS), report);
+        // It has made its window and opened the plan's file, and waits for the plan: its window is
+        // not shown.
+        const database = path.join(desktop.dataDir, "quillmark.sqlite");
+        await reporting(waitFor("the new process to open the plan", () => (windows(), holds(fresh, database)), START_MS), report);
+        assert.ok(shows(old), report());
+        if (c.letGo) {
+          await plan.rollback();
+          await reporting(waitFor("the old process to end", () => (windows(), !isRunning(old)), START_MS), report);
+          await reporting(waitFor("the new window", () => shows(fresh), START_MS), report);
+        } else {
+          // It waits for the plan as long as the program does, then ends.
+          const failure = await reporting(waitFor("the restart to fail", async () => (windows(), restartFailure(desktop)), START_MS), report);
+          await plan.rollback();
+          assert.match(failure, /^The new process ended with exit status 101 before it had started: /);
+          assert.ok(!isRunning(fresh), report());
+          assert.ok(shows(old), report());
+        }
+        assert.deepEqual(crowded, [], "one window at a time");
+      } finally {
+        await desktop.stop();
+      }
+    });
+  }
 });
 
 describe("a restart whose new process cannot start", () => {

@@ -13,19 +13,21 @@ import {
   START_MS,
   appProcesses,
   isRunning,
-  processStatus,
   programReport,
+  programWindows,
   reporting,
+  restartedFrom,
   screenColours,
   sessionProcesses,
   toastDescription,
   waitFor,
+  windowProcess,
 } from "./harness.mjs";
 import { installedCopy, serveReleases, startInstalled } from "./releases.mjs";
 
 // Releases of 0.3.0 as shell scripts run as the installed program: each first notes its process id
-// beside itself, as the first of its session.
-const script = (body) => Buffer.from(`#!/bin/sh\nhere=$(dirname "$0")\necho $$ > "$here/new-pid"\n${body}\n`);
+// beside its folder (which holds only the program), as the first of its session.
+const script = (body) => Buffer.from(`#!/bin/sh\nhere=$(dirname "$0")\necho $$ > "$here.new-pid"\n${body}\n`);
 const RELEASES = {
   // Ends at once, with a word on standard error.
   broken: script('echo "0.3.0 needs a newer desktop" >&2\nexit 4'),
@@ -57,6 +59,28 @@ const checkFromSettings = async ({ driver, user }) => {
   await user.click(await button(driver, "Check for updates"));
 };
 const updateAndRestart = async ({ driver, user }) => user.click(await button(driver, "Update and restart"));
+const OFFER = "Quillmark 0.3.0 is available";
+
+/** The toasts titled `title` now. */
+const toastsTitled = (driver, title) =>
+  driver.executeScript(
+    `return [...document.querySelectorAll(".qlm-toast")].filter((t) => t.querySelector(".qlm-toast-title")?.textContent.trim() === arguments[0]);`,
+    title,
+  );
+
+/** Dismisses every toast titled `title`, as the user does with its close button, until none is left. */
+async function dismissToasts({ driver, user }, title) {
+  for (let toast; (toast = (await toastsTitled(driver, title))[0]); ) {
+    await user.click(await toast.findElement(By.css("[aria-label='Dismiss']")));
+    // A toast that has left the page is no longer known to the driver either.
+    const gone = () =>
+      driver.executeScript("return !arguments[0].isConnected", toast).catch((error) => {
+        if (error.name === "StaleElementReferenceError") return true;
+        throw error;
+      });
+    await waitFor(`the toast "${title}" to go`, gone);
+  }
+}
 
 const inode = (file) => fs.statSync(file).ino;
 const keptBeside = (copy) => path.join(path.dirname(copy), ".quillmark.previous");
@@ -70,29 +94,13 @@ async function installed(name, env = {}) {
   const copy = installedCopy(work);
   const running = await startInstalled(copy, { ...releases.env, ...env });
   // Found before the update: once its file is replaced, the process runs a file with no name.
-  const [{ pid }] = appProcesses(copy, running.home);
+  const pid = await windowProcess(running);
   return { copy, running, pid, ino: inode(copy), report: () => programReport(running, copy) };
 }
 
-/** The process a restart of `old` started: its child, in a session of its own. */
-const newProcess = (old) =>
-  waitFor(
-    "the new process",
-    () =>
-      fs
-        .readdirSync("/proc")
-        .filter((p) => /^\d+$/.test(p))
-        .map(Number)
-        .find((p) => {
-          const status = processStatus(p);
-          return status?.ppid === old && status.sid === p && status.state !== "Z";
-        }),
-    START_MS,
-  );
-
 /** The processes still running of the session a script release started, if it got to start. */
 const leftOfScript = (copy) => {
-  const file = path.join(path.dirname(copy), "new-pid");
+  const file = `${path.dirname(copy)}.new-pid`;
   return fs.existsSync(file) ? sessionProcesses(Number(fs.readFileSync(file, "utf8"))) : [];
 };
 
@@ -158,6 +166,49 @@ describe("a release that cannot start", () => {
   }
 });
 
+// The running process's file has then been replaced and put back: the program is still its own
+// file, named as before, and the update goes there each time.
+describe("Update and restart again after a release that could not start", () => {
+  test("the same release is put back again with the same word; one that starts is installed and runs; nothing is left beside the program", async () => {
+    const { copy, running, pid, ino, report } = await installed("broken");
+    const { driver } = running;
+    const folder = path.dirname(copy);
+    try {
+      // The quiet check's offer, the only one: each press below is on it.
+      await button(driver, "Update and restart");
+      for (const attempt of [1, 2]) {
+        await updateAndRestart(running);
+        const said = await reporting(toastDescription(driver, "The update didn't install", START_MS), report);
+        assert.equal(said, "The new process ended with exit status 4 before it had started: 0.3.0 needs a newer desktop", `attempt ${attempt}`);
+        assert.equal(inode(copy), ino, `attempt ${attempt}: the previous executable is in place`);
+        assert.deepEqual(fs.readdirSync(folder), ["quillmark"], `attempt ${attempt}: the folder holds only the program`);
+        assert.ok(isRunning(pid), `attempt ${attempt}: the old window stays`);
+        assert.deepEqual(leftOfScript(copy), []);
+        await dismissToasts(running, "The update didn't install");
+      }
+
+      releases.publish("0.3.0", "build");
+      await dismissToasts(running, OFFER);
+      await checkFromSettings(running);
+      await updateAndRestart(running);
+      await reporting(waitFor("the old process to end", () => !isRunning(pid), START_MS), report);
+      // The program's own file now holds the release, and the process that runs it is the new one.
+      assert.notEqual(inode(copy), ino, "the release is installed");
+      assert.ok(fs.readFileSync(copy).equals(RELEASES.build), "the release is installed");
+      assert.deepEqual(fs.readdirSync(folder), ["quillmark"], "the folder holds only the program");
+      const now = appProcesses(copy, running.home).filter((p) => isRunning(p.pid));
+      assert.equal(now.length, 1, report());
+      assert.notEqual(now[0].pid, pid);
+      await reporting(
+        waitFor("the new window to show", () => programWindows(running).join() === String(now[0].pid), START_MS),
+        () => `windows shown: ${programWindows(running).join(", ")}\n${report()}`,
+      );
+    } finally {
+      await running.stop();
+    }
+  });
+});
+
 describe("the old window gone while the new process starts", () => {
   const closeWindow = ({ running, pid }) => running.user.closeWindow("Quillmark", pid);
   const endSession = ({ pid }) => process.kill(pid, "SIGTERM");
@@ -175,7 +226,7 @@ describe("the old window gone while the new process starts", () => {
         const plan = c.holdPlan ? await running.holdWriteLock() : null;
         await checkFromSettings(running);
         await updateAndRestart(running);
-        const started = await reporting(newProcess(pid), report);
+        const started = await reporting(waitFor("the new process", () => restartedFrom(pid), START_MS), report);
         c.end(window);
         await reporting(waitFor("the old process to end", () => !isRunning(pid), START_MS), report);
         await plan?.rollback();

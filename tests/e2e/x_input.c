@@ -2,12 +2,13 @@
  * the web view itself, past any popup the engine has opened over the page (the date field's
  * calendar), which a key from the keyboard reaches first.
  * Usage: x_input click <x> <y> | x_input move <x> <y> | x_input key <keysym> [<keysym> ...]
- *        | x_input type <text> | x_input close <window name> [<pid>]
+ *        | x_input type <text> | x_input close <window name> [<pid>] | x_input windows
  * A key given as keysyms joined by "+" (Alt_L+Down) is a chord: pressed in order, released in
  * reverse. `type` takes printable ASCII and holds Shift for the characters that need it. `close`
  * asks the shown top-level window of that name to close, as a window manager's close button does
  * (the display has no window manager to do it); with a process id, the one of that process, when
- * two programs show windows of one name. */
+ * two programs show windows of one name. `windows` prints the shown top-level windows, one
+ * "<pid> <name>" line each (pid 0 when the window does not say). */
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -92,26 +93,60 @@ static long window_pid(Display* display, Window window) {
     return pid;
 }
 
-/* Sends the window a WM_DELETE_WINDOW message under WM_PROTOCOLS, which a toolkit takes as the
- * user's close. Without a window manager the top-level windows are the root window's children.
- * `pid` 0: whichever process shows it. */
-static int close_window(Display* display, const char* name, long pid) {
-    Window root, parent, *children = NULL, target = None;
+/* Called for each shown top-level window with its name and process; nonzero stops the walk. */
+typedef int (*WindowVisit)(Display* display, Window window, const char* name, long pid,
+                           void* data);
+
+/* Walks the shown (viewable) top-level windows that have a name. Without a window manager they
+ * are the root window's children. Answers the window the visit stopped at, None when it did not
+ * stop, and -1 when the windows cannot be listed. */
+static long shown_windows(Display* display, WindowVisit visit, void* data) {
+    Window root, parent, *children = NULL, stopped = None;
     unsigned int count = 0;
     if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
         fprintf(stderr, "x_input: cannot list the windows\n");
-        return 1;
+        return -1;
     }
-    for (unsigned int i = 0; i < count && target == None; ++i) {
+    for (unsigned int i = 0; i < count && stopped == None; ++i) {
         XWindowAttributes attributes;
         char* title = NULL;
         if (XGetWindowAttributes(display, children[i], &attributes) &&
             attributes.map_state == IsViewable && XFetchName(display, children[i], &title) &&
-            strcmp(title, name) == 0 && (pid == 0 || window_pid(display, children[i]) == pid))
-            target = children[i];
+            visit(display, children[i], title, window_pid(display, children[i]), data))
+            stopped = children[i];
         if (title != NULL) XFree(title);
     }
     if (children != NULL) XFree(children);
+    return (long)stopped;
+}
+
+struct Wanted {
+    const char* name;
+    long pid;
+};
+
+static int is_wanted(Display* display, Window window, const char* name, long pid, void* data) {
+    (void)display;
+    (void)window;
+    const struct Wanted* wanted = data;
+    return strcmp(name, wanted->name) == 0 && (wanted->pid == 0 || pid == wanted->pid);
+}
+
+static int print_window(Display* display, Window window, const char* name, long pid, void* data) {
+    (void)display;
+    (void)window;
+    (void)data;
+    printf("%ld %s\n", pid, name);
+    return 0;
+}
+
+/* Sends the window a WM_DELETE_WINDOW message under WM_PROTOCOLS, which a toolkit takes as the
+ * user's close. `pid` 0: whichever process shows it. */
+static int close_window(Display* display, const char* name, long pid) {
+    struct Wanted wanted = {name, pid};
+    const long found = shown_windows(display, is_wanted, &wanted);
+    if (found < 0) return 1;
+    const Window target = (Window)found;
     if (target == None) {
         fprintf(stderr, "x_input: no shown window named \"%s\"\n", name);
         return 1;
@@ -132,12 +167,14 @@ static int close_window(Display* display, const char* name, long pid) {
 int main(int argc, char** argv) {
     const int at_point =
         argc > 1 && (strcmp(argv[1], "click") == 0 || strcmp(argv[1], "move") == 0);
-    if (argc < 3 || (at_point && argc != 4) || (strcmp(argv[1], "type") == 0 && argc != 3) ||
+    const int list = argc == 2 && strcmp(argv[1], "windows") == 0;
+    if ((argc < 3 && !list) || (at_point && argc != 4) ||
+        (strcmp(argv[1], "type") == 0 && argc != 3) ||
         (strcmp(argv[1], "close") == 0 && argc != 3 && argc != 4)) {
         fprintf(stderr,
                 "usage: %s click <x> <y> | %s move <x> <y> | %s key <keysym> [<keysym> ...] | %s "
-                "type <text> | %s close <window name> [<pid>]\n",
-                argv[0], argv[0], argv[0], argv[0], argv[0]);
+                "type <text> | %s close <window name> [<pid>] | %s windows\n",
+                argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
         return 2;
     }
     Display* display = XOpenDisplay(NULL);
@@ -157,6 +194,8 @@ int main(int argc, char** argv) {
         }
     } else if (strcmp(argv[1], "type") == 0) {
         status = type(display, argv[2]);
+    } else if (list) {
+        status = shown_windows(display, print_window, NULL) < 0;
     } else if (strcmp(argv[1], "close") == 0) {
         status = close_window(display, argv[2], argc == 4 ? atol(argv[3]) : 0);
     } else {

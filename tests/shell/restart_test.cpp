@@ -1,6 +1,7 @@
 // The restart's handshake: the new process is started in a session of its own with a notice and the
 // restarter's streams, the restart succeeds only on its "started", and fails with why when it ends,
-// is killed or hangs first, taking what it started with it.
+// is killed or hangs first, taking what it started with it; a new process that started shows its
+// window only once the restarter has handed over.
 #include <fcntl.h>
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -235,6 +237,26 @@ TEST_F(Restart, StoppedOnceStartedChangesNothing) {
     EXPECT_TRUE(ends(self));
 }
 
+// Once started, the new process hears from the restarter when its window has left the screen.
+TEST_F(Restart, HandsOverOnlyToANewProcessThatStarted) {
+    std::optional<RestartOutcome> outcome;
+    const auto under_way = start_and_await(
+        {"/bin/sh", "-c", "echo started >&3; read line <&3; echo \"heard $line\" >&4"},
+        Streams{out_[1], err_[1]}, 60s, [&](RestartOutcome o) { outcome = std::move(o); });
+    while (!outcome) g_main_context_iteration(nullptr, TRUE);
+    ASSERT_TRUE(outcome->started);
+    under_way.hand_over();
+    EXPECT_EQ(drained(out_), "heard handed over\n");
+
+    // One that failed is gone, and is told nothing.
+    const auto failed = start_and_await({"/bin/sh", "-c", "exit 3"}, Streams{out_[1], err_[1]}, 60s,
+                                        [&](RestartOutcome o) { outcome = std::move(o); });
+    outcome.reset();
+    while (!outcome) g_main_context_iteration(nullptr, TRUE);
+    EXPECT_FALSE(outcome->started);
+    failed.hand_over();
+}
+
 TEST_F(Restart, ThatCannotStartAtAllThrows) {
     EXPECT_THROW(start_and_await({(dir_ / "missing").string()}, Streams{out_[1], err_[1]}, 60s,
                                  [](const RestartOutcome&) { FAIL() << "no outcome expected"; }),
@@ -260,12 +282,16 @@ TEST(StartNotice, SaysStartedOnceAndTakesTheHandedStreams) {
         // Nothing it starts inherits them.
         for (const int fd : {notice[1], out[1], err[1]})
             EXPECT_EQ(::fcntl(fd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
-        restarter.started();
-        restarter.started();
+        int shown = 0;
+        restarter.started([&] { ++shown; });
+        restarter.started([&] { ++shown; });
         ASSERT_EQ(::write(STDOUT_FILENO, "to out\n", 7), 7);
         ASSERT_EQ(::write(STDERR_FILENO, "to err\n", 7), 7);
         ::dup2(saved_out, STDOUT_FILENO);
         ::dup2(saved_err, STDERR_FILENO);
+        ASSERT_EQ(::write(notice[0], "handed over\n", 12), 12);
+        while (shown == 0) g_main_context_iteration(nullptr, TRUE);
+        EXPECT_EQ(shown, 1);
     }
     ::close(saved_out);
     ::close(saved_err);
@@ -293,8 +319,49 @@ TEST(StartNotice, OutlivesARestarterThatHasGone) {
         std::to_string(notice[1]) + " " + std::to_string(out) + " " + std::to_string(err);
     ::setenv(kStartNoticeVariable, handed.c_str(), 1);
     StartNotice restarter = StartNotice::take();
-    restarter.started();  // a broken pipe's signal would end this test here
+    bool shown = false;
+    restarter.started([&] { shown = true; });  // a broken pipe's signal would end this test here
+    // Nobody is left to hand over: the window shows at once.
+    while (!shown) g_main_context_iteration(nullptr, TRUE);
     EXPECT_EQ(::fcntl(notice[1], F_GETFD), -1);
+}
+
+// The window shows once the restarter has said it handed over or has ended, and not before.
+TEST(StartNotice, WaitsForTheHandOverOrTheRestartersEnd) {
+    const struct {
+        const char* what;
+        std::function<void(int)> restarter;  // given its end of the notice
+    } cases[] = {
+        {"said at once", [](int fd) { ASSERT_EQ(::write(fd, "handed over\n", 12), 12); }},
+        {"said in pieces",
+         [](int fd) {
+             ASSERT_EQ(::write(fd, "handed", 6), 6);
+             ASSERT_EQ(::write(fd, " over\n", 6), 6);
+         }},
+        {"ended", [](int fd) { ::shutdown(fd, SHUT_WR); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int notice[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, notice), 0);
+        const std::string handed = std::to_string(notice[1]) + " " +
+                                   std::to_string(::dup(STDOUT_FILENO)) + " " +
+                                   std::to_string(::dup(STDERR_FILENO));
+        ::setenv(kStartNoticeVariable, handed.c_str(), 1);
+        StartNotice restarter = StartNotice::take();
+        bool shown = false;
+        restarter.started([&] { shown = true; });
+        // "started" has arrived, and nothing else yet.
+        char heard[16] = {};
+        ASSERT_EQ(::read(notice[0], heard, sizeof heard), 8);
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        EXPECT_FALSE(shown);
+        c.restarter(notice[0]);
+        while (!shown) g_main_context_iteration(nullptr, TRUE);
+        EXPECT_EQ(::fcntl(notice[1], F_GETFD), -1) << "the notice is closed once heard";
+        ::close(notice[0]);
+    }
 }
 
 TEST(StartNotice, IsEmptyWithoutAUsableVariable) {
@@ -302,7 +369,10 @@ TEST(StartNotice, IsEmptyWithoutAUsableVariable) {
         ::setenv(kStartNoticeVariable, value, 1);
         StartNotice restarter = StartNotice::take();
         EXPECT_EQ(std::getenv(kStartNoticeVariable), nullptr) << value;
-        restarter.started();  // says nothing, and leaves the streams alone
+        // Says nothing, leaves the streams alone, and has no window to show.
+        restarter.started([] { ADD_FAILURE() << "shown"; });
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
         EXPECT_NE(::fcntl(STDERR_FILENO, F_GETFD), -1);
     }
 }

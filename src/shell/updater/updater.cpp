@@ -4,6 +4,7 @@
 #include "common/error.hpp"
 #include "common/json_optional.hpp"
 #include "common/json_reader.hpp"
+#include "common/running_executable.hpp"
 #include "shell/updater/https_fetch.hpp"
 #include "shell/updater/minisign.hpp"
 #include "shell/updater/replace_file.hpp"
@@ -45,12 +46,6 @@ std::string platform_target() {
 #else
     return "linux-unknown";
 #endif
-}
-
-std::filesystem::path running_executable() {
-    std::error_code error;
-    const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : path;
 }
 
 nlohmann::json to_json(const DownloadEvent& event) {
@@ -145,9 +140,10 @@ std::optional<KeptFile> install_update(const UpdaterContext& context, const Upda
                     ". The endpoint response may have been tampered with to force installing a "
                     "different release.");
 
-    if (context.executable.empty())
-        throw Error("Could not install the update: the running executable was not found.");
-    return replace_file(context.executable, bytes, context.keep_previous);
+    // Only ever the executable's own name: one that cannot be told installs nothing.
+    const std::filesystem::path target =
+        context.executable.empty() ? running_executable() : context.executable;
+    return replace_file(target, bytes, context.keep_previous);
 }
 
 std::optional<KeptFile> download_and_install(

@@ -34,14 +34,12 @@ std::optional<Settings> compiled_in_settings();
 // This build's key in a manifest's "downloads", such as "linux-x86_64".
 std::string platform_target();
 
-// The running executable's own file.
-std::filesystem::path running_executable();
-
 struct UpdaterContext {
     Settings settings;
     std::string current_version;
     std::string target = platform_target();
-    std::filesystem::path executable = running_executable();
+    // The file an install replaces; empty: the running executable, found as the install begins.
+    std::filesystem::path executable;
     std::optional<std::filesystem::path>
         ca_file;           // tests trust their own authority; else the system's
     std::stop_token stop;  // once requested, a transfer under way ends with an error
