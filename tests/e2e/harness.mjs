@@ -167,6 +167,16 @@ export function appProcesses(executable, home) {
   return found;
 }
 
+/**
+ * The programs `executable` runs for `home`: its processes that run, short of those one of them has
+ * just forked to start a helper (until that one's exec, it is the same executable with the same
+ * environment, but not another program).
+ */
+export function programProcesses(executable, home) {
+  const running = appProcesses(executable, home).filter((p) => isRunning(p.pid));
+  return running.filter((p) => !running.some((q) => q.pid === processStatus(p.pid)?.ppid));
+}
+
 /** What the system says of a process: its state, parent and session; null once it has gone. */
 export function processStatus(pid) {
   try {

@@ -10,7 +10,7 @@ import {
   START_MS,
   appProcesses,
   isRunning,
-  processStatus,
+  programProcesses,
   programReport,
   programWindows,
   reporting,
@@ -35,8 +35,6 @@ const holds = (pid, file) => {
   }
 };
 
-// The processes whose parent is not one of them (one that ended meanwhile has none).
-const withoutForks = (processes) => processes.filter((p) => !processes.some((q) => q.pid === processStatus(p.pid)?.ppid));
 
 // Calls process.restart from the page after this script has returned (a restart that succeeds
 // takes the page away with its process); a failed call leaves its error in the page.
@@ -68,7 +66,7 @@ describe("a restart", () => {
 
   test("leaves a new process of the same executable running and the old one gone", async () => {
     const database = path.join(desktop.dataDir, "quillmark.sqlite");
-    const before = appProcesses(BIN, desktop.home);
+    const before = programProcesses(BIN, desktop.home);
     assert.equal(before.length, 1, JSON.stringify(before));
     const [old] = before;
     assert.ok(holds(old.pid, database));
@@ -83,7 +81,7 @@ describe("a restart", () => {
     assert.equal(failure, true, `the restart failed: ${failure}\n${report()}`);
     // It ended once the new one had its window and its plan open: that one is there at once. A
     // process it has just forked to start one of its helpers is not another program.
-    const running = withoutForks(appProcesses(BIN, desktop.home).filter((p) => isRunning(p.pid)));
+    const running = programProcesses(BIN, desktop.home);
     started.push(...running.map((p) => p.pid));
     assert.equal(running.length, 1, report());
     const [fresh] = running;
@@ -173,7 +171,7 @@ describe("a restart whose new process cannot start", () => {
   });
 
   test("keeps the old window, and the call says why", async () => {
-    const [old, ...others] = appProcesses(copy, desktop.home);
+    const [old, ...others] = programProcesses(copy, desktop.home);
     assert.deepEqual(others, []);
     const broken = path.join(folder, "next");
     fs.writeFileSync(broken, '#!/bin/sh\necho "starting"\necho "cannot open the plan: disk on fire" >&2\nexit 3\n', {

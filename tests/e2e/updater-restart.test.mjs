@@ -13,6 +13,7 @@ import {
   START_MS,
   appProcesses,
   isRunning,
+  programProcesses,
   programReport,
   programWindows,
   reporting,
@@ -196,7 +197,7 @@ describe("Update and restart again after a release that could not start", () => 
       assert.notEqual(inode(copy), ino, "the release is installed");
       assert.ok(fs.readFileSync(copy).equals(RELEASES.build), "the release is installed");
       assert.deepEqual(fs.readdirSync(folder), ["quillmark"], "the folder holds only the program");
-      const now = appProcesses(copy, running.home).filter((p) => isRunning(p.pid));
+      const now = programProcesses(copy, running.home);
       assert.equal(now.length, 1, report());
       assert.notEqual(now[0].pid, pid);
       await reporting(
@@ -364,7 +365,7 @@ describe("what the page holds unsaved at Update and restart", () => {
   /** The old process ends, and the new one runs in its place with the previous executable let go. */
   const restarted = async ({ copy, running, pid, report }) => {
     await reporting(waitFor("the old process to end", () => !isRunning(pid), START_MS), report);
-    const now = appProcesses(copy, running.home).filter((p) => isRunning(p.pid));
+    const now = programProcesses(copy, running.home);
     assert.equal(now.length, 1, report());
     assert.equal(fs.existsSync(keptBeside(copy)), false, "the previous executable is let go");
   };
@@ -404,7 +405,7 @@ describe("what the page holds unsaved at Update and restart", () => {
       await user.closed(".closing-dialog", "the dialog");
       assert.equal(inode(copy), ino, "nothing is installed");
       assert.deepEqual(
-        appProcesses(copy, running.home).map((p) => p.pid),
+        programProcesses(copy, running.home).map((p) => p.pid),
         [pid],
       );
       await user.type(field, " now");

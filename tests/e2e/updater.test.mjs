@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, beforeEach, describe, test } from "node:test";
-import { BIN, appProcesses, isRunning, programReport, reporting, startDesktop, waitFor } from "./harness.mjs";
+import { BIN, isRunning, programProcesses, programReport, reporting, startDesktop, waitFor } from "./harness.mjs";
 import { installedCopy, serveReleases, startInstalled } from "./releases.mjs";
 
 let desktop;
@@ -117,7 +117,7 @@ describe("update and restart", () => {
 
   test("check, download and install, then restart leave the new executable running", async () => {
     releases.publish("0.3.0", "release");
-    const [old, ...others] = appProcesses(copy, running.home);
+    const [old, ...others] = programProcesses(copy, running.home);
     assert.deepEqual(others, []);
     const offered = await running.invoke("updater.check", { headers: {} });
     assert.equal(offered.value?.version, "0.3.0", JSON.stringify(offered));
